@@ -1,12 +1,18 @@
 #include <type_traits>
 #include <variant>
 #include <algorithm>
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "host/class_desc.h"
+#include "host/script.h"
 #include "ui/model.h"
 
 ClassDirectory& ClassDirectory::Get()
@@ -124,6 +130,71 @@ bool loadBesideHost(const std::string& why, const std::string& plugin)
 }
 
 } // namespace
+
+std::string CPluginLibrary::Provider(const std::string& fn)
+{
+	// The plug-ins beside the host's libraries that this process has not loaded (a loaded one's
+	// functions are known already); the libraries they link start with "lib".
+	const std::string folder = hostLibraryFolder();
+	std::vector<std::string> plugins;
+	std::error_code ec;
+	if (folder.empty() || fn.empty())
+		return std::string();
+	for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+	{
+		const std::string name = it->path().filename().string();
+		const std::string path = it->path().string();
+		std::error_code fileError;
+		if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 && name.rfind("lib", 0) != 0 &&
+		    it->is_regular_file(fileError) && !dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD))
+			plugins.push_back(path);
+	}
+	if (plugins.empty())
+		return std::string();
+	std::sort(plugins.begin(), plugins.end());
+	// Each is loaded in a child process, so that what its loading registers, prints or breaks
+	// stays out of this one; the child names the first that has the function.
+	int pipeEnds[2];
+	if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+		return std::string();
+	const pid_t child = fork();
+	if (child == 0)
+	{
+		close(pipeEnds[0]);
+		alarm(10);
+		if (const int null = open("/dev/null", O_WRONLY); null >= 0)
+		{
+			dup2(null, 1);
+			dup2(null, 2);
+		}
+		for (const std::string& path : plugins)
+			if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) && Primitive::Find(fn))
+			{
+				const ssize_t written = write(pipeEnds[1], path.data(), path.size());
+				_exit(written == ssize_t(path.size()) ? 0 : 1);
+			}
+		_exit(0);
+	}
+	close(pipeEnds[1]);
+	std::string found;
+	if (child > 0)
+	{
+		char buffer[512];
+		for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof(buffer))) != 0;)
+			if (n > 0)
+				found.append(buffer, size_t(n));
+			else if (errno != EINTR)
+				break;
+		int status = 0;
+		while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+		{
+		}
+		if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+			found.clear();
+	}
+	close(pipeEnds[0]);
+	return found;
+}
 
 std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& named, std::string* error)
 {

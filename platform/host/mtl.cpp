@@ -96,6 +96,14 @@ template <class T> void addParam(IParamBlock2& b, const std::string& name, Param
 	b.AddParam(id, name, type);
 	b.SetValue(id, 0, value);
 }
+
+// An enumeration's parameter: a script may set only low to high.
+void addEnum(IParamBlock2& b, const std::string& name, int value, int low, int high)
+{
+	addParam(b, name, TYPE_INT, value);
+	ParamDef& d = b.GetParamDef(ParamID(b.NumParams()));
+	d.range_low = float(low), d.range_high = float(high);
+}
 } // namespace
 
 BitmapTex* NewDefaultBitmapTex()
@@ -115,7 +123,7 @@ Mtl* NewVyxMtl()
 	auto* m = new Mtl(VYX_MATERIAL_CLASS_ID);
 	IParamBlock2& b = *m->AddParamBlock(0, "vyx");
 	const Point3 grey(0.588f, 0.588f, 0.588f), black(0, 0, 0), white(1, 1, 1);
-	addParam(b, "iShaderType", TYPE_INT, 1);
+	addEnum(b, "iShaderType", 1, 1, 8);
 	addParam(b, "bUnlighted", TYPE_BOOL, 0);
 	addParam(b, "bStainedGlassWindow", TYPE_BOOL, 0);
 	addParam(b, "bAlphaBlend", TYPE_BOOL, 0);

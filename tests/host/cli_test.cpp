@@ -164,6 +164,72 @@ TEST(HostCli, CommandLinePathsAreTakenFromTheStartFolder)
 	std::filesystem::remove_all("moved");
 }
 
+#ifdef VYX_EXPORT_PLUGIN
+// A function of an installed plug-in not loaded says which plug-in to load; one no plug-in has
+// keeps the plain message.
+TEST(HostCli, UnknownFunctionNamesThePluginThatHasIt)
+{
+	CRun r = runHost({"--scene", BoxScene, "--script", "VyxExportShape $Box01 \"box.shape\""});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_NE(r.Err.find("unknown function VyxExportShape: it is in a plug-in, add --plugin " +
+	                     std::string(VYX_EXPORT_PLUGIN) + "\n"),
+	          std::string::npos)
+	    << r.Err;
+	EXPECT_FALSE(std::filesystem::exists("box.shape"));
+	r = runHost({"--scene", BoxScene, "--script", "noSuchFunction 1"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_NE(r.Err.find("unknown function noSuchFunction\n"), std::string::npos) << r.Err;
+	// Loaded, the plug-in's function runs.
+	r = runHost(
+	    {"--plugin", VYX_EXPORT_PLUGIN, "--scene", BoxScene, "--script", "VyxExportShape $Box01 \"box.shape\""});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	std::filesystem::remove("box.shape");
+}
+#endif
+
+// An enumeration out of its values is refused naming the parameter and the values; one in them is set.
+TEST(HostCli, MaterialEnumerationOutOfRangeIsNamed)
+{
+	const std::string why = "iShaderType: 0 is out of range, valid values are 1 to 8";
+	for (const char* script : {"VyxMaterial iShaderType:0", "m = VyxMaterial()\nm.iShaderType = 0"})
+	{
+		SCOPED_TRACE(script);
+		CRun r = runHost({"--script", script});
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_NE(r.Err.find(why), std::string::npos) << r.Err;
+	}
+	CRun r = runHost({"--script", "m = VyxMaterial iShaderType:9"});
+	EXPECT_NE(r.Err.find("iShaderType: 9 is out of range"), std::string::npos) << r.Err;
+	r = runHost({"--script", "m = VyxMaterial iShaderType:8\nprint m.iShaderType"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("8\n"), std::string::npos) << r.Out;
+}
+
+// A script given as a scene is told to go with --script-file; a damaged scene file is not.
+TEST(HostCli, ScriptGivenAsSceneNamesScriptFile)
+{
+	std::ofstream("given.ms") << "VyxExportShape $'1' \"out/box.shape\"\n";
+	std::ofstream("cut.ms") << slurp(BoxScene).substr(0, 200);
+	std::ofstream("other.txt") << "VyxExportShape $'1' \"out/box.shape\"\n";
+	struct CCase
+	{
+		std::string File;
+		bool Hint;
+	} cases[] = {{"given.ms", true}, {"cut.ms", false}, {"other.txt", false}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		CRun r = runHost({"--scene", c.File});
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_NE(r.Err.find(c.File + ":"), std::string::npos) << r.Err;
+		EXPECT_EQ(r.Err.find("(a script: scripts go with --script-file)") != std::string::npos, c.Hint) << r.Err;
+	}
+	EXPECT_NE(runHost({"--scene", "given.ms"}).Err.find("\"vyx-scene\" expected, found \"VyxExportShape\""),
+	          std::string::npos);
+	for (const char* f : {"given.ms", "cut.ms", "other.txt"})
+		std::filesystem::remove(f);
+}
+
 TEST(HostCli, FailuresExitOneWithTheReason)
 {
 	std::ofstream("cut.vxs") << slurp(BoxScene).substr(0, 200);

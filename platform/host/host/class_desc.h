@@ -201,6 +201,9 @@ public:
 
 	// Loads a plug-in by path; null and a reason when it is refused.
 	static std::unique_ptr<CPluginLibrary> Load(const std::string& path, std::string* error);
+	// The installed plug-in (a path in the host's library folder) whose script functions
+	// include fn; empty when none does.
+	static std::string Provider(const std::string& fn);
 
 private:
 	CPluginLibrary() = default;

@@ -669,7 +669,11 @@ private:
 			return createPluginObject(d, c);
 		Primitive* p = Primitive::Find(fn);
 		if (!p)
-			throw RuntimeError("unknown function " + fn);
+		{
+			const std::string provider = CPluginLibrary::Provider(fn);
+			throw RuntimeError("unknown function " + fn +
+			                   (provider.empty() ? std::string() : ": it is in a plug-in, add --plugin " + provider));
+		}
 		noKeywords();
 		Value* r = p->Fn()(args.data(), int(args.size()));
 		return r ? r : undefined;

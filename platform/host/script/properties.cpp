@@ -161,7 +161,11 @@ bool setPropertyOf(Animatable* a, const std::string& name, Value* v)
 		case TYPE_INT:
 			try
 			{
-				pb->SetValue(id, 0, v->to_int());
+				const int value = v->to_int();
+				if (d->range_low <= d->range_high && (value < d->range_low || value > d->range_high))
+					throw RuntimeError(name + ": " + std::to_string(value) + " is out of range, valid values are " +
+					                   std::to_string(int(d->range_low)) + " to " + std::to_string(int(d->range_high)));
+				pb->SetValue(id, 0, value);
 			}
 			catch (const ConversionError& e)
 			{

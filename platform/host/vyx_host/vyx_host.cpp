@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -997,6 +998,15 @@ template <class F> bool inStartFolder(const std::filesystem::path& start, F f)
 	return ok;
 }
 
+// A file given as a scene that is none and is named as a script is (FILE.ms).
+bool looksLikeScript(const std::string& path)
+{
+	std::string extension = std::filesystem::path(path).extension().string();
+	std::transform(extension.begin(), extension.end(), extension.begin(),
+	               [](unsigned char c) { return char(std::tolower(c)); });
+	return extension == ".ms" && !IsSceneFile(path);
+}
+
 int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& libs, CCallLog& callLog)
 {
 	Interface* ip = GetCOREInterface();
@@ -1025,7 +1035,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		libs.push_back(std::move(lib));
 	}
 	if (!options.Scene.empty() && !LoadSceneFile(ip, options.Scene, &error))
-		return fail(error);
+		return fail(error + (looksLikeScript(options.Scene) ? " (a script: scripts go with --script-file)" : ""));
 	if (!options.Scene.empty())
 		KeepSceneSource(options.Scene, TSceneSource::SceneFile);
 	std::vector<std::string> warnings;
