@@ -2009,13 +2009,14 @@ public:
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 	}
-	// The shown top-level window of that name, within some seconds; 0 if none shows.
-	Window awaitWindow(const std::string& caption, int seconds = 20)
+	// The shown top-level window of that name other than one already known, within some seconds;
+	// 0 if none shows.
+	Window awaitWindow(const std::string& caption, int seconds = 20, Window other = 0)
 	{
 		for (int k = 0; k < seconds * 10; ++k)
 		{
 			for (Window w : windows())
-				if (name(w) == caption)
+				if (w != other && name(w) == caption)
 					return w;
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
@@ -2323,27 +2324,11 @@ TEST_F(HostViewInput, WindowsOpenedOverTheViewAreDrawnAndTheViewStaysDrawnUnderA
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	display.press(XK_Return);
 	// The skeleton's dialog that follows, cancelled.
-	Window skeleton = 0;
-	for (int k = 0; k < 200 && !skeleton; ++k)
-	{
-		for (Window w : display.windows())
-			if (w != chooser && display.name(w) == "Open")
-				skeleton = w;
-		if (!skeleton)
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	}
+	const Window skeleton = display.awaitWindow("Open", 20, chooser);
 	ASSERT_NE(skeleton, 0u) << "no skeleton dialog; host: " << viewer.err();
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	display.press(XK_Escape);
-	Window box = 0;
-	for (int k = 0; k < 200 && !box; ++k)
-	{
-		for (Window w : display.windows())
-			if (w != shown && display.name(w) == "Vyx model inspector")
-				box = w;
-		if (!box)
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	}
+	const Window box = display.awaitWindow("Vyx model inspector", 20, shown);
 	ASSERT_NE(box, 0u) << "no warning box; host: " << viewer.err();
 	std::this_thread::sleep_for(std::chrono::seconds(1));
 	pixels = onScreen(box, place);
