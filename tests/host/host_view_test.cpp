@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -1976,12 +1977,50 @@ public:
 		pressEscape();
 	}
 	// Escape wherever the pointer is.
-	void pressEscape()
+	void pressEscape() { press(XK_Escape); }
+	// A key pressed and let go where the keyboard goes, Shift held around it when the key's
+	// symbol is its shifted one.
+	void press(KeySym sym, KeySym modifier = 0)
 	{
-		const KeyCode code = XKeysymToKeycode(X, XK_Escape);
+		const KeyCode code = XKeysymToKeycode(X, sym);
+		const KeyCode shift = XKeysymToKeycode(X, XK_Shift_L);
+		const KeyCode held = modifier                                   ? XKeysymToKeycode(X, modifier)
+		                     : XkbKeycodeToKeysym(X, code, 0, 0) != sym ? shift
+		                                                                : 0;
+		if (held)
+			XTestFakeKeyEvent(X, held, True, 0);
 		XTestFakeKeyEvent(X, code, True, 0);
 		XTestFakeKeyEvent(X, code, False, 0);
+		if (held)
+			XTestFakeKeyEvent(X, held, False, 0);
 		XFlush(X);
+	}
+	// Text typed key by key.
+	void type(const std::string& text)
+	{
+		for (char c : text)
+		{
+			const char name[2] = {c, 0};
+			press(c == '/'   ? XK_slash
+			      : c == '.' ? XK_period
+			      : c == '-' ? XK_minus
+			      : c == '_' ? XK_underscore
+			                 : XStringToKeysym(name));
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
+	// The shown top-level window of that name other than one already known, within some seconds;
+	// 0 if none shows.
+	Window awaitWindow(const std::string& caption, int seconds = 20, Window other = 0)
+	{
+		for (int k = 0; k < seconds * 10; ++k)
+		{
+			for (Window w : windows())
+				if (w != other && name(w) == caption)
+					return w;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
 	}
 
 	std::string Name;
@@ -2200,6 +2239,114 @@ TEST_F(HostViewInput, ViewGoesWithTheMainWindowMovedOnTheScreen)
 
 	display.pressEscape(shown);
 	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
+}
+
+// Without a window manager, as a user does: the particle editor opened by its key over the view is
+// drawn on the screen, above the main window, and the keys stay the view's; a damaged file opened
+// by File > Open brings its warning box over the view, which still shows the box where the file
+// dialog covered it.
+TEST_F(HostViewInput, WindowsOpenedOverTheViewAreDrawnAndTheViewStaysDrawnUnderAWarning)
+{
+	CVirtualDisplay& display = *Screen;
+	std::vector<std::string> args = boxOnTheDisplay(display);
+	const fs::path damaged = Dir / "damaged.shape";
+	{
+		const std::string whole = readText(Dir / "box.shape");
+		std::ofstream(damaged, std::ios::binary) << whole.substr(0, whole.size() / 3);
+	}
+	CChild viewer(VYX_HOST_EXE, args, Env, Dir);
+	const Window shown = display.viewerShowingTheBox(viewer);
+	ASSERT_NE(shown, 0u) << "no viewer main frame with the box drawn; host: " << viewer.err();
+	Display* x = display.X;
+	const Window root = DefaultRootWindow(x);
+	// Where the window is on the screen, and its pixels there as the screen shows them.
+	auto onScreen = [&](Window w, XRectangle& r)
+	{
+		XWindowAttributes a;
+		int rx = 0, ry = 0;
+		Window child = 0;
+		if (!XGetWindowAttributes(x, w, &a) || !XTranslateCoordinates(x, w, root, 0, 0, &rx, &ry, &child))
+			return std::vector<uint32_t>();
+		r = {short(rx), short(ry), ushort(a.width), ushort(a.height)};
+		std::vector<uint32_t> pixels;
+		if (XImage* image = XGetImage(x, root, rx, ry, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap))
+		{
+			for (int py = 0; py < a.height; ++py)
+				for (int px = 0; px < a.width; ++px)
+					pixels.push_back(uint32_t(XGetPixel(image, px, py) & 0xffffff));
+			XDestroyImage(image);
+		}
+		return pixels;
+	};
+	auto above = [&](Window upper, Window lower)
+	{
+		Window r = 0, p = 0, *list = nullptr;
+		unsigned count = 0;
+		int at = -1, under = -1;
+		if (XQueryTree(x, root, &r, &p, &list, &count))
+		{
+			for (unsigned i = 0; i < count; ++i)
+			{
+				if (list[i] == upper)
+					at = int(i);
+				if (list[i] == lower)
+					under = int(i);
+			}
+			XFree(list);
+		}
+		return under >= 0 && at > under;
+	};
+
+	// The editor, over the view: its menu bar, tree and panes drawn in the toolkit's light colours.
+	display.press(XK_4);
+	const Window editor = display.awaitWindow("Particle systems editor");
+	ASSERT_NE(editor, 0u) << "no particle editor; host: " << viewer.err();
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	XRectangle place{};
+	std::vector<uint32_t> pixels = onScreen(editor, place);
+	const size_t light = size_t(std::count_if(pixels.begin(), pixels.end(),
+	                                          [](uint32_t p) { return (p >> 16 & 255) > 200 && (p & 255) > 200; }));
+	EXPECT_GT(light, pixels.size() / 2) << "the editor at " << place.x << "," << place.y << " is not drawn";
+	EXPECT_TRUE(above(editor, shown));
+	// The view keeps the keyboard: the next window's key opens it.
+	display.press(XK_5);
+	EXPECT_NE(display.awaitWindow("Day/Night toggle"), 0u) << "the key did not reach the view";
+
+	// File > Open's dialog covers the view; the damaged file named in it is refused in a box.
+	const uint32_t before = display.orangePixels(shown);
+	ASSERT_GT(before, 1000u);
+	display.press(XK_o);
+	const Window chooser = display.awaitWindow("Open");
+	ASSERT_NE(chooser, 0u) << "no file dialog; host: " << viewer.err();
+	// Its location field, opened by the path's first slash.
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	display.type(damaged.string());
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	display.press(XK_Return);
+	// The skeleton's dialog that follows, cancelled.
+	const Window skeleton = display.awaitWindow("Open", 20, chooser);
+	ASSERT_NE(skeleton, 0u) << "no skeleton dialog; host: " << viewer.err();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	display.press(XK_Escape);
+	const Window box = display.awaitWindow("Vyx model inspector", 20, shown);
+	ASSERT_NE(box, 0u) << "no warning box; host: " << viewer.err();
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	pixels = onScreen(box, place);
+	const size_t drawn = size_t(std::count_if(pixels.begin(), pixels.end(),
+	                                          [](uint32_t p) { return (p >> 16 & 255) > 200 && (p & 255) > 200; }));
+	EXPECT_GT(drawn, pixels.size() / 2) << "the warning box is not drawn";
+	EXPECT_TRUE(above(box, shown));
+	EXPECT_GT(display.orangePixels(shown), before / 5)
+	    << "the view went black under the warning (" << before << " orange pixels before)";
+	display.press(XK_Return);
+	bool gone = false;
+	for (int k = 0; k < 100 && !gone; ++k)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		const std::vector<Window> now = display.windows();
+		gone = std::find(now.begin(), now.end(), box) == now.end();
+	}
+	EXPECT_TRUE(gone) << "Return did not close the warning";
 }
 
 // In a window the frame is laid out wider than it was made, after the viewer framed the model: the

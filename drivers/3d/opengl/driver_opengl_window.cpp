@@ -355,11 +355,15 @@ bool CDriverGL::openXWindow(uint32 width, uint32 height, bool show)
 	XSetWindowAttributes attributes{};
 	attributes.event_mask = InputMask;
 	attributes.background_pixel = BlackPixel(x, screen);
+	// The server keeps the last frame where another window covered it: while a modal dialog holds
+	// the viewer's loop, nothing draws the view again.
+	attributes.backing_store = WhenMapped;
 	POINT origin = screenOrigin(modelOf(_Window));
 	_XOrigin.x = origin.x;
 	_XOrigin.y = origin.y;
-	_XWindow = XCreateWindow(x, RootWindow(x, screen), int(_XOrigin.x), int(_XOrigin.y), width, height, 0,
-	                         CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attributes);
+	_XWindow =
+	    XCreateWindow(x, RootWindow(x, screen), int(_XOrigin.x), int(_XOrigin.y), width, height, 0, CopyFromParent,
+	                  InputOutput, CopyFromParent, CWEventMask | CWBackPixel | CWBackingStore, &attributes);
 	Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
 	XSetWMProtocols(x, _XWindow, &close, 1);
 	_XGC = XCreateGC(x, _XWindow, 0, nullptr);

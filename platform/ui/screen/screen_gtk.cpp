@@ -98,8 +98,9 @@ struct CTopView
 	GtkWidget* View = nullptr;
 	HWND ViewWindow = nullptr;
 	unsigned long EmbeddedX = 0;
-	bool KeysGiven = false;       // its view was given the keyboard once on screen
-	unsigned long KeysBefore = 0; // a modal dialog that took the keyboard: what had it before
+	bool KeysGiven = false;          // its view was given the keyboard once on screen
+	bool OpenedUnderPointer = false; // shown where the pointer lay: its first enter is no move into it
+	unsigned long KeysBefore = 0;    // a modal dialog that took the keyboard: what had it before
 	HMENU Menu = nullptr;
 	HWND ToolBarWindow = nullptr, StatusWindow = nullptr;
 	std::vector<GtkWidget*> Buttons;
@@ -791,12 +792,17 @@ bool takesFocusOnClick(const CWindowState& s)
 // takes the model's focus first, so that an edit left hears it lost the focus before the click
 // changes what the edit was for (a list's selection, a button's command). GTK widgets move their
 // own focus only after they handled the press.
+void takeBackTheKeys(HWND from);
+
 void onPressSeen(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer)
 {
 	GdkEventSequence* sequence = gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(gesture));
 	const GdkEvent* event = gtk_gesture_get_last_event(GTK_GESTURE(gesture), sequence);
 	GtkWidget* target = event ? gtk_get_event_widget(const_cast<GdkEvent*>(event)) : nullptr;
 	HWND control = target ? windowOfWidget(target) : nullptr;
+	// A click into another window takes the keys there, the pointer come in or not.
+	if (control && IsWindow(control))
+		takeBackTheKeys(rootOf(control));
 	if (Setting || !control || !IsWindow(control) || GetFocus() == control || !takesFocusOnClick(state(control)))
 		return;
 	focus(control);
@@ -2173,7 +2179,28 @@ void giveBackModalKeys(GtkWidget* shell, unsigned long& before)
 
 gboolean onTopEntered(GtkWidget*, GdkEventCrossing*, gpointer data)
 {
+	// A window shown under the resting pointer is entered without a move: the keys stay.
+	auto it = screen().Tops.find(hwndOfData(data));
+	if (it != screen().Tops.end() && it->second.OpenedUnderPointer)
+	{
+		it->second.OpenedUnderPointer = false;
+		return FALSE;
+	}
 	takeBackTheKeys(hwndOfData(data));
+	return FALSE;
+}
+
+gboolean onTopMapped(GtkWidget* shell, GdkEvent*, gpointer data)
+{
+	auto it = screen().Tops.find(hwndOfData(data));
+	GdkWindow* window = gtk_widget_get_window(shell);
+	if (it == screen().Tops.end() || !window)
+		return FALSE;
+	GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+	int x = -1, y = -1;
+	gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+	it->second.OpenedUnderPointer =
+	    x >= 0 && y >= 0 && x < gdk_window_get_width(window) && y < gdk_window_get_height(window);
 	return FALSE;
 }
 
@@ -3066,6 +3093,7 @@ void syncAll()
 			g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onTopConfigure), hwnd);
 			g_signal_connect(top.Shell, "set-focus", G_CALLBACK(onSetFocus), nullptr);
 			g_signal_connect(top.Shell, "enter-notify-event", G_CALLBACK(onTopEntered), hwnd);
+			g_signal_connect(top.Shell, "map-event", G_CALLBACK(onTopMapped), hwnd);
 			focusBeforePress(top.Shell);
 			if (isFrame(hwnd))
 				buildFrame(top, hwnd);
