@@ -44,6 +44,17 @@ CRun runHost(std::vector<std::string> args)
 	return runHere(args);
 }
 
+// As runHere, for a host that unloads a plug-in at exit: a sanitized host reports what the
+// plug-in's libraries keep (its logs among them) as leaked then.
+CRun runWithPlugin(const std::vector<std::string>& args)
+{
+	const char* asan = std::getenv("ASAN_OPTIONS");
+	return VXTEST::runProgram(
+	    args, std::filesystem::current_path(),
+	    {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string(),
+	     std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
+}
+
 int countNodes(INode* n)
 {
 	int c = n->IsRootNode() ? 0 : 1;
@@ -129,13 +140,8 @@ TEST(HostCli, ALongRunKeepsTheLogAndOneBackup)
 	namespace fs = std::filesystem;
 	fs::create_directories("long");
 	std::ofstream("long/log000.log") << "left by an earlier run";
-	// A sanitized host reports the plug-in's logs as leaked once it unloads the plug-in at exit.
-	const char* asan = std::getenv("ASAN_OPTIONS");
-	const CRun r = VXTEST::runProgram(
-	    {VYX_HOST_EXE, "--state-dir", "long", "--plugin", VYX_TEST_LOGGING, "--script", "sharerLog 30000"},
-	    fs::current_path(),
-	    {"XDG_STATE_HOME=" + fs::absolute("state").string(),
-	     std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
+	const CRun r = runWithPlugin(
+	    {VYX_HOST_EXE, "--state-dir", "long", "--plugin", VYX_TEST_LOGGING, "--script", "sharerLog 30000"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	std::vector<std::string> logs;
 	for (const fs::directory_entry& e : fs::directory_iterator("long"))
@@ -180,8 +186,8 @@ TEST(HostCli, UnknownFunctionNamesThePluginThatHasIt)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_NE(r.Err.find("unknown function noSuchFunction\n"), std::string::npos) << r.Err;
 	// Loaded, the plug-in's function runs.
-	r = runHost(
-	    {"--plugin", VYX_EXPORT_PLUGIN, "--scene", BoxScene, "--script", "VyxExportShape $Box01 \"box.shape\""});
+	r = runWithPlugin({VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--scene", BoxScene, "--script",
+	                   "VyxExportShape $Box01 \"box.shape\""});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	std::filesystem::remove("box.shape");
 }
