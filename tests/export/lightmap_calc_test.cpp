@@ -660,6 +660,64 @@ TEST_F(LightmapCalcTest, PlaneSetOnThreadsAddsEachLumelsBorderSamplesInThePlainO
 	expectSameBits(threaded, plain);
 }
 
+TEST_F(LightmapCalcTest, AFaceThinnerThanALumelLightsItsBorderLumelsAsItStands)
+{
+	// A triangle of half a square metre whose lightmap triangle is 3 lumels long and 0.08 high,
+	// lit from above: every point of it faces the light (its normals turn from straight up to 37
+	// degrees) and lies within 3 of the point light, and so does the face extended by its own
+	// size. The lumels above and below it take border samples only; extended as far as they lie
+	// in its lightmap space, they would stand metres off the mesh with a normal turned past the
+	// horizontal, black.
+	SLitQuad quad;
+	CMesh::CMeshBuild& mesh = quad.Mesh;
+	mesh.Vertices = {CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 1, 0)};
+	mesh.Faces.resize(1);
+	const double uv[3][2] = {{1.0, 1.0}, {4.0, 1.0}, {1.0, 1.08}};
+	const CVector normals[3] = {CVector(0, 0, 1), CVector(0, 0, 1), CVector(0.6f, 0, 0.8f)};
+	for (int k = 0; k < 3; ++k)
+	{
+		CMesh::CCorner& c = mesh.Faces[0].Corner[k];
+		c.Vertex = k;
+		c.Normal = normals[k];
+		c.TexCoords[1].U = float(uv[k][0]);
+		c.TexCoords[1].V = float(uv[k][1]);
+	}
+	TLMFaceList faces = {&mesh.Faces[0]};
+	SLightmapPlane made;
+	made.buildFromFaces(faces.begin(), 1);
+
+	SExportLight sun;
+	sun.Type = SExportLight::DirectionalLight;
+	sun.Direction = CVector(0, 0, -1);
+	sun.Diffuse = CRGBA(255, 255, 255, 255);
+	SExportLight lamp = sun;
+	lamp.Type = SExportLight::PointLight;
+	lamp.Position = CVector(0.3f, 0.3f, 2.f);
+	lamp.AttenuationStart = 3.f;
+	lamp.AttenuationEnd = 4.f;
+	CRayTraceWorld w = world();
+	CLumelWorkers workers(4, [] {});
+	for (const SExportLight& light : {sun, lamp})
+	{
+		SCOPED_TRACE(light.Type == SExportLight::PointLight ? "point light" : "sun");
+		SLightmapPlane plain = made, threaded = made;
+		lightPlaneFaces(mesh, quad.Base, plain, mesh.Vertices, CMatrix(), {0}, {light}, 0, w);
+		std::vector<SLightmapPlane*> planes = {&plain};
+		lightPlaneBorders(mesh, quad.Base, planes, 1, mesh.Vertices, CMatrix(), {0}, {light}, 0, w);
+		lightSetOnThreads(threaded, quad, light, w, workers);
+		expectSameBits(threaded, plain);
+		uint32 used = 0;
+		for (size_t i = 0; i < plain.Mask.size(); ++i)
+			if (plain.Mask[i] != 0)
+			{
+				++used;
+				EXPECT_GE(plain.LumelColors[i].R, 0.3f) << "lumel " << i % plain.Width << ", " << i / plain.Width;
+				EXPECT_LE(plain.LumelColors[i].R, 1.f) << "lumel " << i % plain.Width << ", " << i / plain.Width;
+			}
+		EXPECT_GE(used, 4u);
+	}
+}
+
 // Files -------------------------------------------------------------------------------------------
 
 TEST_F(LightmapCalcTest, LightmapNamesAreOnePathComponent)

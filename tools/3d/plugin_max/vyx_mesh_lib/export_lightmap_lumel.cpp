@@ -27,6 +27,11 @@ SLMPoint uv2(const CMesh::CFace& face, int corner)
 	return SLMPoint{face.Corner[corner].TexCoords[1].U, face.Corner[corner].TexCoords[1].V};
 }
 
+double cross(const SLMPoint& o, const SLMPoint& a, const SLMPoint& b)
+{
+	return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
 CRGBAF scaled(CRGBA c, float f)
 {
 	return CRGBAF(float(c.R) * f, float(c.G) * f, float(c.B) * f, float(c.A) * f);
@@ -194,7 +199,7 @@ CRGBAF CFaceInterpolator::getColor(double u, double v) const
 	return CRGBAF(channel(_Color[0]), channel(_Color[1]), channel(_Color[2]), 0.f);
 }
 
-CVector CFaceInterpolator::getClampedPosition(double u, double v, const CMesh::CFace& face) const
+SLMPoint CFaceInterpolator::getNearestPoint(double u, double v, const CMesh::CFace& face)
 {
 	const SLMPoint p{u, v};
 	double best = 10000000.0;
@@ -223,7 +228,33 @@ CVector CFaceInterpolator::getClampedPosition(double u, double v, const CMesh::C
 		if (t >= 0.0 && t <= 1.0)
 			offer(SLMPoint{a.x + t * ex, a.y + t * ey});
 	}
+	return chosen;
+}
+
+CVector CFaceInterpolator::getClampedPosition(double u, double v, const CMesh::CFace& face) const
+{
+	const SLMPoint chosen = getNearestPoint(u, v, face);
 	return getPosition(chosen.x, chosen.y);
+}
+
+SLMPoint CFaceInterpolator::getExtendedPoint(double u, double v, const CMesh::CFace& face, const SLMPoint& nearest)
+{
+	const SLMPoint a = uv2(face, 0), b = uv2(face, 1), c = uv2(face, 2);
+	const double area = cross(a, b, c);
+	// setup keeps a face of no area at its corner 0's values: nothing to bound.
+	if (!(std::fabs(area) > 0.000001))
+		return SLMPoint{u, v};
+	const SLMPoint p{u, v};
+	const double at[3] = {cross(b, c, p) / area, cross(c, a, p) / area, cross(a, b, p) / area};
+	const double from[3] = {cross(b, c, nearest) / area, cross(c, a, nearest) / area, cross(a, b, nearest) / area};
+	double t = 1.0;
+	for (int k = 0; k < 3; ++k)
+		if (at[k] < -1.0 && from[k] > at[k])
+			t = std::min(t, (from[k] + 1.0) / (from[k] - at[k]));
+	if (t >= 1.0)
+		return p;
+	t = std::max(t, 0.0);
+	return SLMPoint{nearest.x + t * (u - nearest.x), nearest.y + t * (v - nearest.y)};
 }
 
 // Light at a point --------------------------------------------------------------------------------
@@ -397,10 +428,12 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 			auto sample = [&](sint32 bx, sint32 by, sint32 x, sint32 y, uint8& code)
 			{
 				const double u = bx + 0.5, v = by + 0.5;
-				const CVector pos = setup.Interpolator.getPosition(u, v);
-				const CVector n = setup.Interpolator.getNormal(u, v);
+				const SLMPoint nearest = CFaceInterpolator::getNearestPoint(u, v, f);
+				const SLMPoint extended = CFaceInterpolator::getExtendedPoint(u, v, f, nearest);
+				const CVector pos = setup.Interpolator.getPosition(extended.x, extended.y);
+				const CVector n = setup.Interpolator.getNormal(extended.x, extended.y);
 				const CRGBAF color = setup.Interpolator.getColor(x + 0.5, y + 0.5);
-				const CVector clamped = setup.Interpolator.getClampedPosition(u, v, f);
+				const CVector clamped = setup.Interpolator.getPosition(nearest.x, nearest.y);
 				const CRGBAF light =
 				    computeLumelLight(clamped, pos, n, group, lights, world, setup.TwoSided, base.bRcvShadows, code);
 				return lumelColor(color, light);
@@ -907,10 +940,12 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 			    const SBorderSetup& s = batch.BorderSetups[sample.Setup];
 			    const CFaceInterpolator& interpolator = s.Setup.Interpolator;
 			    const double u = sample.BX + 0.5, v = sample.BY + 0.5;
-			    const CVector pos = interpolator.getPosition(u, v);
-			    const CVector n = interpolator.getNormal(u, v);
+			    const SLMPoint nearest = CFaceInterpolator::getNearestPoint(u, v, *s.Face);
+			    const SLMPoint extended = CFaceInterpolator::getExtendedPoint(u, v, *s.Face, nearest);
+			    const CVector pos = interpolator.getPosition(extended.x, extended.y);
+			    const CVector n = interpolator.getNormal(extended.x, extended.y);
 			    const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
-			    const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
+			    const CVector clamped = interpolator.getPosition(nearest.x, nearest.y);
 			    uint8 code = sample.Code;
 			    const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world, s.Setup.TwoSided,
 			                                           base.bRcvShadows, code);

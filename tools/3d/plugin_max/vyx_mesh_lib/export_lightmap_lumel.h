@@ -28,6 +28,13 @@ public:
 	VXMISC::CRGBAF getColor(double u, double v) const;
 	// The position at the point of the face's lightmap triangle boundary nearest to (u, v).
 	VXMISC::CVector getClampedPosition(double u, double v, const VX3D::CMesh::CFace& face) const;
+	// The point of the face's lightmap triangle boundary nearest to (u, v).
+	static SLMPoint getNearestPoint(double u, double v, const VX3D::CMesh::CFace& face);
+	// (u, v) on the face's plane extended beyond its triangle, pulled back toward nearest (its
+	// nearest boundary point) as far as needed to stay within the face's own size of it: no
+	// barycentric coordinate below -1. A face much thinner in lightmap space than a lumel would
+	// otherwise be extended far off the mesh, its normal turned to its gradient.
+	static SLMPoint getExtendedPoint(double u, double v, const VX3D::CMesh::CFace& face, const SLMPoint& nearest);
 
 private:
 	struct SLinear
