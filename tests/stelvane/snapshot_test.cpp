@@ -11,6 +11,8 @@
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/i_xml.h"
+#include "vyx/misc/string_common.h"
+#include "vyx_3dsmax_shared.h"
 
 using namespace VXSTELVANETEST;
 using namespace VXKEST;
@@ -248,4 +250,83 @@ TEST_F(SnapshotTest, TheZoneOfANodeUnderAnotherIsAddedToThePicture)
 	ASSERT_EQ(ids, (std::vector<uint16>{0, 1}));
 	EXPECT_EQ(landscape.getZone(1)->getNumPatchs(), innerZone.getNumPatchs());
 	EXPECT_EQ(landscape.getZone(1)->getZoneBB().getCenter(), innerZone.getZoneBB().getCenter());
+}
+
+// Tiles past the far bank's count, or whose far pixels the landscape drops, are drawn black: the
+// snapshot tells it once with the far bank's name, and a far bank that fits tells nothing.
+TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
+{
+	static std::vector<std::string> warned;
+	const TUserWarningTeller before = SetUserWarningTeller([](const std::string& text) { warned.push_back(text); });
+	const fs::path dir = VXTEST::workDir() / "far_banks";
+	fs::create_directories(dir);
+	VX3D::CTileBank bank;
+	const int set = bank.addTileSet("s");
+	for (int i = 0; i < 2; ++i)
+	{
+		int at = 0;
+		bank.getTileSet(set)->addTile128(at, bank);
+		bank.getTileSet(set)->setTile128(at, "t" + std::to_string(i) + ".tga", VX3D::CTile::diffuse, bank);
+	}
+	{
+		VXMISC::COFile f((dir / "far.bank").string());
+		bank.serial(f);
+	}
+	SetBankPathInRegistry((dir / "far.bank").string());
+	const sint32 last = bank.getTileSet(set)->getTile128(1);
+	INode* z = addZone("z", {{0, 0}});
+	UI_PATCH& patch = static_cast<FPO*>(z->GetObjectRef())->PatchData->getUIPatch(0);
+	for (int t = 0; t < patch.getTileSize(); ++t)
+	{
+		tileDesc& d = patch.getTileDesc(t);
+		d.NumLayers = 1;
+		d.Layer[0].Tile = uint16(last);
+	}
+	const std::string farPath = (dir / "far.farbank").string();
+	const auto writeFar = [&](sint32 count, int pixels)
+	{
+		VX3D::CTileFarBank far;
+		far.setTileCount(count);
+		for (sint32 t = 0; t < count; ++t)
+			for (int o = 0; o < 3; ++o)
+			{
+				const std::vector<CRGBA> px(size_t(pixels >> (2 * o)), CRGBA(10, 20, 30, 255));
+				far.getTile(t)->setPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::TOrder(o), px.data(),
+				                          sint32(px.size()));
+			}
+		VXMISC::COFile f(farPath);
+		far.serial(f);
+	};
+	const fs::path d = freshDir("far_snapshots", {"zones", "zoneKests", "zoneBitmaps"});
+	const std::string recompute = "You need to recompute bank.farbank for the far textures: " + farPath;
+	struct Case
+	{
+		sint32 FarTiles;
+		int Pixels;
+		std::string Told;
+	};
+	const sint32 tiles = bank.getTileCount();
+	for (const Case& k :
+	     {Case{last, 16,
+	           recompute +
+	               toString(" has far tiles for %d of the tile bank's %d tiles: the zones' tiles from tile %d on "
+	                        "are drawn black",
+	                        last, tiles, last + 1)},
+	      Case{tiles, 64, recompute + " holds far tiles of the wrong sizes: those tiles are drawn black"},
+	      Case{tiles, 16, ""}})
+	{
+		writeFar(k.FarTiles, k.Pixels);
+		const std::vector<std::string> once =
+		    k.Told.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.Told};
+		warned.clear();
+		EXPECT_EQ(snapshot(z, (d / "s.tga").string(), 0, 1, 0, 1), true_value) << theListener().Text();
+		EXPECT_EQ(warned, once) << k.FarTiles;
+		warned.clear();
+		EXPECT_EQ(
+		    call("VyxKestExportZone", {node(z), str((d / "g.kestzone").string()), array(), false_value, true_value}),
+		    true_value)
+		    << theListener().Text();
+		EXPECT_EQ(warned, once) << k.FarTiles;
+	}
+	SetUserWarningTeller(before);
 }

@@ -614,28 +614,38 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 			bool is256 = false;
 			uint8 uvOff = 0;
 			te.getTile256Info(is256, uvOff);
+			// A tile whose first layer draws nothing is as in a fresh picture, not what a patch
+			// drawn here before left.
+			const auto clearTile = [&]
+			{
+				for (uint b = 0; b < p; ++b)
+					for (uint a = 0; a < p; ++a)
+						dest(j * p + a, i * p + b) = CRGBA(0, 0, 0, 0);
+			};
 			for (uint l = 0; l < 3; ++l)
 			{
 				const uint16 tile = te.Tile[l];
 				if (tile == 0xFFFF)
+				{
+					if (l == 0)
+						clearTile();
 					break;
+				}
 				const bool last = l == 2 || te.Tile[l + 1] == 0xFFFF;
 				const CTileFar* far = tile < uint(_Bank->getTileCount()) ? _Bank->getTile(sint32(tile)) : nullptr;
-				if (!far)
-				{
-					if (_Bank->firstMissing(tile))
-						vxwarning("FarBank is not valid!");
-					continue;
-				}
-				if (!far->isFilled(CTileFar::diffuse))
-					continue;
+				if (!far && _Bank->firstMissing(tile))
+					vxwarning("FarBank is not valid!");
 				const CTileFar::TOrder order = CTileFar::TOrder(bankLevel);
 				// A 128 tile has p x p pixels at this level, a 256 tile 2p x 2p.
 				const uint srcSide = is256 ? 2 * p : p;
 				const sint32 need = sint32(srcSide * srcSide);
-				const CRGBA* diffuse = far->getPixels(CTileFar::diffuse, order);
-				if (far->getPixelCount(CTileFar::diffuse, order) != need)
+				if (!far || !far->isFilled(CTileFar::diffuse) || far->getPixelCount(CTileFar::diffuse, order) != need)
+				{
+					if (l == 0)
+						clearTile();
 					continue;
+				}
+				const CRGBA* diffuse = far->getPixels(CTileFar::diffuse, order);
 				const CRGBA* additive = nullptr;
 				if (last && far->isFilled(CTileFar::additive) && far->getPixelCount(CTileFar::additive, order) == need)
 					additive = far->getPixels(CTileFar::additive, order);

@@ -645,6 +645,23 @@ TEST_F(TextureFarPaint, ThePictureKeepsItsPixelsOnceTheDriverHasThem)
 	ASSERT_EQ(tex.getPixels(0).size(), size_t(512 * 512 * 4));
 	EXPECT_EQ(pixel(tex, one.x, one.y).R, 196);
 	EXPECT_LT(pixel(tex, two.x, two.y).R, 196);
+
+	// Repainted, the patch leaves none of its old pixels where a tile's first layer now draws
+	// nothing: tiles (s, t) (1, 0) empty, (0, 1) past the far bank and (1, 1) without pixels (under
+	// a second layer, drawn) are as in a fresh picture; (0, 0) is drawn.
+	const std::vector<std::vector<uint16>> layers = {{0}, {}, {9}, {5, 1}};
+	for (size_t i = 0; i < layers.size(); ++i)
+		for (size_t k = 0; k < 3; ++k)
+			pa.Tiles[i].Tile[k] = k < layers[i].size() ? layers[i][k] : 0xFFFF;
+	pa.TileColors[0].Color = 0xFFFF;
+	tex.touchRect(CIntRect(one.x, one.y, 8, 8));
+	ASSERT_TRUE(drv.setupTexture(tex));
+	const auto at = [&](uint x, uint y) { return pixel(tex, one.x + x, one.y + y); };
+	EXPECT_EQ(at(1, 1).R, 196);
+	for (const auto& [x, y] : {std::pair{5u, 1u}, std::pair{1u, 5u}})
+		EXPECT_EQ(at(x, y), CRGBA(0, 0, 0, 0)) << x << "," << y;
+	// The second layer: (98 x 255) >> 8.
+	EXPECT_EQ(at(5, 5).R, 97);
 	tex.removePatch(&pa, 1);
 	tex.removePatch(&pa, 2);
 }

@@ -385,17 +385,16 @@ template <class TBank> bool readBank(const std::string& path, std::unique_ptr<TB
 	return true;
 }
 
-// The bank path with its extension replaced.
+} // namespace
+
+namespace VXKEST
+{
+
 std::string farBankPath(const std::string& bankPath)
 {
 	const CPathParts parts = splitPath(bankPath);
 	return makePath(parts.Drive, parts.Dir, parts.Name, ".farbank");
 }
-
-} // namespace
-
-namespace VXKEST
-{
 
 // Both banks of the slots: the tile bank read once, the far bank read again; the message
 // of a bank that does not open. Engine exceptions pass to the caller.

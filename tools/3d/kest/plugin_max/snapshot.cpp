@@ -9,7 +9,9 @@
 #include "script_functions.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/landscape.h"
 #include "vyx/3d/landscape_model.h"
+#include "vyx/3d/patch.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
@@ -21,6 +23,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/o_xml.h"
 #include "vyx/misc/string_common.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx_patch_mesh.h"
 
 using namespace VXMISC;
@@ -53,6 +56,34 @@ public:
 	VX3D::CLandscapeModel* Model = nullptr;
 	VX3D::CInstanceGroup* Group = nullptr;
 };
+
+// What a user is told of tiles the far bank leaves black in the picture, empty when it leaves none:
+// those past its count that the zones paint, or those whose far pixels the bank check dropped.
+std::string farBankWarning(const VX3D::CLandscape& landscape, bool farTilesFit)
+{
+	const sint32 farTiles = landscape.TileFarBank.getTileCount();
+	bool past = false;
+	std::vector<uint16> ids;
+	landscape.listZoneIds(ids);
+	for (const uint16 id : ids)
+	{
+		const VX3D::CZone* zone = landscape.getZone(id);
+		for (sint p = 0; zone && p < zone->getNumPatchs() && !past; ++p)
+			for (const VX3D::CTileElement& te : zone->getPatch(p)->Tiles)
+				for (const uint16 tile : te.Tile)
+					past |= tile != 0xFFFF && sint32(tile) >= farTiles;
+	}
+	const std::string lead =
+	    "You need to recompute bank.farbank for the far textures: " + farBankPath(GetBankPathFromRegistry());
+	if (past)
+		return lead +
+		       toString(" has far tiles for %d of the tile bank's %d tiles: the zones' tiles from tile %d on are "
+		                "drawn black",
+		                farTiles, landscape.TileBank.getTileCount(), farTiles + 1);
+	if (!farTilesFit)
+		return lead + " holds far tiles of the wrong sizes: those tiles are drawn black";
+	return std::string();
+}
 
 } // namespace
 
@@ -172,7 +203,8 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 		landscape.setTileNear(50.f);
 		landscape.TileBank = tileBank;
 		landscape.TileFarBank = farBank;
-		landscape.initTileBanks();
+		if (const std::string black = farBankWarning(landscape, landscape.initTileBanks()); !black.empty())
+			vxwarnuser(black);
 		landscape.setRefineEnabled(true);
 		quick.Model->enableAdditive(true);
 		landscape.setAutomaticLighting(true);
