@@ -231,12 +231,6 @@ SLMPoint CFaceInterpolator::getNearestPoint(double u, double v, const CMesh::CFa
 	return chosen;
 }
 
-CVector CFaceInterpolator::getClampedPosition(double u, double v, const CMesh::CFace& face) const
-{
-	const SLMPoint chosen = getNearestPoint(u, v, face);
-	return getPosition(chosen.x, chosen.y);
-}
-
 SLMPoint CFaceInterpolator::getExtendedPoint(double u, double v, const CMesh::CFace& face, const SLMPoint& nearest)
 {
 	const SLMPoint a = uv2(face, 0), b = uv2(face, 1), c = uv2(face, 2);

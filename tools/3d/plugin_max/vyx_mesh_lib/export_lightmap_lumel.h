@@ -26,8 +26,6 @@ public:
 	VXMISC::CVector getNormal(double u, double v) const;
 	// Red, green and blue in [0, 255]; alpha 0.
 	VXMISC::CRGBAF getColor(double u, double v) const;
-	// The position at the point of the face's lightmap triangle boundary nearest to (u, v).
-	VXMISC::CVector getClampedPosition(double u, double v, const VX3D::CMesh::CFace& face) const;
 	// The point of the face's lightmap triangle boundary nearest to (u, v).
 	static SLMPoint getNearestPoint(double u, double v, const VX3D::CMesh::CFace& face);
 	// (u, v) on the face's plane extended beyond its triangle, pulled back toward nearest (its
