@@ -219,6 +219,19 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 				CExportVyx::setScriptAppData(node, key, value);
 		};
 	};
+	// A trail of three pieces.
+	auto trail = [](int slices) -> CSet
+	{
+		return [=](Interface&, INode& node)
+		{
+			auto* spline = new ShapeObject;
+			spline->Curves.emplace_back();
+			spline->Curves.back().Points = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0), Point3(1, 1, 1)};
+			node.SetObjectRef(spline);
+			CExportVyx::setScriptAppData(node, VYX3D_APPDATA_USE_REMANENCE, 1);
+			CExportVyx::setScriptAppData(node, VYX3D_APPDATA_REMANENCE_SLICE_NUMBER, slices);
+		};
+	};
 	const std::string shape = "VyxExportShape $Box01 \"box.shape\"";
 	const std::string unlit = "VyxExportShapeEx $Box01 \"box.shape\" false false \"\" 0 1.0 1 false false false";
 	const std::string notExported = ": returned false: $Box01 is not exported: its ";
@@ -269,6 +282,7 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 	     "VertexProgram is 2, it must be 0 (none) or 1 (wind tree)"},
 	    {"skin reduction", appData({{VYX3D_APPDATA_MRM_ACTIVE, 1}, {VYX3D_APPDATA_MRM_SKIN_REDUCTION, 7}}), shape,
 	     "MRM Skin reduction is 7, it must be 0 (Min), 1 (Max) or 2 (Best)"},
+	    {"remanence slices", trail(16384), shape, "Remanence slice number is 16384, it must be at most 16383 for its 4 corners"},
 	    // The ends of the ranges, and stages of a shader that reads none.
 	    {"ends",
 	     values({{"iShaderType", 1},
@@ -284,6 +298,7 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 	     shape, ""},
 	    {"unread stages", values({{"iShaderType", 2}, {"iRgbOperation_1", 0}, {"iTextureShader_1", 99}}), shape, ""},
 	    {"blend source not interpolated", values({{"iRgbBlendSource_1", 99}}), shape, ""},
+	    {"most remanence slices", trail(16383), shape, ""},
 	};
 	for (const CCase& c : cases)
 	{

@@ -121,6 +121,8 @@ std::string CExportVyx::shapeSettingsFault(INode& node, bool buildLods, TimeValu
 	{
 		std::string why = mrmSettingsFault(n);
 		if (why.empty())
+			why = remanenceSettingsFault(n, time);
+		if (why.empty())
 			why = nodeMaterialFault(n, time);
 		uint32 shader = 0;
 		const int program = getScriptAppData(n, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 0);

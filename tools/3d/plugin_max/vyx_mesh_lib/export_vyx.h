@@ -380,6 +380,9 @@ public:
 	// The first value of an engine material that its build cannot take, as "iShaderType: 0 is out
 	// of range, valid values are 1 to 8"; empty when there is none (or for another material).
 	std::string materialSettingsFault(Mtl& mtl, TimeValue time) const;
+	// Why the node's remanence settings give a trail the engine cannot hold, empty when they can
+	// (or the node is no remanence).
+	static std::string remanenceSettingsFault(INode& node, TimeValue time);
 	// The same for the materials the node's shape is built with, as "material "Name": ...".
 	std::string nodeMaterialFault(INode& node, TimeValue time) const;
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
