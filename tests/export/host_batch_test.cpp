@@ -282,7 +282,8 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 	     "VertexProgram is 2, it must be 0 (none) or 1 (wind tree)"},
 	    {"skin reduction", appData({{VYX3D_APPDATA_MRM_ACTIVE, 1}, {VYX3D_APPDATA_MRM_SKIN_REDUCTION, 7}}), shape,
 	     "MRM Skin reduction is 7, it must be 0 (Min), 1 (Max) or 2 (Best)"},
-	    {"remanence slices", trail(16384), shape, "Remanence slice number is 16384, it must be at most 16383 for its 4 corners"},
+	    {"remanence slices", trail(16384), shape,
+	     "Remanence slice number is 16384, it must be at most 16383 for its 4 corners"},
 	    // The ends of the ranges, and stages of a shader that reads none.
 	    {"ends",
 	     values({{"iShaderType", 1},

@@ -233,7 +233,8 @@ TEST(HostCli, MaterialEnumerationOutOfRangeIsNamed)
 			EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
 		}
 	r = runHost({"--scene", "m.vxs", "--script", "$B.material.iRgbArg2_1 = 0\n$B.material.iConstantAlpha_2 = 0"});
-	EXPECT_EQ(r.Status, 0) << r.Err;	std::filesystem::remove("m.vxs");
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	std::filesystem::remove("m.vxs");
 }
 
 // A script given as a scene is told to go with --script-file; a damaged scene file is not.

@@ -76,13 +76,15 @@ constexpr CIntRange BlendDstRange{"iBlendDestFunc", 1, int(CMaterial::blendCount
 // 1 to 6 (5 interpolates by the blend source), sources and operands 1 to 4 (arguments 1 and 2 take
 // 0 and 4 both as the texture), the alpha operands the two alpha ones, addressing modes from 2 on.
 constexpr CIntRange StageRanges[] = {
-    {"iRgbOperation_", 1, 6, 2},      {"iRgbBlendSource_", 1, 4, 1},   {"iRgbArg0_", 1, 4, 1},
-    {"iRgbArg1_", 0, 4, 1},           {"iRgbArg2_", 0, 4, 1},          {"iRgbArg0Operand_", 1, 4, 1},
-    {"iRgbArg1Operand_", 1, 4, 1},    {"iRgbArg2Operand_", 1, 4, 1},   {"iAlphaOperation_", 1, 6, 2},
-    {"iAlphaBlendSource_", 1, 4, 1},  {"iAlphaArg0_", 1, 4, 1},        {"iAlphaArg1_", 0, 4, 1},
-    {"iAlphaArg2_", 0, 4, 1},         {"iAlphaArg0Operand_", 3, 4, 3}, {"iAlphaArg1Operand_", 3, 4, 3},
-    {"iAlphaArg2Operand_", 3, 4, 3},  {"iConstantAlpha_", 0, 255, 255},
-    {"iTextureShader_", 0, int(CMaterial::TexAddrCount) + 1, 1}};
+    {"iRgbOperation_", 1, 6, 2},      {"iRgbBlendSource_", 1, 4, 1},
+    {"iRgbArg0_", 1, 4, 1},           {"iRgbArg1_", 0, 4, 1},
+    {"iRgbArg2_", 0, 4, 1},           {"iRgbArg0Operand_", 1, 4, 1},
+    {"iRgbArg1Operand_", 1, 4, 1},    {"iRgbArg2Operand_", 1, 4, 1},
+    {"iAlphaOperation_", 1, 6, 2},    {"iAlphaBlendSource_", 1, 4, 1},
+    {"iAlphaArg0_", 1, 4, 1},         {"iAlphaArg1_", 0, 4, 1},
+    {"iAlphaArg2_", 0, 4, 1},         {"iAlphaArg0Operand_", 3, 4, 3},
+    {"iAlphaArg1Operand_", 3, 4, 3},  {"iAlphaArg2Operand_", 3, 4, 3},
+    {"iConstantAlpha_", 0, 255, 255}, {"iTextureShader_", 0, int(CMaterial::TexAddrCount) + 1, 1}};
 
 const CIntRange& stageRange(const char* name)
 {

@@ -126,8 +126,7 @@ std::string CExportVyx::shapeSettingsFault(INode& node, bool buildLods, TimeValu
 			why = nodeMaterialFault(n, time);
 		uint32 shader = 0;
 		const int program = getScriptAppData(n, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 0);
-		if (why.empty() && program != 0 && program != 1 &&
-		    !findPerPixelLightingShader(n, time, shader))
+		if (why.empty() && program != 0 && program != 1 && !findPerPixelLightingShader(n, time, shader))
 			why = "VertexProgram is " + std::to_string(program) + ", it must be 0 (none) or 1 (wind tree)";
 		return why;
 	};
