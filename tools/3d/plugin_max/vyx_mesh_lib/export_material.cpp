@@ -383,7 +383,8 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 {
 	if (isClassIdCompatible(mtl, VYX_MATERIAL_CLASS_ID))
 	{
-		// A value out of its range (which an export refuses beforehand) takes the default.
+		// Values out of their ranges are refused by an export beforehand (materialSettingsFault);
+		// the build takes the material's defaults for them, as for the shadow casters of a lit export.
 		const int shaderType = shaderTypeOf(mtl, _Options.ExportLighting, time);
 
 		int unlighted = 0;
