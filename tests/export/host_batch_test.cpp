@@ -234,7 +234,7 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 	};
 	const std::string shape = "VyxExportShape $Box01 \"box.shape\"";
 	const std::string unlit = "VyxExportShapeEx $Box01 \"box.shape\" false false \"\" 0 1.0 1 false false false";
-	const std::string notExported = ": returned false: $Box01 is not exported: its ";
+	auto its = [](const std::string& why) { return "$Box01 is not exported: its " + why; };
 	struct CCase
 	{
 		const char* Name;
@@ -243,27 +243,27 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 		std::string Why; // empty: exported
 	} cases[] = {
 	    {"shader 0", values({{"iShaderType", 0}}), shape,
-	     "material \"Crate\": iShaderType: 0 is out of range, valid values are 1 to 8"},
+	     its("material \"Crate\": iShaderType: 0 is out of range, valid values are 1 to 8")},
 	    {"shader 9", values({{"iShaderType", 9}}), unlit,
-	     "material \"Crate\": iShaderType: 9 is out of range, valid values are 1 to 8"},
+	     its("material \"Crate\": iShaderType: 9 is out of range, valid values are 1 to 8")},
 	    {"source blend", values({{"iBlendSrcFunc", 0}}), shape,
-	     "material \"Crate\": iBlendSrcFunc: 0 is out of range, valid values are 1 to 10"},
+	     its("material \"Crate\": iBlendSrcFunc: 0 is out of range, valid values are 1 to 10")},
 	    {"destination blend", values({{"iBlendDestFunc", 11}}), shape,
-	     "material \"Crate\": iBlendDestFunc: 11 is out of range, valid values are 1 to 10"},
+	     its("material \"Crate\": iBlendDestFunc: 11 is out of range, valid values are 1 to 10")},
 	    {"operation", values({{"iRgbOperation_2", 7}}), shape,
-	     "material \"Crate\": iRgbOperation_2: 7 is out of range, valid values are 1 to 6"},
+	     its("material \"Crate\": iRgbOperation_2: 7 is out of range, valid values are 1 to 6")},
 	    {"blend source", values({{"iAlphaOperation_1", 5}, {"iAlphaBlendSource_1", 0}}), shape,
-	     "material \"Crate\": iAlphaBlendSource_1: 0 is out of range, valid values are 1 to 4"},
+	     its("material \"Crate\": iAlphaBlendSource_1: 0 is out of range, valid values are 1 to 4")},
 	    {"argument", values({{"iRgbArg1_3", 5}}), shape,
-	     "material \"Crate\": iRgbArg1_3: 5 is out of range, valid values are 0 to 4"},
+	     its("material \"Crate\": iRgbArg1_3: 5 is out of range, valid values are 0 to 4")},
 	    {"colour operand", values({{"iRgbArg0Operand_1", 5}}), shape,
-	     "material \"Crate\": iRgbArg0Operand_1: 5 is out of range, valid values are 1 to 4"},
+	     its("material \"Crate\": iRgbArg0Operand_1: 5 is out of range, valid values are 1 to 4")},
 	    {"alpha operand", values({{"iAlphaArg2Operand_4", 1}}), shape,
-	     "material \"Crate\": iAlphaArg2Operand_4: 1 is out of range, valid values are 3 to 4"},
+	     its("material \"Crate\": iAlphaArg2Operand_4: 1 is out of range, valid values are 3 to 4")},
 	    {"constant alpha", values({{"iConstantAlpha_1", 256}}), shape,
-	     "material \"Crate\": iConstantAlpha_1: 256 is out of range, valid values are 0 to 255"},
+	     its("material \"Crate\": iConstantAlpha_1: 256 is out of range, valid values are 0 to 255")},
 	    {"texture shader", values({{"iTextureShader_2", 17}}), shape,
-	     "material \"Crate\": iTextureShader_2: 17 is out of range, valid values are 0 to 16"},
+	     its("material \"Crate\": iTextureShader_2: 17 is out of range, valid values are 0 to 16")},
 	    {"sub-material",
 	     [&](Interface& ip, INode& node)
 	     {
@@ -277,13 +277,13 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 		     multi->SetSubMtl(1, &bad);
 		     node.SetMtl(multi);
 	     },
-	     shape, "material \"Lid\": iShaderType: -2 is out of range, valid values are 1 to 8"},
+	     shape, its("material \"Lid\": iShaderType: -2 is out of range, valid values are 1 to 8")},
 	    {"vertex program", appData({{VYX3D_APPDATA_VERTEX_PROGRAM_ID, 2}}), shape,
-	     "VertexProgram is 2, it must be 0 (none) or 1 (wind tree)"},
+	     its("VertexProgram is 2, it must be 0 (none) or 1 (wind tree)")},
 	    {"skin reduction", appData({{VYX3D_APPDATA_MRM_ACTIVE, 1}, {VYX3D_APPDATA_MRM_SKIN_REDUCTION, 7}}), shape,
-	     "MRM Skin reduction is 7, it must be 0 (Min), 1 (Max) or 2 (Best)"},
+	     its("MRM Skin reduction is 7, it must be 0 (Min), 1 (Max) or 2 (Best)")},
 	    {"remanence slices", trail(16384), shape,
-	     "Remanence slice number is 16384, it must be at most 16383 for its 4 corners"},
+	     its("Remanence slice number is 16384, it must be at most 16383 for its 4 corners")},
 	    // The ends of the ranges, and stages of a shader that reads none.
 	    {"ends",
 	     values({{"iShaderType", 1},
@@ -300,6 +300,10 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 	    {"unread stages", values({{"iShaderType", 2}, {"iRgbOperation_1", 0}, {"iTextureShader_1", 99}}), shape, ""},
 	    {"blend source not interpolated", values({{"iRgbBlendSource_1", 99}}), shape, ""},
 	    {"most remanence slices", trail(16383), shape, ""},
+	    // A light of a type no light has lights nothing.
+	    {"light type",
+	     [](Interface& ip, INode&) { ip.CreateObjectNode(new GenLight(OMNI_LIGHT_CLASS_ID, 99))->SetName("Lamp"); },
+	     "VyxExportInstanceGroup #($Box01, $Lamp) \"box.ig\"", "the light $Lamp's type is 99, valid values are 0 to 4"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -313,6 +317,7 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 		ASSERT_TRUE(SaveSceneFile(ip, (Dir / "scene.vxs").string(), &error)) << error;
 		ip->ResetScene();
 		fs::remove(Dir / "box.shape");
+		fs::remove(Dir / "box.ig");
 		const VXTEST::CProgramRun r = run({"--script", c.Call});
 		EXPECT_EQ(r.Err.find("debug break"), std::string::npos) << r.Err;
 		if (c.Why.empty())
@@ -322,8 +327,9 @@ TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
 			continue;
 		}
 		EXPECT_EQ(r.Status, 1);
-		EXPECT_EQ(r.Err, "vyx_host: line 1: " + c.Call + notExported + c.Why + "\n");
+		EXPECT_EQ(r.Err, "vyx_host: line 1: " + c.Call + ": returned false: " + c.Why + "\n");
 		EXPECT_FALSE(fs::exists(Dir / "box.shape"));
+		EXPECT_FALSE(fs::exists(Dir / "box.ig"));
 	}
 }
 
