@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,8 +128,8 @@ Mtl* NewVyxMtl()
 	addParam(b, "bUnlighted", TYPE_BOOL, 0);
 	addParam(b, "bStainedGlassWindow", TYPE_BOOL, 0);
 	addParam(b, "bAlphaBlend", TYPE_BOOL, 0);
-	addParam(b, "iBlendSrcFunc", TYPE_INT, 3);  // source alpha
-	addParam(b, "iBlendDestFunc", TYPE_INT, 4); // inverse source alpha
+	addEnum(b, "iBlendSrcFunc", 3, 1, 10);  // source alpha
+	addEnum(b, "iBlendDestFunc", 4, 1, 10); // inverse source alpha
 	addParam(b, "bAlphaTest", TYPE_BOOL, 0);
 	addParam(b, "bAlphaVertex", TYPE_BOOL, 0);
 	addParam(b, "iAlphaVertexChannel", TYPE_INT, 0);
@@ -164,19 +165,20 @@ Mtl* NewVyxMtl()
 		const std::string n = "_" + std::to_string(stage);
 		for (const char* part : {"Rgb", "Alpha"})
 		{
+			// Arguments 1 and 2 take 0 as 4, the texture; alpha takes only the alpha operands.
 			const std::string p = std::string("i") + part;
-			addParam(b, p + "Operation" + n, TYPE_INT, 2);
-			addParam(b, p + "BlendSource" + n, TYPE_INT, 1);
+			addEnum(b, p + "Operation" + n, 2, 1, 6);
+			addEnum(b, p + "BlendSource" + n, 1, 1, 4);
 			for (int arg = 0; arg < 3; ++arg)
 			{
 				const std::string a = p + "Arg" + std::to_string(arg);
-				addParam(b, a + n, TYPE_INT, 1);
-				addParam(b, a + "Operand" + n, TYPE_INT, part[0] == 'R' ? 1 : 3);
+				addEnum(b, a + n, 1, arg == 0 ? 1 : 0, 4);
+				addEnum(b, a + "Operand" + n, part[0] == 'R' ? 1 : 3, part[0] == 'R' ? 1 : 3, 4);
 			}
 		}
 		addParam(b, "cConstant" + n, TYPE_RGBA, white);
-		addParam(b, "iConstantAlpha" + n, TYPE_INT, 255);
-		addParam(b, "iTextureShader" + n, TYPE_INT, 1);
+		addEnum(b, "iConstantAlpha" + n, 255, 0, 255);
+		addEnum(b, "iTextureShader" + n, 1, 0, 16); // from 2 on, an addressing mode
 	}
 	addParam(b, "bWater", TYPE_BOOL, 0);
 	addParam(b, "bWaterUseSceneEnvMapAbove", TYPE_BOOL, 0);
@@ -191,6 +193,30 @@ Mtl* NewVyxMtl()
 	}
 	addParam(b, "bEnableWaterSplash", TYPE_BOOL, 1);
 	return m;
+}
+
+void DeclareVyxMtlRanges(Mtl& m)
+{
+	if (m.ClassID() != VYX_MATERIAL_CLASS_ID)
+		return;
+	const std::unique_ptr<Mtl> made(NewVyxMtl());
+	IParamBlock2& from = *made->GetParamBlock(0);
+	for (int i = 0; i < from.NumParams(); ++i)
+	{
+		const ParamDef& d = from.GetParamDef(from.IndextoID(i));
+		if (d.range_low > d.range_high)
+			continue;
+		for (int k = 0; k < m.NumParamBlocks(); ++k)
+		{
+			IParamBlock2& to = *m.GetParamBlock(k);
+			const ParamID id = to.NameToID(d.int_name);
+			if (to.IDtoIndex(id) >= 0 && to.GetParameterType(id) == d.type)
+			{
+				ParamDef& t = to.GetParamDef(id);
+				t.range_low = d.range_low, t.range_high = d.range_high;
+			}
+		}
+	}
 }
 
 void MtlBaseLib::Add(MtlBase* m)

@@ -300,6 +300,10 @@ TEST_F(EffectExportTest, RemanenceCornersSettingsAndErrors)
 		EXPECT_TRUE(near(shape->getCorner(3), CVector(1, 1, 1)));
 	}
 
+	// A trail past what the engine holds is none.
+	CExportVyx::setScriptAppData(*trail, VYX3D_APPDATA_REMANENCE_SLICE_NUMBER, 100000);
+	EXPECT_EQ(build<IShape>(*trail), nullptr);
+
 	// A flare helper with the remanence property is a remanence, and needs curves.
 	INode* flare = helper(FLARE_CLASS_ID, "Flare");
 	CExportVyx::setScriptAppData(*flare, VYX3D_APPDATA_USE_REMANENCE, 1);

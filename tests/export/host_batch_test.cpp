@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 
 namespace fs = std::filesystem;
@@ -180,6 +181,158 @@ TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
 
 // A collision group that is not written fails the call, naming the file and why; the other
 // groups are still written.
+// A value a scene file stores out of what the export takes (saved by another build, edited by
+// hand, set by a script on a material the file made) fails the call, naming the node, the
+// parameter and the value, and writes nothing; values at the ends of their ranges, and those of
+// stages a shader does not read, export.
+TEST_F(HostBatch, StoredValuesOutOfRangeFailTheCallByName)
+{
+	using CSet = std::function<void(Interface&, INode&)>;
+	auto engine = [](Interface& ip, INode& node, const char* name = "Crate") -> Mtl&
+	{
+		Mtl* m = NewVyxMtl();
+		m->SetName(name);
+		ip.SceneMaterials().emplace_back(m);
+		node.SetMtl(m);
+		return *m;
+	};
+	auto set = [](Mtl& m, const char* name, int value)
+	{
+		IParamBlock2* b = m.GetParamBlock(0);
+		ASSERT_GE(b->NameToID(name), 0) << name;
+		b->SetValue(b->NameToID(name), 0, value);
+	};
+	auto values = [=](std::vector<std::pair<const char*, int>> v) -> CSet
+	{
+		return [=](Interface& ip, INode& node)
+		{
+			Mtl& m = engine(ip, node);
+			for (const auto& [name, value] : v)
+				set(m, name, value);
+		};
+	};
+	auto appData = [](std::vector<std::pair<uint32_t, int>> v) -> CSet
+	{
+		return [=](Interface&, INode& node)
+		{
+			for (const auto& [key, value] : v)
+				CExportVyx::setScriptAppData(node, key, value);
+		};
+	};
+	// A trail of three pieces.
+	auto trail = [](int slices) -> CSet
+	{
+		return [=](Interface&, INode& node)
+		{
+			auto* spline = new ShapeObject;
+			spline->Curves.emplace_back();
+			spline->Curves.back().Points = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0), Point3(1, 1, 1)};
+			node.SetObjectRef(spline);
+			CExportVyx::setScriptAppData(node, VYX3D_APPDATA_USE_REMANENCE, 1);
+			CExportVyx::setScriptAppData(node, VYX3D_APPDATA_REMANENCE_SLICE_NUMBER, slices);
+		};
+	};
+	const std::string shape = "VyxExportShape $Box01 \"box.shape\"";
+	const std::string unlit = "VyxExportShapeEx $Box01 \"box.shape\" false false \"\" 0 1.0 1 false false false";
+	auto its = [](const std::string& why) { return "$Box01 is not exported: its " + why; };
+	struct CCase
+	{
+		const char* Name;
+		CSet Set;
+		std::string Call;
+		std::string Why; // empty: exported
+	} cases[] = {
+	    {"shader 0", values({{"iShaderType", 0}}), shape,
+	     its("material \"Crate\": iShaderType: 0 is out of range, valid values are 1 to 8")},
+	    {"shader 9", values({{"iShaderType", 9}}), unlit,
+	     its("material \"Crate\": iShaderType: 9 is out of range, valid values are 1 to 8")},
+	    {"source blend", values({{"iBlendSrcFunc", 0}}), shape,
+	     its("material \"Crate\": iBlendSrcFunc: 0 is out of range, valid values are 1 to 10")},
+	    {"destination blend", values({{"iBlendDestFunc", 11}}), shape,
+	     its("material \"Crate\": iBlendDestFunc: 11 is out of range, valid values are 1 to 10")},
+	    {"operation", values({{"iRgbOperation_2", 7}}), shape,
+	     its("material \"Crate\": iRgbOperation_2: 7 is out of range, valid values are 1 to 6")},
+	    {"blend source", values({{"iAlphaOperation_1", 5}, {"iAlphaBlendSource_1", 0}}), shape,
+	     its("material \"Crate\": iAlphaBlendSource_1: 0 is out of range, valid values are 1 to 4")},
+	    {"argument", values({{"iRgbArg1_3", 5}}), shape,
+	     its("material \"Crate\": iRgbArg1_3: 5 is out of range, valid values are 0 to 4")},
+	    {"colour operand", values({{"iRgbArg0Operand_1", 5}}), shape,
+	     its("material \"Crate\": iRgbArg0Operand_1: 5 is out of range, valid values are 1 to 4")},
+	    {"alpha operand", values({{"iAlphaArg2Operand_4", 1}}), shape,
+	     its("material \"Crate\": iAlphaArg2Operand_4: 1 is out of range, valid values are 3 to 4")},
+	    {"constant alpha", values({{"iConstantAlpha_1", 256}}), shape,
+	     its("material \"Crate\": iConstantAlpha_1: 256 is out of range, valid values are 0 to 255")},
+	    {"texture shader", values({{"iTextureShader_2", 17}}), shape,
+	     its("material \"Crate\": iTextureShader_2: 17 is out of range, valid values are 0 to 16")},
+	    {"sub-material",
+	     [&](Interface& ip, INode& node)
+	     {
+		     Mtl* multi = new Mtl(MULTI_CLASS_ID);
+		     multi->SetName("Both");
+		     ip.SceneMaterials().emplace_back(multi);
+		     Mtl& good = engine(ip, node, "Side");
+		     Mtl& bad = engine(ip, node, "Lid");
+		     set(bad, "iShaderType", -2);
+		     multi->SetSubMtl(0, &good);
+		     multi->SetSubMtl(1, &bad);
+		     node.SetMtl(multi);
+	     },
+	     shape, its("material \"Lid\": iShaderType: -2 is out of range, valid values are 1 to 8")},
+	    {"vertex program", appData({{VYX3D_APPDATA_VERTEX_PROGRAM_ID, 2}}), shape,
+	     its("VertexProgram is 2, it must be 0 (none) or 1 (wind tree)")},
+	    {"skin reduction", appData({{VYX3D_APPDATA_MRM_ACTIVE, 1}, {VYX3D_APPDATA_MRM_SKIN_REDUCTION, 7}}), shape,
+	     its("MRM Skin reduction is 7, it must be 0 (Min), 1 (Max) or 2 (Best)")},
+	    {"remanence slices", trail(16384), shape,
+	     its("Remanence slice number is 16384, it must be at most 16383 for its 4 corners")},
+	    // The ends of the ranges, and stages of a shader that reads none.
+	    {"ends",
+	     values({{"iShaderType", 1},
+	             {"iBlendSrcFunc", 10},
+	             {"iBlendDestFunc", 1},
+	             {"iRgbOperation_1", 6},
+	             {"iAlphaOperation_1", 5},
+	             {"iAlphaBlendSource_1", 4},
+	             {"iRgbArg1_1", 0},
+	             {"iAlphaArg0Operand_1", 4},
+	             {"iConstantAlpha_1", 0},
+	             {"iTextureShader_1", 16}}),
+	     shape, ""},
+	    {"unread stages", values({{"iShaderType", 2}, {"iRgbOperation_1", 0}, {"iTextureShader_1", 99}}), shape, ""},
+	    {"blend source not interpolated", values({{"iRgbBlendSource_1", 99}}), shape, ""},
+	    {"most remanence slices", trail(16383), shape, ""},
+	    // A light of a type no light has lights nothing.
+	    {"light type",
+	     [](Interface& ip, INode&) { ip.CreateObjectNode(new GenLight(OMNI_LIGHT_CLASS_ID, 99))->SetName("Lamp"); },
+	     "VyxExportInstanceGroup #($Box01, $Lamp) \"box.ig\"", "the light $Lamp's type is 99, valid values are 0 to 4"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		Interface* ip = GetCOREInterface();
+		ip->ResetScene();
+		INode* box = ip->CreateObjectNode(boxObject());
+		box->SetName("Box01");
+		c.Set(*ip, *box);
+		std::string error;
+		ASSERT_TRUE(SaveSceneFile(ip, (Dir / "scene.vxs").string(), &error)) << error;
+		ip->ResetScene();
+		fs::remove(Dir / "box.shape");
+		fs::remove(Dir / "box.ig");
+		const VXTEST::CProgramRun r = run({"--script", c.Call});
+		EXPECT_EQ(r.Err.find("debug break"), std::string::npos) << r.Err;
+		if (c.Why.empty())
+		{
+			EXPECT_EQ(r.Status, 0) << r.Err;
+			EXPECT_TRUE(fs::exists(Dir / "box.shape"));
+			continue;
+		}
+		EXPECT_EQ(r.Status, 1);
+		EXPECT_EQ(r.Err, "vyx_host: line 1: " + c.Call + ": returned false: " + c.Why + "\n");
+		EXPECT_FALSE(fs::exists(Dir / "box.shape"));
+		EXPECT_FALSE(fs::exists(Dir / "box.ig"));
+	}
+}
+
 TEST_F(HostBatch, ACollisionGroupLeftUnwrittenFailsTheCall)
 {
 	Interface* ip = GetCOREInterface();

@@ -443,15 +443,35 @@ TEST_F(MeshExportTest, EngineMaterialShaders)
 	EXPECT_TRUE(m5.getTexCoordGen(1));
 	EXPECT_FALSE(m5.getTexCoordGen(0));
 
-	// Out of range: an assertion, the shader of the initialisation.
+	// Out of range (which an export refuses first): the shader of the initialisation.
 	Mtl* bad = material(VYX_MATERIAL_CLASS_ID, "bad");
 	param(*bad, "iShaderType", TYPE_INT, 9);
 	VXTEST::CAssertCounter asserts;
 	CMaterial m9;
 	CMaterialExportInfo info9;
 	exporter().buildAMaterial(m9, info9, *bad, 0);
-	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(asserts.count(), 0u);
 	EXPECT_EQ(m9.getShader(), CMaterial::Normal);
+	EXPECT_EQ(exporter().materialSettingsFault(*bad, 0), "iShaderType: 9 is out of range, valid values are 1 to 8");
+
+	// So do stage values, each taking the material's default: modulate, the source alpha, an
+	// opaque constant, no addressing mode.
+	Mtl* stages = material(VYX_MATERIAL_CLASS_ID, "stages");
+	param(*stages, "iShaderType", TYPE_INT, 1);
+	param(*stages, "iRgbOperation_1", TYPE_INT, 0);
+	param(*stages, "iAlphaArg0Operand_1", TYPE_INT, 1);
+	param(*stages, "iConstantAlpha_1", TYPE_INT, 300);
+	param(*stages, "iTextureShader_1", TYPE_INT, 99);
+	CMaterial ms;
+	CMaterialExportInfo infos;
+	exporter().buildAMaterial(ms, infos, *stages, 0);
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_EQ(ms.getTexEnvOpRGB(0), CMaterial::Modulate);
+	EXPECT_EQ(ms.getTexEnv(0).get(CMaterial::CTexEnv::OpArg0Alpha), uint32(CMaterial::SrcAlpha));
+	EXPECT_EQ(ms.getTexConstantColor(0).A, 255);
+	EXPECT_FALSE(ms.isTexAddrModeEnabled());
+	EXPECT_EQ(exporter().materialSettingsFault(*stages, 0),
+	          "iRgbOperation_1: 0 is out of range, valid values are 1 to 6");
 }
 
 // The host's engine material and bitmap map as they are made convert without an assertion: the
@@ -995,11 +1015,11 @@ TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
 	EXPECT_EQ(Boxes.Calls[0].Text, "fold skin: The skin doesn't use the same skeleton.");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx export");
 
-	// An unknown vertex program is a stop and leaves none.
+	// An unknown vertex program (which an export refuses first) leaves none.
 	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 7);
 	VXTEST::CAssertCounter asserts;
 	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(), false);
-	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(asserts.count(), 0u);
 	EXPECT_FALSE(build.MeshVertexProgram);
 }
 

@@ -198,11 +198,12 @@ TEST_F(ShapeExportTest, MRMParametersKeepDefaultsAndRefuseBadReductions)
 	EXPECT_EQ(p.StepCount, 4);
 	EXPECT_EQ(p.DistanceMiddle, 12.5f);
 	EXPECT_EQ(p.SkinReduction, 2);
+	// Another (which an export refuses first) keeps the record's.
 	VXTEST::CAssertCounter asserts;
 	CExportVyx::setScriptAppData(*box, VYX3D_APPDATA_MRM_SKIN_REDUCTION, 7);
 	CExportVyx::buildMRMParameters(*box, p);
 	EXPECT_EQ(p.SkinReduction, 2);
-	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(ShapeExportTest, DefaultTransformComposesAndCopies)
@@ -986,13 +987,16 @@ TEST_F(LodShapeExportTest, UnsoundMRMSettingsAreRefusedByName)
 	    {VYX3D_APPDATA_MRM_DIST_COARSEST, 10,
 	     "MRM distances must grow: Dist Finest 5, Dist middle 30, Dist coarsest 10"},
 	    {VYX3D_APPDATA_MRM_DIST_MIDDLE, 5, "MRM distances must grow: Dist Finest 5, Dist middle 5, Dist coarsest 200"},
+	    {VYX3D_APPDATA_MRM_SKIN_REDUCTION, 3, "MRM Skin reduction is 3, it must be 0 (Min), 1 (Max) or 2 (Best)"},
+	    {VYX3D_APPDATA_MRM_SKIN_REDUCTION, -1, "MRM Skin reduction is -1, it must be 0 (Min), 1 (Max) or 2 (Best)"},
 	};
 	CExportVyx e = exporter();
 	for (const Case& c : cases)
 	{
 		INode* node = addNode("Mrm", boxObject());
 		CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_MRM_ACTIVE, 1);
-		if (c.Key == VYX3D_APPDATA_MRM_DIVISOR_POLY || c.Key == VYX3D_APPDATA_MRM_STEPS)
+		if (c.Key == VYX3D_APPDATA_MRM_DIVISOR_POLY || c.Key == VYX3D_APPDATA_MRM_STEPS ||
+		    c.Key == VYX3D_APPDATA_MRM_SKIN_REDUCTION)
 			CExportVyx::setScriptAppData(*node, c.Key, int(c.Value));
 		else
 			CExportVyx::setScriptAppData(*node, c.Key, c.Value);

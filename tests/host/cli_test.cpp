@@ -209,6 +209,32 @@ TEST(HostCli, MaterialEnumerationOutOfRangeIsNamed)
 	r = runHost({"--script", "m = VyxMaterial iShaderType:8\nprint m.iShaderType"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("8\n"), std::string::npos) << r.Out;
+
+	// The other enumerations too, on a material made or one a scene file gave back.
+	r = runHost({"--script", "b = Box name:\"B\"\nb.material = VyxMaterial()", "--save", "m.vxs"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	struct CCase
+	{
+		const char* Set;
+		const char* Why;
+	} cases[] = {{"iShaderType = 0", "iShaderType: 0 is out of range, valid values are 1 to 8"},
+	             {"iBlendDestFunc = 11", "iBlendDestFunc: 11 is out of range, valid values are 1 to 10"},
+	             {"iRgbOperation_3 = 7", "iRgbOperation_3: 7 is out of range, valid values are 1 to 6"},
+	             {"iAlphaArg1Operand_1 = 2", "iAlphaArg1Operand_1: 2 is out of range, valid values are 3 to 4"},
+	             {"iTextureShader_4 = 17", "iTextureShader_4: 17 is out of range, valid values are 0 to 16"}};
+	for (const CCase& c : cases)
+		for (const std::string& start : {std::string("--script"), std::string("--scene")})
+		{
+			SCOPED_TRACE(start + " " + c.Set);
+			const std::string set = std::string("$B.material.") + c.Set;
+			r = start == "--scene" ? runHost({"--scene", "m.vxs", "--script", set})
+			                       : runHost({"--script", "b = Box name:\"B\"\nb.material = VyxMaterial()\n" + set});
+			EXPECT_EQ(r.Status, 1);
+			EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
+		}
+	r = runHost({"--scene", "m.vxs", "--script", "$B.material.iRgbArg2_1 = 0\n$B.material.iConstantAlpha_2 = 0"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	std::filesystem::remove("m.vxs");
 }
 
 // A script given as a scene is told to go with --script-file; a damaged scene file is not.

@@ -27,6 +27,9 @@ public:
 	CSegRemanenceShape& operator=(const CSegRemanenceShape& other);
 	~CSegRemanenceShape() override;
 
+	// The trail's vertices ((slices + 1) x corners) are addressed by 16-bit indices.
+	static constexpr uint32 MaxTrailVertices = 1u << 16;
+
 	// At least 2.
 	void setNumSlices(uint32 count);
 	uint32 getNumSlices() const { return _NumSlices; }

@@ -254,6 +254,9 @@ constexpr Class_ID VYX_MATERIAL_CLASS_ID(0x64c75fec, 0x222b9eb9);
 // normal shader, lit, opaque, slots 1 to 8 off, each of the 4 texture stages modulating its
 // texture by the previous stage (colour and alpha), no water.
 VXHOST_API Mtl* NewVyxMtl();
+// Gives an engine material read from a scene file, whose blocks keep names, types and values, the
+// ranges a script may set its parameters in, as NewVyxMtl declares them.
+VXHOST_API void DeclareVyxMtlRanges(Mtl& m);
 
 // The scene's material library.
 class VXHOST_API MtlBaseLib

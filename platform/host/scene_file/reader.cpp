@@ -883,6 +883,7 @@ private:
 		readSubMaps(raw);
 		_Mtls.push_back(std::move(m));
 		bodyToEnd(raw);
+		DeclareVyxMtlRanges(*raw);
 	}
 
 	void readNode()

@@ -18,8 +18,6 @@ namespace
 {
 // Corners of one segment a file may hold; a trail is a few dozen at most.
 constexpr uint32 MaxCorners = 1u << 16;
-// The trail's vertices are addressed by 16-bit indices.
-constexpr uint64 MaxTrailVertices = 1u << 16;
 } // namespace
 
 CSegRemanenceShape::CSegRemanenceShape() : _Corners(2)

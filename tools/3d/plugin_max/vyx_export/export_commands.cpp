@@ -185,7 +185,7 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 			return false;
 		}
 		// Nor MRM settings that the builder cannot take.
-		if (const std::string why = _ExportVyx->shapeSettingsFault(node, true); !why.empty())
+		if (const std::string why = _ExportVyx->shapeSettingsFault(node, true, time); !why.empty())
 		{
 			vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
 			CFile::deleteFile(tempName);

@@ -183,6 +183,10 @@ std::string getLightParameterFault(INode& node, TimeValue time)
 	auto* light = dynamic_cast<GenLight*>(evalLight(node, time));
 	if (!light)
 		return std::string();
+	// A type no light has (a damaged scene file) would light as a point light of no class.
+	if (light->Type() < OMNI_LIGHT || light->Type() > TDIR_LIGHT)
+		return "type is " + std::to_string(light->Type()) + ", valid values are " + std::to_string(OMNI_LIGHT) +
+		       " to " + std::to_string(TDIR_LIGHT);
 	Interval valid = FOREVER;
 	const Point3 rgb = light->GetRGBColor(time, valid);
 	const Point3 pos = node.GetNodeTM(time).GetTrans();

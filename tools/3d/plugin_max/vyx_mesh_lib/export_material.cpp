@@ -2,6 +2,8 @@
 // tell the mesh build which map channel feeds each UV set.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "export_vyx.h"
 #include "vyx/3d/material.h"
@@ -58,11 +60,119 @@ CRGBA scaledSpecular(const Point3& specular, float level)
 	return CRGBA(scale(s.R), scale(s.G), scale(s.B), scale(s.A));
 }
 
+// An integer parameter of the engine material, the values its build takes and the one it takes
+// for another (the material's default).
+struct CIntRange
+{
+	const char* Name;
+	int Low, High, Fallback;
+	bool holds(int value) const { return value >= Low && value <= High; }
+};
+
+constexpr CIntRange ShaderTypeRange{"iShaderType", 1, 8, 1};
+constexpr CIntRange BlendSrcRange{"iBlendSrcFunc", 1, int(CMaterial::blendCount), 3};
+constexpr CIntRange BlendDstRange{"iBlendDestFunc", 1, int(CMaterial::blendCount), 4};
+// Those of each stage of the normal shader, named with the stage's number after them: operations
+// 1 to 6 (5 interpolates by the blend source), sources and operands 1 to 4 (arguments 1 and 2 take
+// 0 and 4 both as the texture), the alpha operands the two alpha ones, addressing modes from 2 on.
+constexpr CIntRange StageRanges[] = {
+    {"iRgbOperation_", 1, 6, 2},      {"iRgbBlendSource_", 1, 4, 1},
+    {"iRgbArg0_", 1, 4, 1},           {"iRgbArg1_", 0, 4, 1},
+    {"iRgbArg2_", 0, 4, 1},           {"iRgbArg0Operand_", 1, 4, 1},
+    {"iRgbArg1Operand_", 1, 4, 1},    {"iRgbArg2Operand_", 1, 4, 1},
+    {"iAlphaOperation_", 1, 6, 2},    {"iAlphaBlendSource_", 1, 4, 1},
+    {"iAlphaArg0_", 1, 4, 1},         {"iAlphaArg1_", 0, 4, 1},
+    {"iAlphaArg2_", 0, 4, 1},         {"iAlphaArg0Operand_", 3, 4, 3},
+    {"iAlphaArg1Operand_", 3, 4, 3},  {"iAlphaArg2Operand_", 3, 4, 3},
+    {"iConstantAlpha_", 0, 255, 255}, {"iTextureShader_", 0, int(CMaterial::TexAddrCount) + 1, 1}};
+
+const CIntRange& stageRange(const char* name)
+{
+	for (const CIntRange& r : StageRanges)
+		if (std::strcmp(r.Name, name) == 0)
+			return r;
+	vxassert(false);
+	return StageRanges[0];
+}
+
+// The value of a stage's parameter as the build takes it: one out of its range (or none) is the
+// material's default.
+int stageValue(Mtl& mtl, const char* name, int stage, TimeValue time)
+{
+	const CIntRange& r = stageRange(name);
+	int value = name == std::string_view("iConstantAlpha_") ? 255 : 0;
+	readParam(mtl, numbered(name, stage).c_str(), TYPE_INT, value, time);
+	return r.holds(value) ? value : r.Fallback;
+}
+
+// "iShaderType: 0 is out of range, valid values are 1 to 8" for a value stored outside its range.
+std::string rangeFault(Mtl& mtl, const CIntRange& r, const std::string& name, TimeValue time)
+{
+	int value = r.Low;
+	if (!readParam(mtl, name.c_str(), TYPE_INT, value, time) || r.holds(value))
+		return {};
+	return name + ": " + std::to_string(value) + " is out of range, valid values are " + std::to_string(r.Low) +
+	       " to " + std::to_string(r.High);
+}
+
+// The shader the build gives an engine material: a lightmap one exports as the normal shader
+// when lighting is not exported.
+int shaderTypeOf(Mtl& mtl, bool exportLighting, TimeValue time)
+{
+	int shaderType = 0;
+	readParam(mtl, ShaderTypeRange.Name, TYPE_INT, shaderType, time);
+	return shaderType == 4 && !exportLighting ? 1 : shaderType;
+}
+
 } // namespace
+
+std::string CExportVyx::materialSettingsFault(Mtl& mtl, TimeValue time) const
+{
+	if (!isClassIdCompatible(mtl, VYX_MATERIAL_CLASS_ID))
+		return {};
+	for (const CIntRange* r : {&ShaderTypeRange, &BlendSrcRange, &BlendDstRange})
+		if (std::string why = rangeFault(mtl, *r, r->Name, time); !why.empty())
+			return why;
+	if (shaderTypeOf(mtl, _Options.ExportLighting, time) != 1)
+		return {};
+	// A blend source is read only by the operation that interpolates by it.
+	for (int stage = 1; stage <= 4; ++stage)
+		for (const CIntRange& r : StageRanges)
+		{
+			const std::string name = numbered(r.Name, stage);
+			const bool blendSource = std::strstr(r.Name, "BlendSource") != nullptr;
+			if (blendSource)
+			{
+				int operation = 0;
+				const std::string of = numbered(r.Name[1] == 'R' ? "iRgbOperation_" : "iAlphaOperation_", stage);
+				if (!readParam(mtl, of.c_str(), TYPE_INT, operation, time) || operation != 5)
+					continue;
+			}
+			if (std::string why = rangeFault(mtl, r, name, time); !why.empty())
+				return why;
+		}
+	return {};
+}
 
 std::string convertTexturePath(const std::string& path, bool absolutePath)
 {
 	return absolutePath ? path : CFile::getFilename(path);
+}
+
+std::string CExportVyx::nodeMaterialFault(INode& node, TimeValue time) const
+{
+	Mtl* mtl = node.GetMtl();
+	if (!mtl)
+		return {};
+	const int subs = mtl->NumSubMtls();
+	for (int i = 0; i < std::max(subs, 1); ++i)
+		if (Mtl* sub = subs >= 1 ? mtl->GetSubMtl(i) : mtl)
+			if (const std::string why = materialSettingsFault(*sub, time); !why.empty())
+			{
+				const std::string name = getName(*sub);
+				return "material" + (name.empty() ? std::string() : " \"" + name + "\"") + ": " + why;
+			}
+	return {};
 }
 
 // Textures ---------------------------------------------------------------------------------------
@@ -273,10 +383,9 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 {
 	if (isClassIdCompatible(mtl, VYX_MATERIAL_CLASS_ID))
 	{
-		int shaderType = 0;
-		readParam(mtl, "iShaderType", TYPE_INT, shaderType, time);
-		if (shaderType == 4 && !_Options.ExportLighting)
-			shaderType = 1;
+		// Values out of their ranges are refused by an export beforehand (materialSettingsFault);
+		// the build takes the material's defaults for them, as for the shadow casters of a lit export.
+		const int shaderType = shaderTypeOf(mtl, _Options.ExportLighting, time);
 
 		int unlighted = 0;
 		readParam(mtl, "bUnlighted", TYPE_BOOL, unlighted, 0);
@@ -287,20 +396,23 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 		else
 			material.initLit();
 
-		if (shaderType >= 1 && shaderType <= 8)
+		// Out of range, the shader stays the one of the initialisation.
+		if (ShaderTypeRange.holds(shaderType))
 			material.setShader(shaderType == 6 ? CMaterial::Normal : CMaterial::TShader(shaderType - 1));
-		else
-			vxassert(0);
 
 		int stained = 0, alphaBlend = 0, srcBlend = 1;
 		readParam(mtl, "bStainedGlassWindow", TYPE_BOOL, stained, time);
 		material.setStainedGlassWindow(stained != 0);
 		readParam(mtl, "bAlphaBlend", TYPE_BOOL, alphaBlend, time);
 		material.setBlend(alphaBlend != 0);
-		readParam(mtl, "iBlendSrcFunc", TYPE_INT, srcBlend, time);
+		readParam(mtl, BlendSrcRange.Name, TYPE_INT, srcBlend, time);
+		if (!BlendSrcRange.holds(srcBlend))
+			srcBlend = BlendSrcRange.Fallback;
 		material.setSrcBlend(CMaterial::TBlend(srcBlend - 1));
 		int dstBlend = srcBlend;
-		readParam(mtl, "iBlendDestFunc", TYPE_INT, dstBlend, time);
+		readParam(mtl, BlendDstRange.Name, TYPE_INT, dstBlend, time);
+		if (!BlendDstRange.holds(dstBlend))
+			dstBlend = BlendDstRange.Fallback;
 		material.setDstBlend(CMaterial::TBlend(dstBlend - 1));
 		if (shaderType == 4 || shaderType == 6)
 		{
@@ -433,12 +545,7 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 		if (shaderType == 1)
 			for (int i = 0; i < 4; ++i)
 			{
-				auto get = [&](const char* name)
-				{
-					int value = 0;
-					readParam(mtl, numbered(name, i + 1).c_str(), TYPE_INT, value, time);
-					return value;
-				};
+				auto get = [&](const char* name) { return stageValue(mtl, name, i + 1, time); };
 				auto op = [](int o, int blendSource) { return o <= 4 ? o - 1 : o == 6 ? 9 : blendSource + 3; };
 				auto source = [](int v) { return v == 4 ? 0 : v; };
 				const uint stage = uint(i);
@@ -460,10 +567,8 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 				                         CMaterial::TTexOperand(get("iAlphaArg2Operand_") - 1));
 				Point3 constant(0, 0, 0);
 				readParam(mtl, numbered("cConstant_", i + 1).c_str(), TYPE_RGBA, constant, time);
-				int constantAlpha = 255;
-				readParam(mtl, numbered("iConstantAlpha_", i + 1).c_str(), TYPE_INT, constantAlpha, time);
 				CRGBA c = toRGBA(constant);
-				c.A = uint8(constantAlpha);
+				c.A = uint8(get("iConstantAlpha_"));
 				material.texConstantColor(stage, c);
 				const int textureShader = get("iTextureShader_");
 				if (textureShader > 1)

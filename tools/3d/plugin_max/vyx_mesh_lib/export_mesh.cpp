@@ -276,7 +276,8 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 				break;
 			}
 			default:
-				vxstop;
+				// None the export has (which it refuses beforehand): none.
+				buildMesh.MeshVertexProgram = nullptr;
 				break;
 		}
 }

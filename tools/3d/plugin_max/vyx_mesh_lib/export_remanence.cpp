@@ -16,11 +16,45 @@ void CExportVyx::reportNodeError(const char* format, INode& node)
 	outputErrorMessage(text);
 }
 
+namespace
+{
+// The pieces of the node's one curve: -1 when it gives no curves, 0 when not one curve.
+int curvePieces(INode& node, TimeValue time)
+{
+	Object* obj = node.EvalWorldState(time).obj;
+	if (!obj || obj->SuperClassID() != SHAPE_CLASS_ID)
+		return -1;
+	auto& spline = static_cast<ShapeObject&>(*obj);
+	return spline.NumberOfCurves() == 1 ? spline.NumberOfPieces(time, 0) : 0;
+}
+
+int sliceNumber(INode& node)
+{
+	return std::max(CExportVyx::getScriptAppData(node, VYX3D_APPDATA_REMANENCE_SLICE_NUMBER, 2), 2);
+}
+} // namespace
+
+std::string CExportVyx::remanenceSettingsFault(INode& node, TimeValue time)
+{
+	if (getScriptAppData(node, VYX3D_APPDATA_USE_REMANENCE, 0) == 0)
+		return {};
+	const int slices = sliceNumber(node), pieces = curvePieces(node, time);
+	if (pieces < 1 || (uint64(slices) + 1) * uint64(pieces + 1) <= CSegRemanenceShape::MaxTrailVertices)
+		return {};
+	return "Remanence slice number is " + std::to_string(slices) + ", it must be at most " +
+	       std::to_string(CSegRemanenceShape::MaxTrailVertices / uint64(pieces + 1) - 1) + " for its " +
+	       std::to_string(pieces + 1) + " corners";
+}
+
 CSegRemanenceShape* CExportVyx::buildRemanence(INode& node, TimeValue time)
 {
+	if (const std::string why = remanenceSettingsFault(node, time); !why.empty())
+	{
+		vxwarning("%s is not exported: its %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
+		return nullptr;
+	}
 	auto shape = std::make_unique<CSegRemanenceShape>();
-	const int slices = getScriptAppData(node, VYX3D_APPDATA_REMANENCE_SLICE_NUMBER, 2);
-	shape->setNumSlices(uint32(std::max(slices, 2)));
+	shape->setNumSlices(uint32(sliceNumber(node)));
 	const float period = getScriptAppData(node, VYX3D_APPDATA_REMANENCE_SAMPLING_PERIOD, 0.02f);
 	shape->setSliceTime(period > 0.f ? period : 0.02f);
 	const float rollup = getScriptAppData(node, VYX3D_APPDATA_REMANENCE_ROLLUP_RATIO, 1.f);
@@ -36,14 +70,13 @@ CSegRemanenceShape* CExportVyx::buildRemanence(INode& node, TimeValue time)
 	}
 	shape->setMaterial(materials[0]);
 
-	Object* obj = node.EvalWorldState(time).obj;
-	if (!obj || obj->SuperClassID() != SHAPE_CLASS_ID)
+	const int pieces = curvePieces(node, time);
+	if (pieces < 0)
 	{
 		reportNodeError("Can't get curves from %s", node);
 		return nullptr;
 	}
-	auto& spline = static_cast<ShapeObject&>(*obj);
-	const int pieces = spline.NumberOfCurves() == 1 ? spline.NumberOfPieces(time, 0) : 0;
+	auto& spline = static_cast<ShapeObject&>(*node.EvalWorldState(time).obj);
 	if (pieces < 1)
 	{
 		reportNodeError("Remanence export : %s should only contain one curve with at least one segment!", node);

@@ -80,10 +80,9 @@ void CExportVyx::buildMRMParameters(Animatable& node, CMRMParameters& parameters
 	parameters.StepCount = getScriptAppData(node, VYX3D_APPDATA_MRM_STEPS, int(parameters.StepCount));
 	parameters.Divisor = getScriptAppData(node, VYX3D_APPDATA_MRM_DIVISOR_POLY, int(parameters.Divisor));
 	const int reduction = getScriptAppData(node, VYX3D_APPDATA_MRM_SKIN_REDUCTION, int(parameters.SkinReduction));
+	// Another (which an export refuses beforehand) keeps the record's.
 	if (reduction >= CMRMParameters::SkinReductionMin && reduction <= CMRMParameters::SkinReductionBest)
 		parameters.SkinReduction = reduction;
-	else
-		vxassert(0);
 	parameters.DistanceFinest = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_FINEST, parameters.DistanceFinest);
 	parameters.DistanceMiddle = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_MIDDLE, parameters.DistanceMiddle);
 	parameters.DistanceCoarsest = getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_COARSEST, parameters.DistanceCoarsest);
@@ -95,8 +94,11 @@ std::string CExportVyx::mrmSettingsFault(Animatable& node)
 		return {};
 	CMRMParameters p;
 	buildMRMParameters(node, p);
+	const int reduction = getScriptAppData(node, VYX3D_APPDATA_MRM_SKIN_REDUCTION, int(p.SkinReduction));
 	char text[200];
-	if (p.StepCount < 1)
+	if (reduction < CMRMParameters::SkinReductionMin || reduction > CMRMParameters::SkinReductionBest)
+		snprintf(text, sizeof(text), "MRM Skin reduction is %d, it must be 0 (Min), 1 (Max) or 2 (Best)", reduction);
+	else if (p.StepCount < 1)
 		snprintf(text, sizeof(text), "MRM Steps count is %d, it must be at least 1", int(p.StepCount));
 	else if (p.StepCount > MaxMRMSteps)
 		snprintf(text, sizeof(text), "MRM Steps count is %d, it must be at most %d", int(p.StepCount), MaxMRMSteps);
@@ -113,15 +115,28 @@ std::string CExportVyx::mrmSettingsFault(Animatable& node)
 	return text;
 }
 
-std::string CExportVyx::shapeSettingsFault(INode& node, bool buildLods) const
+std::string CExportVyx::shapeSettingsFault(INode& node, bool buildLods, TimeValue time)
 {
-	if (std::string why = mrmSettingsFault(node); !why.empty())
+	auto fault = [&](INode& n)
+	{
+		std::string why = mrmSettingsFault(n);
+		if (why.empty())
+			why = remanenceSettingsFault(n, time);
+		if (why.empty())
+			why = nodeMaterialFault(n, time);
+		uint32 shader = 0;
+		const int program = getScriptAppData(n, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 0);
+		if (why.empty() && program != 0 && program != 1 && !findPerPixelLightingShader(n, time, shader))
+			why = "VertexProgram is " + std::to_string(program) + ", it must be 0 (none) or 1 (wind tree)";
+		return why;
+	};
+	if (std::string why = fault(node); !why.empty())
 		return "its " + why;
 	if (!buildLods || getScriptAppData(node, VYX3D_APPDATA_LOD_NAME_COUNT, 0) <= 0)
 		return {};
 	for (const std::string& name : getLodNames(node))
 		if (INode* lod = _Ip ? _Ip->GetINodeByName(name.c_str()) : nullptr)
-			if (std::string why = mrmSettingsFault(*lod); !why.empty())
+			if (std::string why = fault(*lod); !why.empty())
 				return "its LOD " + name + "'s " + why;
 	return {};
 }
@@ -382,7 +397,7 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 	if (!obj->CanConvertToType(triObjectClassID))
 		return nullptr;
 	// The MRM builder takes no such settings: the node is left out.
-	if (const std::string why = shapeSettingsFault(node, buildLods); !why.empty())
+	if (const std::string why = shapeSettingsFault(node, buildLods, time); !why.empty())
 	{
 		vxwarning("%s is not exported: %s", ScriptNodeRef(node.GetName()).c_str(), why.c_str());
 		return nullptr;

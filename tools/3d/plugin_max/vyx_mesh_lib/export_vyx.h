@@ -374,8 +374,17 @@ public:
 	// can or MRM is off.
 	static std::string mrmSettingsFault(Animatable& node);
 	// The same for a shape's node and, when LODs are built, its LOD nodes, as the end of a
-	// "<node> is not exported: " line.
-	std::string shapeSettingsFault(INode& node, bool buildLods) const;
+	// "<node> is not exported: " line; also their materials' faults and a vertex program that is
+	// none the export has.
+	std::string shapeSettingsFault(INode& node, bool buildLods, TimeValue time);
+	// The first value of an engine material that its build cannot take, as "iShaderType: 0 is out
+	// of range, valid values are 1 to 8"; empty when there is none (or for another material).
+	std::string materialSettingsFault(Mtl& mtl, TimeValue time) const;
+	// Why the node's remanence settings give a trail the engine cannot hold, empty when they can
+	// (or the node is no remanence).
+	static std::string remanenceSettingsFault(INode& node, TimeValue time);
+	// The same for the materials the node's shape is built with, as "material "Name": ...".
+	std::string nodeMaterialFault(INode& node, TimeValue time) const;
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
 	// The node's mesh build with its local matrix as basis; both builds are new and the caller's.
 	// They stay empty when the node gives no triangle mesh.
