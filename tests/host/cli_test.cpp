@@ -965,6 +965,59 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	ip->ResetScene();
 }
 
+// An MD5 mesh's animation, read from the .md5anim file beside it, plays at the frame rate that
+// file gives, whatever rate the importer puts on its take.
+TEST(HostImport, Md5AnimationPlaysAtItsFrameRate)
+{
+	std::ofstream("arm.md5mesh")
+	    << "MD5Version 10\ncommandline \"\"\n\nnumJoints 2\nnumMeshes 1\n\n"
+	       "joints {\n\t\"root\" -1 ( 0 0 0 ) ( 0 0 0 )\n\t\"arm\" 0 ( 0 0 1 ) ( 0 0 0 )\n}\n\n"
+	       "mesh {\n\tshader \"\"\n\tnumverts 3\n\tvert 0 ( 0 0 ) 0 1\n\tvert 1 ( 1 0 ) 1 1\n"
+	       "\tvert 2 ( 0 1 ) 2 1\n\tnumtris 1\n\ttri 0 0 1 2\n\tnumweights 3\n"
+	       "\tweight 0 0 1 ( 0 0 0 )\n\tweight 1 0 1 ( 1 0 0 )\n\tweight 2 1 1 ( 0 0 0 )\n}\n";
+	const auto writeAnim = [](const std::string& rate)
+	{
+		std::ofstream("arm.md5anim") << "MD5Version 10\ncommandline \"\"\n\nnumFrames 3\nnumJoints 2\n"
+		                             << rate
+		                             << "\nnumAnimatedComponents 1\n\n"
+		                                "hierarchy {\n\t\"root\" -1 0 0\n\t\"arm\" 0 8 0\n}\n\n"
+		                                "bounds {\n\t( -1 -1 -1 ) ( 1 1 1 )\n\t( -1 -1 -1 ) ( 1 1 1 )\n"
+		                                "\t( -1 -1 -1 ) ( 1 1 1 )\n}\n\n"
+		                                "baseframe {\n\t( 0 0 0 ) ( 0 0 0 )\n\t( 0 0 1 ) ( 0 0 0 )\n}\n\n"
+		                                "frame 0 {\n\t0\n}\n\nframe 1 {\n\t0.2\n}\n\nframe 2 {\n\t0.4\n}\n";
+	};
+	const struct
+	{
+		const char* Rate;
+		std::vector<TimeValue> Want;
+	} cases[] = {
+	    {"frameRate 10", {0, 480, 960}},
+	    {"frameRate 60", {0, 80, 160}},
+	    {"frameRate\t24", {0, 200, 400}},
+	    // No rate that is one: the importer's, frames of 24 a second.
+	    {"frameRate 0", {0, 200, 400}},
+	    {"frameRate x", {0, 200, 400}},
+	    {"frameRates 10", {0, 200, 400}},
+	};
+	Interface* ip = GetCOREInterface();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Rate);
+		writeAnim(c.Rate);
+		std::vector<std::string> warnings;
+		std::vector<CImportTake> takes;
+		std::string error;
+		ASSERT_TRUE(importKeeping("arm.md5mesh", warnings, error, &takes)) << error;
+		INode* arm = ip->GetINodeByName("arm");
+		ASSERT_TRUE(arm && arm->GetTMController());
+		EXPECT_EQ(keyTimes(arm->GetTMController()->GetRotationController()), c.Want);
+		ASSERT_EQ(takes.size(), 1u);
+		EXPECT_NEAR(takes[0].Seconds, c.Want.back() / 4800.0, 1e-4);
+		EXPECT_EQ(warnings, std::vector<std::string>{});
+	}
+	ip->ResetScene();
+}
+
 // A take's name with control bytes keeps to its line and field of --list and of the messages that
 // name it, its bytes shown as \xNN.
 TEST(HostImport, TakeNamesKeepToTheirLines)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -1856,6 +1857,36 @@ void windTerrainUp(const Assimp::Importer& importer, const aiScene* scene, const
 	}
 }
 
+// The frame rate of an MD5 animation (its frameRate line), 0 when it gives none: read from the
+// .md5anim file the importer takes the take from, the model's own name with that extension.
+double md5FrameRate(const std::string& path)
+{
+	const size_t dot = path.find_last_of('.');
+	std::istringstream lines(fileHead(dot == std::string::npos ? path : path.substr(0, dot + 1) + "md5anim"));
+	for (std::string line; std::getline(lines, line);)
+	{
+		std::istringstream words(line);
+		std::string key, value;
+		if (!(words >> key >> value) || key != "frameRate")
+			continue;
+		double rate = 0;
+		const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+		return ec == std::errc() && end == value.data() + value.size() && std::isfinite(rate) && rate > 0 ? rate : 0;
+	}
+	return 0;
+}
+
+// The importer gives an MD5 take 24 frames a second whatever its file says: the file's rate holds.
+void rateMd5Takes(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+{
+	if (!readsAs(importer, readerOf(importer, path), "md5mesh") || !scene->mNumAnimations)
+		return;
+	if (const double rate = md5FrameRate(path))
+		for (unsigned i = 0; i < scene->mNumAnimations; ++i)
+			if (scene->mAnimations[i])
+				scene->mAnimations[i]->mTicksPerSecond = rate;
+}
+
 // The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
 bool turnsTheRoot(const Assimp::Importer& importer, const aiScene*, const std::string& path)
 {
@@ -2456,6 +2487,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 				return false;
 			}
 		windTerrainUp(importer, scene, path);
+		rateMd5Takes(importer, scene, path);
 		polygons = polygonsOf(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}
