@@ -1857,31 +1857,15 @@ void windTerrainUp(const Assimp::Importer& importer, const aiScene* scene, const
 	}
 }
 
-// The frame rate of an MD5 animation (its frameRate line), 0 when it gives none: read from the
-// .md5anim file the importer takes the take from, the model's own name with that extension.
-double md5FrameRate(const std::string& path)
-{
-	const size_t dot = path.find_last_of('.');
-	std::istringstream lines(fileHead(dot == std::string::npos ? path : path.substr(0, dot + 1) + "md5anim"));
-	for (std::string line; std::getline(lines, line);)
-	{
-		std::istringstream words(line);
-		std::string key, value;
-		if (!(words >> key >> value) || key != "frameRate")
-			continue;
-		double rate = 0;
-		const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
-		return ec == std::errc() && end == value.data() + value.size() && std::isfinite(rate) && rate > 0 ? rate : 0;
-	}
-	return 0;
-}
-
 // The importer gives an MD5 take 24 frames a second whatever its file says: the file's rate holds.
 void rateMd5Takes(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
 {
 	if (!readsAs(importer, readerOf(importer, path), "md5mesh") || !scene->mNumAnimations)
 		return;
-	if (const double rate = md5FrameRate(path))
+	// The .md5anim file the importer takes the take from: the model's own name with that extension.
+	const size_t dot = path.find_last_of('.');
+	if (const double rate =
+	        Md5FrameRate(fileHead(dot == std::string::npos ? path : path.substr(0, dot + 1) + "md5anim")))
 		for (unsigned i = 0; i < scene->mNumAnimations; ++i)
 			if (scene->mAnimations[i])
 				scene->mAnimations[i]->mTicksPerSecond = rate;
@@ -2101,6 +2085,22 @@ bool hasPolygons(const aiScene* scene)
 	return false;
 }
 } // namespace
+
+double Md5FrameRate(const std::string& text)
+{
+	std::istringstream lines(text);
+	for (std::string line; std::getline(lines, line);)
+	{
+		std::istringstream words(line);
+		std::string key, value;
+		if (!(words >> key >> value) || key != "frameRate")
+			continue;
+		double rate = 0;
+		const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+		return ec == std::errc() && end == value.data() + value.size() && std::isfinite(rate) && rate > 0 ? rate : 0;
+	}
+	return 0;
+}
 
 char OgexUpAxis(const std::string& text)
 {
