@@ -1018,6 +1018,27 @@ TEST(HostImport, Md5AnimationPlaysAtItsFrameRate)
 	ip->ResetScene();
 }
 
+// An SMD file gives its frames no rate (the compiler of the model gives it, 30 a second unless
+// told): its keys are frames of the host's scene, as those of any file that gives none.
+TEST(HostImport, SmdFramesAreTheHostsFrames)
+{
+	std::ofstream("arm.smd") << "version 1\nnodes\n0 \"root\" -1\n1 \"arm\" 0\nend\nskeleton\n"
+	                            "time 0\n0 0 0 0 0 0 0\n1 0 0 1 0 0 0\ntime 1\n0 0 0 0 0 0 0\n1 0 0 1 0.5 0 0\n"
+	                            "time 2\n0 0 0 0 0 0 0\n1 0 0 1 1 0 0\nend\ntriangles\nnone\n"
+	                            "0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 1 0\n1 0 0 1 0 0 1 0 1\nend\n";
+	std::vector<std::string> warnings;
+	std::vector<CImportTake> takes;
+	std::string error;
+	ASSERT_TRUE(importKeeping("arm.smd", warnings, error, &takes)) << error;
+	INode* arm = GetCOREInterface()->GetINodeByName("arm");
+	ASSERT_TRUE(arm && arm->GetTMController());
+	EXPECT_EQ(keyTimes(arm->GetTMController()->GetRotationController()), (std::vector<TimeValue>{0, 160, 320}));
+	ASSERT_EQ(takes.size(), 1u);
+	EXPECT_NEAR(takes[0].Seconds, 2 / 30.0, 1e-4);
+	EXPECT_EQ(warnings, std::vector<std::string>{});
+	GetCOREInterface()->ResetScene();
+}
+
 // A take's name with control bytes keeps to its line and field of --list and of the messages that
 // name it, its bytes shown as \xNN.
 TEST(HostImport, TakeNamesKeepToTheirLines)

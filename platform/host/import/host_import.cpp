@@ -1857,18 +1857,27 @@ void windTerrainUp(const Assimp::Importer& importer, const aiScene* scene, const
 	}
 }
 
-// The importer gives an MD5 take 24 frames a second whatever its file says: the file's rate holds.
-void rateMd5Takes(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+// The rate the importer puts on a take whose file gives it otherwise: an MD5 take has 24 frames a
+// second whatever its file says, and an SMD file, which gives none, 25; the file's rate holds, and
+// a file without one has its keys in the host's frames.
+void rateTakes(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
 {
-	if (!readsAs(importer, readerOf(importer, path), "md5mesh") || !scene->mNumAnimations)
-		return;
-	// The .md5anim file the importer takes the take from: the model's own name with that extension.
-	const size_t dot = path.find_last_of('.');
-	if (const double rate =
-	        Md5FrameRate(fileHead(dot == std::string::npos ? path : path.substr(0, dot + 1) + "md5anim")))
-		for (unsigned i = 0; i < scene->mNumAnimations; ++i)
-			if (scene->mAnimations[i])
-				scene->mAnimations[i]->mTicksPerSecond = rate;
+	const Assimp::BaseImporter* reader = readerOf(importer, path);
+	double rate = -1;
+	if (readsAs(importer, reader, "smd"))
+		rate = 0;
+	else if (readsAs(importer, reader, "md5mesh"))
+	{
+		// The .md5anim file the importer takes the take from: the model's own name with that
+		// extension.
+		const size_t dot = path.find_last_of('.');
+		if (const double given =
+		        Md5FrameRate(fileHead(dot == std::string::npos ? path : path.substr(0, dot + 1) + "md5anim")))
+			rate = given;
+	}
+	for (unsigned i = 0; rate >= 0 && i < scene->mNumAnimations; ++i)
+		if (scene->mAnimations[i])
+			scene->mAnimations[i]->mTicksPerSecond = rate;
 }
 
 // The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
@@ -2487,7 +2496,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 				return false;
 			}
 		windTerrainUp(importer, scene, path);
-		rateMd5Takes(importer, scene, path);
+		rateTakes(importer, scene, path);
 		polygons = polygonsOf(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}
