@@ -882,6 +882,23 @@ std::vector<TimeValue> keyTimes(Control* c)
 		times.push_back(c->GetKeyTime(k));
 	return times;
 }
+
+// Imports the file: the node's rotation keys are at the ticks wanted, the file's one take lasts to
+// the last of them, and the import warns as wanted.
+void expectRotationKeys(const std::string& path, const char* node, const std::vector<TimeValue>& want,
+                        const std::vector<std::string>& wantWarnings = {})
+{
+	std::vector<std::string> warnings;
+	std::vector<CImportTake> takes;
+	std::string error;
+	ASSERT_TRUE(importKeeping(path, warnings, error, &takes)) << error;
+	INode* n = GetCOREInterface()->GetINodeByName(node);
+	ASSERT_TRUE(n && n->GetTMController());
+	EXPECT_EQ(keyTimes(n->GetTMController()->GetRotationController()), want);
+	ASSERT_EQ(takes.size(), 1u);
+	EXPECT_NEAR(takes[0].Seconds, want.back() / 4800.0, 1e-4);
+	EXPECT_EQ(warnings, wantWarnings);
+}
 } // namespace
 
 // Key times are the file's ticks at its rate; a file that gives no rate, or one that is no rate (a
@@ -918,23 +935,17 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	{
 		SCOPED_TRACE(c.FrameTime);
 		writeMotion("ft.bvh", c.FrameTime);
-		std::vector<std::string> warnings;
-		std::vector<CImportTake> takes;
-		std::string error;
 		if (c.Error)
 		{
-			EXPECT_FALSE(importKeeping("ft.bvh", warnings, error, &takes));
+			std::vector<std::string> warnings;
+			std::string error;
+			EXPECT_FALSE(importKeeping("ft.bvh", warnings, error));
 			EXPECT_EQ(error, c.Error);
 			EXPECT_EQ(ip->GetINodeByName("Leg"), nullptr);
 			continue;
 		}
-		ASSERT_TRUE(importKeeping("ft.bvh", warnings, error, &takes)) << error;
-		INode* leg = ip->GetINodeByName("Leg");
-		ASSERT_TRUE(leg && leg->GetTMController());
-		EXPECT_EQ(keyTimes(leg->GetTMController()->GetRotationController()), c.Want);
-		ASSERT_EQ(takes.size(), 1u);
-		EXPECT_NEAR(takes[0].Seconds, c.Want.back() / 4800.0, 1e-4);
-		EXPECT_EQ(warnings, c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
+		expectRotationKeys("ft.bvh", "Leg", c.Want,
+		                   c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
 	}
 
 	// A frame count past any memory: the library's failed allocation is told as such.
@@ -999,23 +1010,13 @@ TEST(HostImport, Md5AnimationPlaysAtItsFrameRate)
 	    {"frameRate x", {0, 200, 400}},
 	    {"frameRates 10", {0, 200, 400}},
 	};
-	Interface* ip = GetCOREInterface();
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.Rate);
 		writeAnim(c.Rate);
-		std::vector<std::string> warnings;
-		std::vector<CImportTake> takes;
-		std::string error;
-		ASSERT_TRUE(importKeeping("arm.md5mesh", warnings, error, &takes)) << error;
-		INode* arm = ip->GetINodeByName("arm");
-		ASSERT_TRUE(arm && arm->GetTMController());
-		EXPECT_EQ(keyTimes(arm->GetTMController()->GetRotationController()), c.Want);
-		ASSERT_EQ(takes.size(), 1u);
-		EXPECT_NEAR(takes[0].Seconds, c.Want.back() / 4800.0, 1e-4);
-		EXPECT_EQ(warnings, std::vector<std::string>{});
+		expectRotationKeys("arm.md5mesh", "arm", c.Want);
 	}
-	ip->ResetScene();
+	GetCOREInterface()->ResetScene();
 }
 
 // An SMD file gives its frames no rate (the compiler of the model gives it, 30 a second unless
@@ -1026,16 +1027,7 @@ TEST(HostImport, SmdFramesAreTheHostsFrames)
 	                            "time 0\n0 0 0 0 0 0 0\n1 0 0 1 0 0 0\ntime 1\n0 0 0 0 0 0 0\n1 0 0 1 0.5 0 0\n"
 	                            "time 2\n0 0 0 0 0 0 0\n1 0 0 1 1 0 0\nend\ntriangles\nnone\n"
 	                            "0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 1 0\n1 0 0 1 0 0 1 0 1\nend\n";
-	std::vector<std::string> warnings;
-	std::vector<CImportTake> takes;
-	std::string error;
-	ASSERT_TRUE(importKeeping("arm.smd", warnings, error, &takes)) << error;
-	INode* arm = GetCOREInterface()->GetINodeByName("arm");
-	ASSERT_TRUE(arm && arm->GetTMController());
-	EXPECT_EQ(keyTimes(arm->GetTMController()->GetRotationController()), (std::vector<TimeValue>{0, 160, 320}));
-	ASSERT_EQ(takes.size(), 1u);
-	EXPECT_NEAR(takes[0].Seconds, 2 / 30.0, 1e-4);
-	EXPECT_EQ(warnings, std::vector<std::string>{});
+	expectRotationKeys("arm.smd", "arm", {0, 160, 320});
 	GetCOREInterface()->ResetScene();
 }
 
