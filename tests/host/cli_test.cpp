@@ -908,6 +908,23 @@ std::vector<TimeValue> keyTimes(Control* c)
 		times.push_back(c->GetKeyTime(k));
 	return times;
 }
+
+// Imports the file: the node's rotation keys are at the ticks wanted, the file's one take lasts to
+// the last of them, and the import warns as wanted.
+void expectRotationKeys(const std::string& path, const char* node, const std::vector<TimeValue>& want,
+                        const std::vector<std::string>& wantWarnings = {})
+{
+	std::vector<std::string> warnings;
+	std::vector<CImportTake> takes;
+	std::string error;
+	ASSERT_TRUE(importKeeping(path, warnings, error, &takes)) << error;
+	INode* n = GetCOREInterface()->GetINodeByName(node);
+	ASSERT_TRUE(n && n->GetTMController());
+	EXPECT_EQ(keyTimes(n->GetTMController()->GetRotationController()), want);
+	ASSERT_EQ(takes.size(), 1u);
+	EXPECT_NEAR(takes[0].Seconds, want.back() / 4800.0, 1e-4);
+	EXPECT_EQ(warnings, wantWarnings);
+}
 } // namespace
 
 // Key times are the file's ticks at its rate; a file that gives no rate, or one that is no rate (a
@@ -944,23 +961,17 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	{
 		SCOPED_TRACE(c.FrameTime);
 		writeMotion("ft.bvh", c.FrameTime);
-		std::vector<std::string> warnings;
-		std::vector<CImportTake> takes;
-		std::string error;
 		if (c.Error)
 		{
-			EXPECT_FALSE(importKeeping("ft.bvh", warnings, error, &takes));
+			std::vector<std::string> warnings;
+			std::string error;
+			EXPECT_FALSE(importKeeping("ft.bvh", warnings, error));
 			EXPECT_EQ(error, c.Error);
 			EXPECT_EQ(ip->GetINodeByName("Leg"), nullptr);
 			continue;
 		}
-		ASSERT_TRUE(importKeeping("ft.bvh", warnings, error, &takes)) << error;
-		INode* leg = ip->GetINodeByName("Leg");
-		ASSERT_TRUE(leg && leg->GetTMController());
-		EXPECT_EQ(keyTimes(leg->GetTMController()->GetRotationController()), c.Want);
-		ASSERT_EQ(takes.size(), 1u);
-		EXPECT_NEAR(takes[0].Seconds, c.Want.back() / 4800.0, 1e-4);
-		EXPECT_EQ(warnings, c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
+		expectRotationKeys("ft.bvh", "Leg", c.Want,
+		                   c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
 	}
 
 	// A frame count past any memory: the library's failed allocation is told as such.
@@ -989,6 +1000,61 @@ TEST(HostImport, KeyTimesFollowTheFilesRate)
 	EXPECT_EQ(times.back(), 181 * 160);
 	EXPECT_EQ(warnings, std::vector<std::string>{});
 	ip->ResetScene();
+}
+
+// An MD5 mesh's animation, read from the .md5anim file beside it, plays at the frame rate that
+// file gives, whatever rate the importer puts on its take.
+TEST(HostImport, Md5AnimationPlaysAtItsFrameRate)
+{
+	std::ofstream("arm.md5mesh")
+	    << "MD5Version 10\ncommandline \"\"\n\nnumJoints 2\nnumMeshes 1\n\n"
+	       "joints {\n\t\"root\" -1 ( 0 0 0 ) ( 0 0 0 )\n\t\"arm\" 0 ( 0 0 1 ) ( 0 0 0 )\n}\n\n"
+	       "mesh {\n\tshader \"\"\n\tnumverts 3\n\tvert 0 ( 0 0 ) 0 1\n\tvert 1 ( 1 0 ) 1 1\n"
+	       "\tvert 2 ( 0 1 ) 2 1\n\tnumtris 1\n\ttri 0 0 1 2\n\tnumweights 3\n"
+	       "\tweight 0 0 1 ( 0 0 0 )\n\tweight 1 0 1 ( 1 0 0 )\n\tweight 2 1 1 ( 0 0 0 )\n}\n";
+	const auto writeAnim = [](const std::string& rate)
+	{
+		std::ofstream("arm.md5anim") << "MD5Version 10\ncommandline \"\"\n\nnumFrames 3\nnumJoints 2\n"
+		                             << rate
+		                             << "\nnumAnimatedComponents 1\n\n"
+		                                "hierarchy {\n\t\"root\" -1 0 0\n\t\"arm\" 0 8 0\n}\n\n"
+		                                "bounds {\n\t( -1 -1 -1 ) ( 1 1 1 )\n\t( -1 -1 -1 ) ( 1 1 1 )\n"
+		                                "\t( -1 -1 -1 ) ( 1 1 1 )\n}\n\n"
+		                                "baseframe {\n\t( 0 0 0 ) ( 0 0 0 )\n\t( 0 0 1 ) ( 0 0 0 )\n}\n\n"
+		                                "frame 0 {\n\t0\n}\n\nframe 1 {\n\t0.2\n}\n\nframe 2 {\n\t0.4\n}\n";
+	};
+	const struct
+	{
+		const char* Rate;
+		std::vector<TimeValue> Want;
+	} cases[] = {
+	    {"frameRate 10", {0, 480, 960}},
+	    {"frameRate 60", {0, 80, 160}},
+	    {"frameRate\t24", {0, 200, 400}},
+	    // No rate that is one: the importer's, frames of 24 a second.
+	    {"frameRate 0", {0, 200, 400}},
+	    {"frameRate x", {0, 200, 400}},
+	    {"frameRates 10", {0, 200, 400}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Rate);
+		writeAnim(c.Rate);
+		expectRotationKeys("arm.md5mesh", "arm", c.Want);
+	}
+	GetCOREInterface()->ResetScene();
+}
+
+// An SMD file gives its frames no rate (the compiler of the model gives it, 30 a second unless
+// told): its keys are frames of the host's scene, as those of any file that gives none.
+TEST(HostImport, SmdFramesAreTheHostsFrames)
+{
+	std::ofstream("arm.smd") << "version 1\nnodes\n0 \"root\" -1\n1 \"arm\" 0\nend\nskeleton\n"
+	                            "time 0\n0 0 0 0 0 0 0\n1 0 0 1 0 0 0\ntime 1\n0 0 0 0 0 0 0\n1 0 0 1 0.5 0 0\n"
+	                            "time 2\n0 0 0 0 0 0 0\n1 0 0 1 1 0 0\nend\ntriangles\nnone\n"
+	                            "0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 1 0\n1 0 0 1 0 0 1 0 1\nend\n";
+	expectRotationKeys("arm.smd", "arm", {0, 160, 320});
+	GetCOREInterface()->ResetScene();
 }
 
 // A take's name with control bytes keeps to its line and field of --list and of the messages that

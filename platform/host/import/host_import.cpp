@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -1856,6 +1857,29 @@ void windTerrainUp(const Assimp::Importer& importer, const aiScene* scene, const
 	}
 }
 
+// The rate the importer puts on a take whose file gives it otherwise: an MD5 take has 24 frames a
+// second whatever its file says, and an SMD file, which gives none, 25; the file's rate holds, and
+// a file without one has its keys in the host's frames.
+void rateTakes(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+{
+	const Assimp::BaseImporter* reader = readerOf(importer, path);
+	double rate = -1;
+	if (readsAs(importer, reader, "smd"))
+		rate = 0;
+	else if (readsAs(importer, reader, "md5mesh"))
+	{
+		// The .md5anim file the importer takes the take from: the model's own name with that
+		// extension.
+		const size_t dot = path.find_last_of('.');
+		if (const double given =
+		        Md5FrameRate(fileHead(dot == std::string::npos ? path : path.substr(0, dot + 1) + "md5anim")))
+			rate = given;
+	}
+	for (unsigned i = 0; rate >= 0 && i < scene->mNumAnimations; ++i)
+		if (scene->mAnimations[i])
+			scene->mAnimations[i]->mTicksPerSecond = rate;
+}
+
 // The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
 bool turnsTheRoot(const Assimp::Importer& importer, const aiScene*, const std::string& path)
 {
@@ -2070,6 +2094,22 @@ bool hasPolygons(const aiScene* scene)
 	return false;
 }
 } // namespace
+
+double Md5FrameRate(const std::string& text)
+{
+	std::istringstream lines(text);
+	for (std::string line; std::getline(lines, line);)
+	{
+		std::istringstream words(line);
+		std::string key, value;
+		if (!(words >> key >> value) || key != "frameRate")
+			continue;
+		double rate = 0;
+		const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+		return ec == std::errc() && end == value.data() + value.size() && std::isfinite(rate) && rate > 0 ? rate : 0;
+	}
+	return 0;
+}
 
 char OgexUpAxis(const std::string& text)
 {
@@ -2456,6 +2496,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 				return false;
 			}
 		windTerrainUp(importer, scene, path);
+		rateTakes(importer, scene, path);
 		polygons = polygonsOf(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
 	}

@@ -40,6 +40,9 @@ bool IsYUpModel(const std::string& path);
 // The up axis ('y' or 'z') that the text of an OpenGEX file declares in its Metric "up"; 'z', the
 // format's own, when it declares none. The import reads it from the file's first 64 KiB.
 char OgexUpAxis(const std::string& text);
+// The frame rate (frames a second) the text of an MD5 animation file gives on its frameRate line; 0
+// when it gives none that is above 0. The import reads it from the file's first 64 KiB.
+double Md5FrameRate(const std::string& text);
 // The text of a motion capture (CSM) file as the import hands it to the importer, which keeps room
 // for a quarter more keys than the header's range ($LastFrame - $FirstFrame) and writes past it
 // when a block holds more frames, or through none when there is no $LastFrame. The keys and the

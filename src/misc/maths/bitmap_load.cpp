@@ -66,10 +66,14 @@ uint64 tgaPixelsEnd(IStream& f, uint64 pixelsStart)
 	{
 		uint8 footer[FooterBytes];
 		f.serialBuffer(footer, FooterBytes);
-		if (std::memcmp(footer + 8, "TRUEVISION-XFILE.", 18) == 0)
+		// Some writers leave the signature's closing NUL out: their footer is a byte shorter.
+		const uint32 cut = std::memcmp(footer + 8, "TRUEVISION-XFILE.", 18) == 0   ? 0
+		                   : std::memcmp(footer + 9, "TRUEVISION-XFILE.", 17) == 0 ? 1
+		                                                                           : FooterBytes;
+		if (cut < FooterBytes)
 		{
-			end = size - FooterBytes;
-			for (uint32 at : {0u, 4u})
+			end = size - (FooterBytes - cut);
+			for (uint32 at : {cut, cut + 4})
 			{
 				const uint32 offset = uint32(footer[at]) | uint32(footer[at + 1]) << 8 | uint32(footer[at + 2]) << 16 |
 				                      uint32(footer[at + 3]) << 24;

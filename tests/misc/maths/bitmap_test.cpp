@@ -680,6 +680,9 @@ TEST(TGA, DamagedFilesAreToldNotDrawnShifted)
 	const char signature[] = "TRUEVISION-XFILE.";
 	footed.insert(footed.end(), signature, signature + sizeof(signature));
 	EXPECT_EQ(loadFailure(footed), "read");
+	// Some writers leave the signature's closing NUL out.
+	footed.pop_back();
+	EXPECT_EQ(loadFailure(footed), "read");
 
 	const auto withByte = [](std::vector<uint8> bytes, size_t at, uint8 value)
 	{
