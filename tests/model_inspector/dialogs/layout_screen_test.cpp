@@ -714,6 +714,42 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 	node->setModified(false);
 }
 
+// The ribbon's shape preview, drawn in its page, clear of the page's controls in every font.
+TEST_F(LayoutScreenTest, RibbonShapePreviewStandsClearOfItsLists)
+{
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
+	auto* ribbon = new VX3D::CPSRibbon;
+	located->bind(ribbon);
+	CWnd* page = createBindablePage(node, ribbon, &editor());
+	ASSERT_NE(page, nullptr);
+	editor().setRightPane(page);
+	settle();
+	const HWND holder = dialogIn(page->m_hWnd, 1048);
+	ASSERT_TRUE(holder);
+	VXUI::clearDrawCalls();
+	ASSERT_TRUE(VXUI::paint(holder));
+	RECT preview{};
+	for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+		if (call.Window == holder && call.Op == "FillRect")
+			preview = call.Rect;
+	ASSERT_LT(preview.left, preview.right) << "no preview drawn";
+	for (HWND c = ::GetWindow(holder, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+	{
+		if (!VXUI::state(c).Visible)
+			continue;
+		RECT r;
+		::GetWindowRect(c, &r);
+		::ScreenToClient(holder, reinterpret_cast<POINT*>(&r.left));
+		::ScreenToClient(holder, reinterpret_cast<POINT*>(&r.right));
+		EXPECT_FALSE(r.left < preview.right && preview.left < r.right && r.top < preview.bottom &&
+		             preview.top < r.bottom)
+		    << "control " << ::GetDlgCtrlID(c) << " covers the preview";
+	}
+	node->setModified(false);
+}
+
 // The attribute editors of a page, however deep in it.
 void attributeEditorsIn(HWND window, std::vector<HWND>& found)
 {
