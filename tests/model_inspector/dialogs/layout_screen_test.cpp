@@ -728,25 +728,9 @@ TEST_F(LayoutScreenTest, RibbonShapePreviewStandsClearOfItsLists)
 	settle();
 	const HWND holder = dialogIn(page->m_hWnd, 1048);
 	ASSERT_TRUE(holder);
-	VXUI::clearDrawCalls();
-	ASSERT_TRUE(VXUI::paint(holder));
-	RECT preview{};
-	for (const VXUI::CDrawCall& call : VXUI::drawCalls())
-		if (call.Window == holder && call.Op == "FillRect")
-			preview = call.Rect;
+	const RECT preview = lastFillOnPaint(holder);
 	ASSERT_LT(preview.left, preview.right) << "no preview drawn";
-	for (HWND c = ::GetWindow(holder, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-	{
-		if (!VXUI::state(c).Visible)
-			continue;
-		RECT r;
-		::GetWindowRect(c, &r);
-		::ScreenToClient(holder, reinterpret_cast<POINT*>(&r.left));
-		::ScreenToClient(holder, reinterpret_cast<POINT*>(&r.right));
-		EXPECT_FALSE(r.left < preview.right && preview.left < r.right && r.top < preview.bottom &&
-		             preview.top < r.bottom)
-		    << "control " << ::GetDlgCtrlID(c) << " covers the preview";
-	}
+	EXPECT_EQ(controlsOver(holder, preview), std::vector<int>{});
 	node->setModified(false);
 }
 

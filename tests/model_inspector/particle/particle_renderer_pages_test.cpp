@@ -642,30 +642,14 @@ TEST_F(BindablePageTest, TailPagePreviewStandsClearOfItsControls)
 	auto* tail = findPage<CTailParticleDlg>();
 	ASSERT_NE(tail, nullptr);
 	const HWND t = tail->m_hWnd;
-	VXUI::clearDrawCalls();
-	ASSERT_TRUE(VXUI::paint(t));
-	CRect preview;
-	for (const VXUI::CDrawCall& call : VXUI::drawCalls())
-		if (call.Window == t && call.Op == "FillRect")
-			preview = call.Rect;
-	ASSERT_FALSE(preview.IsRectEmpty());
-	auto overlap = [](const CRect& a, const CRect& b)
-	{ return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; };
+	const RECT preview = lastFillOnPaint(t);
+	ASSERT_LT(preview.left, preview.right) << "no preview drawn";
 	CRect client;
 	::GetClientRect(t, &client);
 	EXPECT_TRUE(preview.left >= client.left && preview.right <= client.right && preview.top >= client.top &&
 	            preview.bottom <= client.bottom)
 	    << "cut by the page";
-	for (HWND c = ::GetWindow(t, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-	{
-		if (!VXUI::state(c).Visible)
-			continue;
-		CRect r;
-		::GetWindowRect(c, &r);
-		::ScreenToClient(t, reinterpret_cast<POINT*>(&r.left));
-		::ScreenToClient(t, reinterpret_cast<POINT*>(&r.right));
-		EXPECT_FALSE(overlap(r, preview)) << "control " << ::GetDlgCtrlID(c) << " covers the preview";
-	}
+	EXPECT_EQ(controlsOver(t, preview), std::vector<int>{});
 }
 
 // -- shared rotations
