@@ -22,6 +22,35 @@
 namespace VXMITEST
 {
 
+// The rectangle a window fills last when it paints itself (empty when it fills none), and the ids
+// of its shown controls that lie over a rectangle of its client: what covers a picture it draws.
+inline RECT lastFillOnPaint(HWND window)
+{
+	VXUI::clearDrawCalls();
+	RECT filled{};
+	if (VXUI::paint(window))
+		for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+			if (call.Window == window && call.Op == "FillRect")
+				filled = call.Rect;
+	return filled;
+}
+inline std::vector<int> controlsOver(HWND window, const RECT& area)
+{
+	std::vector<int> ids;
+	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+	{
+		if (!VXUI::state(c).Visible)
+			continue;
+		RECT r;
+		::GetWindowRect(c, &r);
+		::ScreenToClient(window, reinterpret_cast<POINT*>(&r.left));
+		::ScreenToClient(window, reinterpret_cast<POINT*>(&r.right));
+		if (r.left < area.right && area.left < r.right && r.top < area.bottom && area.top < r.bottom)
+			ids.push_back(::GetDlgCtrlID(c));
+	}
+	return ids;
+}
+
 // Records the workspace's notifications.
 class CWorkspaceEvents : public VXMI::CParticleWorkspace::IModificationCallback
 {

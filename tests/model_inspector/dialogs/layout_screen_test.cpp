@@ -714,6 +714,26 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 	node->setModified(false);
 }
 
+// The ribbon's shape preview, drawn in its page, clear of the page's controls in every font.
+TEST_F(LayoutScreenTest, RibbonShapePreviewStandsClearOfItsLists)
+{
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CPSLocated* located = showOneSystem(node);
+	ASSERT_NE(located, nullptr);
+	auto* ribbon = new VX3D::CPSRibbon;
+	located->bind(ribbon);
+	CWnd* page = createBindablePage(node, ribbon, &editor());
+	ASSERT_NE(page, nullptr);
+	editor().setRightPane(page);
+	settle();
+	const HWND holder = dialogIn(page->m_hWnd, 1048);
+	ASSERT_TRUE(holder);
+	const RECT preview = lastFillOnPaint(holder);
+	ASSERT_LT(preview.left, preview.right) << "no preview drawn";
+	EXPECT_EQ(controlsOver(holder, preview), std::vector<int>{});
+	node->setModified(false);
+}
+
 // The attribute editors of a page, however deep in it.
 void attributeEditorsIn(HWND window, std::vector<HWND>& found)
 {

@@ -596,6 +596,27 @@ TEST_F(LocatedPageTest, TheMaximumTrimsTheInstanceItemsAndKeepsItsBounds)
 	EXPECT_EQ(located()->getInitialMass(), 2.f);
 }
 
+// A life below 0 would leave the particles alive for ever, their age running backwards through
+// every scheme that reads it: refused, 0 and up kept.
+TEST_F(LocatedPageTest, ALifeBelowZeroIsRefused)
+{
+	makeFinite();
+	CLocatedProperties& page = locatedPage();
+	auto* life = dynamic_cast<CEditableRange*>(page.getLifeDlg()->getConstantValueDialog());
+	ASSERT_NE(life, nullptr);
+	enter(*life, "4");
+	EXPECT_EQ(located()->getInitialLife(), 4.f);
+	for (const char* refused : {"-1", "-0.001"})
+	{
+		enter(*life, refused);
+		EXPECT_EQ(lastBox(), "value too low") << refused;
+		EXPECT_EQ(located()->getInitialLife(), 4.f) << refused;
+		EXPECT_EQ(text(*life, 1054), "4") << refused;
+	}
+	enter(*life, "0");
+	EXPECT_EQ(located()->getInitialLife(), 0.f);
+}
+
 TEST_F(LocatedPageTest, AssignCountAndAutomaticCountFollowTheSystem)
 {
 	// "<-" with no particle: no room left.

@@ -634,6 +634,24 @@ TEST_F(BindablePageTest, TailPageShapesAndPreviewsARibbon)
 	EXPECT_TRUE(Node->isModified());
 }
 
+// The shape's preview is drawn in the page itself: no control of the page may cover it.
+TEST_F(BindablePageTest, TailPagePreviewStandsClearOfItsControls)
+{
+	auto* ribbon = new VX3D::CPSRibbon;
+	page(ribbon);
+	auto* tail = findPage<CTailParticleDlg>();
+	ASSERT_NE(tail, nullptr);
+	const HWND t = tail->m_hWnd;
+	const RECT preview = lastFillOnPaint(t);
+	ASSERT_LT(preview.left, preview.right) << "no preview drawn";
+	CRect client;
+	::GetClientRect(t, &client);
+	EXPECT_TRUE(preview.left >= client.left && preview.right <= client.right && preview.top >= client.top &&
+	            preview.bottom <= client.bottom)
+	    << "cut by the page";
+	EXPECT_EQ(controlsOver(t, preview), std::vector<int>{});
+}
+
 // -- shared rotations
 
 TEST_F(BindablePageTest, RotationHintTogglesThePlaneBasisEditor)

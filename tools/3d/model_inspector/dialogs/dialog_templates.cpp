@@ -879,12 +879,13 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindStatic, "Sub component :", SS_LEFT, 4, 74, 80, 8},
 	             {1119, KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 86, 190, 100},
 	         }),
+	    // The shape's preview is drawn at 270 to 302 pixels (180 to 202 units): the lists stand right of it.
 	    page(1048, 300, 40,
 	         {
 	             {1055, KindButton, "Tail persist after death", CheckStyle, 4, 4, 90, 10},
 	             {1125, KindButton, "Tail fading", CheckStyle, 4, 18, 60, 10},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 118, 4, 90, 60},
-	             {1428, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 118, 18, 90, 60},
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 208, 4, 90, 60},
+	             {1428, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 208, 18, 90, 60},
 	         }),
 	    page(1050, 300, 60,
 	         {text("Shape :", 4, 6, 28), at(label(1127), 34, 6, 180), at(push(1126, "Browse..."), 220, 3, 50, 14),

@@ -186,6 +186,8 @@ void CLocatedProperties::init(uint32 x, uint32 y)
 	_MaxNbParticles->GetClientRect(&client);
 	int at = std::max(100, int(place.y) + client.Height() + 3);
 	_LifeDialog = new CAttribDlgFloat("LIFETIME", _Node, 0.f, 10.f);
+	// A life below 0 never ends and runs the particles' age backwards.
+	_LifeDialog->enableLowerBound(0.f, false);
 	_LifeDialog->enableMemoryScheme(false);
 	_LifeWrapper.Located = _Located;
 	_LifeWrapper.Node = _Node;

@@ -34,7 +34,8 @@ const CShapeChoice shapes[] = {
     {VX3D::CPSRibbon::SimpleSegmentZ, 2, true}, {VX3D::CPSRibbon::SimpleBrace, 4, true},
 };
 
-// The preview square: 32 pixels wide, its top-left corner at (270, 15) of the page.
+// The preview square: 32 pixels wide, its top-left corner at (270, 15) of the page in pixels of the
+// 8-point font.
 constexpr int PreviewX = 270, PreviewY = 15, PreviewSize = 32;
 } // namespace
 
@@ -149,15 +150,17 @@ void CTailParticleDlg::OnPaint()
 	VX3D::CPSRibbon* r = ribbon();
 	if (!r)
 		return;
-	const CRect square(PreviewX, PreviewY, PreviewX + PreviewSize, PreviewY + PreviewSize);
+	// Its place follows the dialog's font, as the controls beside it do.
+	const int left = VXUI::fontPixelsX(PreviewX), top = VXUI::fontPixelsY(PreviewY);
+	const CRect square(left, top, left + PreviewSize, top + PreviewSize);
 	CBrush white(RGB(255, 255, 255));
 	dc.FillRect(&square, &white);
 	std::vector<VXMISC::CVector> points(r->getNbVerticesInShape());
 	if (points.empty())
 		return;
 	r->getShape(points.data());
-	auto at = [](const VXMISC::CVector& p)
-	{ return CPoint(int(float(PreviewX) + 16.f * (p.x + 1.f)), int(float(PreviewY) + 16.f * (1.f - p.y))); };
+	auto at = [&](const VXMISC::CVector& p)
+	{ return CPoint(int(float(left) + 16.f * (p.x + 1.f)), int(float(top) + 16.f * (1.f - p.y))); };
 	CPen black(PS_SOLID, 1, RGB(0, 0, 0));
 	CPen* old = dc.SelectObject(&black);
 	if (r->getBraceMode())
