@@ -3161,6 +3161,10 @@ void syncAll()
 			if (top.View)
 			{
 				const SIZE size = fitFrameInScreen(top);
+				// The view's size was the frame's first size only: resized from outside, the
+				// frame lays its bars and view out again at any size that holds its bars.
+				gtk_widget_set_size_request(top.View, 1, 1);
+				gtk_window_resize(GTK_WINDOW(top.Shell), std::max<int>(1, size.cx), std::max<int>(1, size.cy));
 				moveInsideScreen(hwnd, top, state(hwnd), top.Place, size.cx, size.cy);
 			}
 			it = tops.find(hwnd);
