@@ -1754,6 +1754,53 @@ struct CInPopup
 // screen's menu.
 // A scroll bar on screen, down or across: its thumb as long as its page, and the wheel over it and
 // a drag of its thumb told to its parent with the bar's codes; its position stays the parent's to set.
+// With no window manager to hold it to its size, a window without a sizing border resized from
+// outside, smaller or larger, takes its own size back, its controls whole again.
+TEST_F(ScreenTest, AFixedSizeWindowResizedFromOutsideTakesItsSizeBack)
+{
+	if (std::strcmp(gdk_x11_screen_get_window_manager_name(gdk_screen_get_default()), "unknown") != 0)
+		GTEST_SKIP() << "a window manager holds the window to its size";
+	HWND dlg = openControls();
+	ASSERT_TRUE(pumpUntil([&] { return modelAt(dlg, shownPlace(dlg)); }));
+	GdkWindow* shown = gtk_widget_get_window(widget<GtkWidget>(dlg));
+	const int width = gdk_window_get_width(shown), height = gdk_window_get_height(shown);
+	RECT client{};
+	GetClientRect(dlg, &client);
+	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+	// The sizes the window was given, as its configure events tell them.
+	std::vector<std::pair<int, int>> given;
+	using CHeard = gboolean (*)(GtkWidget*, GdkEventConfigure*, gpointer);
+	const CHeard hear = [](GtkWidget*, GdkEventConfigure* event, gpointer data) -> gboolean
+	{
+		static_cast<std::vector<std::pair<int, int>>*>(data)->emplace_back(event->width, event->height);
+		return FALSE;
+	};
+	const gulong heard = g_signal_connect(widget<GtkWidget>(dlg), "configure-event", G_CALLBACK(hear), &given);
+	for (const auto& [w, h] : {std::pair{60, 40}, std::pair{width + 300, height + 200}})
+	{
+		SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+		given.clear();
+		XResizeWindow(x, GDK_WINDOW_XID(shown), unsigned(w), unsigned(h));
+		XFlush(x);
+		// The resize seen first, then the size taken back.
+		EXPECT_TRUE(pumpUntil([&] { return std::count(given.begin(), given.end(), std::pair{w, h}) > 0; }));
+		EXPECT_TRUE(pumpUntil(
+		    [&]
+		    {
+			    gdk_display_sync(gdk_display_get_default());
+			    return gdk_window_get_width(shown) == width && gdk_window_get_height(shown) == height;
+		    }))
+		    << gdk_window_get_width(shown) << " x " << gdk_window_get_height(shown);
+		RECT now{};
+		GetClientRect(dlg, &now);
+		EXPECT_EQ(now.right, client.right);
+		EXPECT_EQ(now.bottom, client.bottom);
+	}
+	g_signal_handler_disconnect(widget<GtkWidget>(dlg), heard);
+	DestroyWindow(dlg);
+	pumpScreen();
+}
+
 TEST_F(ScreenTest, AScrollBarTellsItsParentWhatTheWheelAndADragOfItsThumbDid)
 {
 	CHand hand;

@@ -25,6 +25,7 @@
 
 // Last: the X11 headers define names (None, Bool, Status) the model's headers use.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace VXUI
 {
@@ -1085,10 +1086,37 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 	moveInsideScreen(hwnd, top, s, at, width, height);
 }
 
+// Without a window manager nothing holds a window to the sizes its hints allow (a fixed size, a
+// least size): one resized past them from outside takes the nearest size they allow, as a window
+// manager would have given it, instead of showing its controls cut at its edge.
+void keepAllowedSize(GtkWidget* shell, int width, int height)
+{
+	GdkWindow* window = gtk_widget_get_window(shell);
+	if (!window || !GDK_IS_X11_WINDOW(window) || titlesDrawn())
+		return;
+	XSizeHints hints{};
+	long supplied = 0;
+	if (!XGetWMNormalHints(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &hints, &supplied))
+		return;
+	int allowedWidth = width, allowedHeight = height;
+	if (hints.flags & PMinSize)
+	{
+		allowedWidth = std::max(allowedWidth, hints.min_width);
+		allowedHeight = std::max(allowedHeight, hints.min_height);
+	}
+	if (hints.flags & PMaxSize)
+	{
+		allowedWidth = std::min(allowedWidth, std::max(hints.max_width, 1));
+		allowedHeight = std::min(allowedHeight, std::max(hints.max_height, 1));
+	}
+	if (allowedWidth != width || allowedHeight != height)
+		gdk_window_resize(window, allowedWidth, allowedHeight);
+}
+
 // A window moved on screen (by GTK's placement, the user or a window manager): the model takes
 // its place. For a moment after the face moved it, the place it had before is an old configure's,
 // which does not undo the move.
-gboolean onTopConfigure(GtkWidget* shell, GdkEventConfigure*, gpointer data)
+gboolean onTopConfigure(GtkWidget* shell, GdkEventConfigure* event, gpointer data)
 {
 	HWND hwnd = hwndOfData(data);
 	auto& tops = screen().Tops;
@@ -1096,6 +1124,7 @@ gboolean onTopConfigure(GtkWidget* shell, GdkEventConfigure*, gpointer data)
 	if (it == tops.end() || !gtk_widget_get_mapped(shell))
 		return FALSE;
 	CTopView& top = it->second;
+	keepAllowedSize(shell, event->width, event->height);
 	// Placed once: GTK centres it again on its owner no more.
 	gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_NONE);
 	gint x = 0, y = 0;
@@ -3161,6 +3190,10 @@ void syncAll()
 			if (top.View)
 			{
 				const SIZE size = fitFrameInScreen(top);
+				// The view's size was the frame's first size only: resized from outside, the
+				// frame lays its bars and view out again at any size that holds its bars.
+				gtk_widget_set_size_request(top.View, 1, 1);
+				gtk_window_resize(GTK_WINDOW(top.Shell), std::max<int>(1, size.cx), std::max<int>(1, size.cy));
 				moveInsideScreen(hwnd, top, state(hwnd), top.Place, size.cx, size.cy);
 			}
 			it = tops.find(hwnd);

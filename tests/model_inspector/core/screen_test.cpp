@@ -2228,6 +2228,44 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 		    << shownWidth << " x " << shownHeight;
 	}
 }
+
+// The main window resized from outside, as a window manager does, smaller than it opened and
+// larger: its bars, view and status line are laid out again at the new size, the view's picture
+// as large as its place.
+TEST_F(ViewerScreenTest, TheMainWindowResizedOnScreenLaysItsViewOutAgain)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	const HWND view = frame().GetActiveView()->m_hWnd;
+	RECT main{}, shownView{};
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(shell()) && VXUI::screenPlace(view, shownView); }));
+	for (const auto& [width, height] : {std::pair{320, 240}, std::pair{1000, 740}, std::pair{640, 480}})
+	{
+		SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+		input.resize(shell(), width, height);
+		RECT client{};
+		const bool laidOut = waitFor(
+		    [&]
+		    {
+			    gdk_display_sync(gdk_display_get_default());
+			    ::GetClientRect(view, &client);
+			    return VXUI::screenPlace(frame().m_hWnd, main) && VXUI::screenPlace(view, shownView) &&
+			           main.right - main.left == width && main.bottom - main.top == height &&
+			           client.right == shownView.right - shownView.left &&
+			           client.bottom == shownView.bottom - shownView.top && shownView.right == main.right;
+		    });
+		EXPECT_TRUE(laidOut) << "window " << main.right - main.left << " x " << main.bottom - main.top << ", view "
+		                     << shownView.right - shownView.left << " x " << shownView.bottom - shownView.top
+		                     << ", its model " << client.right << " x " << client.bottom;
+		// The status line shows under the view, inside the window.
+		RECT status{};
+		ASSERT_TRUE(VXUI::screenPlace(frame().statusBar().m_hWnd, status));
+		EXPECT_GE(status.top, shownView.bottom);
+		EXPECT_EQ(status.bottom, main.bottom);
+		EXPECT_GT(shownView.bottom - shownView.top, 0);
+	}
+}
 #endif
 
 TEST_F(ParticleEditorScreenTest, PlaybackButtonsShowWhatTheirPicturesShow)
