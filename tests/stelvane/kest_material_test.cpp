@@ -67,9 +67,15 @@ TEST(KestMaterial, BuildsFromFourEqualSymmetricalSides)
 	EXPECT_EQ(r.mainCode, 8);
 	EXPECT_EQ(r.numVertexErrors(), 0u);
 
-	// A vertex in the middle of a side has no second one near its mirror.
-	EXPECT_FALSE(m.build(cell(Even, Even, Even, {0.5f}), config(), r));
+	// A vertex in the middle of each side (a grid of even segments) is its own mirror; one off the
+	// middle by more than the snap is not.
+	const TSide middle = {0.5f};
+	EXPECT_TRUE(m.build(cell(middle, middle, middle, middle), config(), r)) << r.mainCode;
+	const float off = 0.5f + config().Snap;
+	EXPECT_FALSE(m.build(cell(middle, middle, middle, {off}), config(), r));
 	EXPECT_EQ(r.mainCode, 9);
+	EXPECT_FALSE(m.build(cell(Even, Even, Even, middle), config(), r));
+	EXPECT_EQ(r.mainCode, 10);
 
 	// Edge 0 (the left side, first in the loop) not symmetrical: the others are not compared.
 	EXPECT_FALSE(m.build(cell({0.4f, 0.6f}, Even, Even, {0.25f, 0.6f}), config(), r));
