@@ -180,6 +180,27 @@ TEST(KestTransition, KindsFollowTheTable)
 	EXPECT_EQ(r.mainCode, 11);
 	// Outside the table.
 	EXPECT_FALSE(t.check(plain, 9, config(), r));
+
+	// Two cells in a row, every side of the plain cells' kind: six edges fit no one-cell zone,
+	// however well their first four match.
+	CBorder pair;
+	const float corners[7][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}, {0, 0}};
+	for (int k = 0; k < 6; ++k)
+		for (float f : {0.f, 0.25f, 0.75f})
+			pair.Vertices.emplace_back(corners[k][0] + f * (corners[k + 1][0] - corners[k][0]),
+			                           corners[k][1] + f * (corners[k + 1][1] - corners[k][1]), 0.f);
+	const uint32 n = uint32(pair.Vertices.size());
+	for (uint32 i = 0; i < n; ++i)
+		pair.Pairs.emplace_back(i, (i + 1) % n);
+	CZoneTemplate two;
+	ASSERT_TRUE(two.build(pair.Vertices, pair.Pairs, config(), r)) << r.mainCode;
+	ASSERT_EQ(two.getEdges().size(), 6u);
+	for (uint32 i = 0; i < 9; ++i)
+	{
+		r.clear();
+		EXPECT_FALSE(t.check(two, i, config(), r)) << i;
+		EXPECT_EQ(r.mainCode, 8) << i;
+	}
 }
 
 TEST(KestTransition, RecordRoundTripsAndRefusesDamage)
