@@ -18,27 +18,29 @@ const TSide Even = {0.25f, 0.75f};
 // One cell with vertices on each side at these fractions of the side, in the loop's direction
 // (bottom, right, top, left). Vertex ids: corners 0, 3, 6, 9, the sides' vertices between them.
 CZoneTemplate cell(const TSide& bottom = Even, const TSide& right = Even, const TSide& top = Even,
-                   const TSide& left = Even)
+                   const TSide& left = Even, const CKestConfig& grid = config())
 {
+	// Scaled to the grid's cell.
+	const float c = grid.CellSize;
 	CBorder b;
 	b.Vertices.emplace_back(0.f, 0.f, 0.f);
 	for (float f : bottom)
-		b.Vertices.emplace_back(f, 0.f, 0.f);
-	b.Vertices.emplace_back(1.f, 0.f, 0.f);
+		b.Vertices.emplace_back(f * c, 0.f, 0.f);
+	b.Vertices.emplace_back(c, 0.f, 0.f);
 	for (float f : right)
-		b.Vertices.emplace_back(1.f, f, 0.f);
-	b.Vertices.emplace_back(1.f, 1.f, 0.f);
+		b.Vertices.emplace_back(c, f * c, 0.f);
+	b.Vertices.emplace_back(c, c, 0.f);
 	for (float f : top)
-		b.Vertices.emplace_back(1 - f, 1.f, 0.f);
-	b.Vertices.emplace_back(0.f, 1.f, 0.f);
+		b.Vertices.emplace_back((1 - f) * c, c, 0.f);
+	b.Vertices.emplace_back(0.f, c, 0.f);
 	for (float f : left)
-		b.Vertices.emplace_back(0.f, 1 - f, 0.f);
+		b.Vertices.emplace_back(0.f, (1 - f) * c, 0.f);
 	const uint32 n = uint32(b.Vertices.size());
 	for (uint32 i = 0; i < n; ++i)
 		b.Pairs.emplace_back(i, (i + 1) % n);
 	CZoneTemplate t;
 	CKestErrorReport r;
-	EXPECT_TRUE(t.build(b.Vertices, b.Pairs, config(), r)) << r.mainCode;
+	EXPECT_TRUE(t.build(b.Vertices, b.Pairs, grid, r)) << r.mainCode;
 	return t;
 }
 
@@ -67,9 +69,27 @@ TEST(KestMaterial, BuildsFromFourEqualSymmetricalSides)
 	EXPECT_EQ(r.mainCode, 8);
 	EXPECT_EQ(r.numVertexErrors(), 0u);
 
-	// A vertex in the middle of a side has no second one near its mirror.
-	EXPECT_FALSE(m.build(cell(Even, Even, Even, {0.5f}), config(), r));
+	// A vertex in the middle of each side (a grid of even segments) is its own mirror; one off the
+	// middle by more than the snap is not.
+	const TSide middle = {0.5f};
+	EXPECT_TRUE(m.build(cell(middle, middle, middle, middle), config(), r)) << r.mainCode;
+	const float off = 0.5f + config().Snap;
+	EXPECT_FALSE(m.build(cell(middle, middle, middle, {off}), config(), r));
 	EXPECT_EQ(r.mainCode, 9);
+	EXPECT_FALSE(m.build(cell(Even, Even, Even, middle), config(), r));
+	EXPECT_EQ(r.mainCode, 10);
+
+	// A snap of 0 takes vertices exactly on the grid: the sides turned a quarter into the edge's
+	// frame keep them there, on a cell of one unit and of 160.
+	for (const float size : {1.f, 160.f})
+	{
+		const CKestConfig exact = config(size, 0.f);
+		const CZoneTemplate t = cell(Even, Even, Even, Even, exact);
+		ASSERT_EQ(t.getEdges().size(), 4u) << size;
+		EXPECT_TRUE(m.build(t, exact, r)) << size << " " << r.mainCode;
+		for (const CZoneEdge& e : t.getEdges())
+			EXPECT_EQ(e.getVertices().back(), CVector(size, 0, 0)) << size;
+	}
 
 	// Edge 0 (the left side, first in the loop) not symmetrical: the others are not compared.
 	EXPECT_FALSE(m.build(cell({0.4f, 0.6f}, Even, Even, {0.25f, 0.6f}), config(), r));
@@ -174,6 +194,27 @@ TEST(KestTransition, KindsFollowTheTable)
 	EXPECT_EQ(r.mainCode, 11);
 	// Outside the table.
 	EXPECT_FALSE(t.check(plain, 9, config(), r));
+
+	// Two cells in a row, every side of the plain cells' kind: six edges fit no one-cell zone,
+	// however well their first four match.
+	CBorder pair;
+	const float corners[7][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}, {0, 0}};
+	for (int k = 0; k < 6; ++k)
+		for (float f : {0.f, 0.25f, 0.75f})
+			pair.Vertices.emplace_back(corners[k][0] + f * (corners[k + 1][0] - corners[k][0]),
+			                           corners[k][1] + f * (corners[k + 1][1] - corners[k][1]), 0.f);
+	const uint32 n = uint32(pair.Vertices.size());
+	for (uint32 i = 0; i < n; ++i)
+		pair.Pairs.emplace_back(i, (i + 1) % n);
+	CZoneTemplate two;
+	ASSERT_TRUE(two.build(pair.Vertices, pair.Pairs, config(), r)) << r.mainCode;
+	ASSERT_EQ(two.getEdges().size(), 6u);
+	for (uint32 i = 0; i < 9; ++i)
+	{
+		r.clear();
+		EXPECT_FALSE(t.check(two, i, config(), r)) << i;
+		EXPECT_EQ(r.mainCode, 8) << i;
+	}
 }
 
 TEST(KestTransition, RecordRoundTripsAndRefusesDamage)

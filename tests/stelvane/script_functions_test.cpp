@@ -538,6 +538,7 @@ TEST_F(StelvaneScriptTest, TransitionExportAndCheck)
 	theListener().Clear();
 	EXPECT_EQ(exportTransition(gap, false, sand), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"All transition are not present. Can't export.."});
+	EXPECT_TRUE(warned("cell 5: no zone given: a transition exports with its nine cells"));
 	EXPECT_EQ(filesIn(d).size(), 2u);
 
 	ASSERT_EQ(exportTransition(nine, false, sand), true_value) << theListener().Text();

@@ -277,6 +277,9 @@ Value* export_transition_cf(Value** arg_list, int count)
 		std::unique_ptr<VX3D::CZone> zones[CKestTransition::ZoneCount];
 		if (!allPresent)
 		{
+			for (int i = 0; i < CKestTransition::ZoneCount; ++i)
+				if (!cellNodes[size_t(i)])
+					vxwarning("cell %d: no zone given: a transition exports with its nine cells", i + 1);
 			CMaxToKest::errorMessage("All transition are not present. Can't export..", title, ip, inDialog);
 			ok = false;
 		}

@@ -115,13 +115,13 @@ bool CKestTransition::check(const CZoneTemplate& zoneTemplate, uint32 zoneNumber
                             CKestErrorReport& errors) const
 {
 	const std::vector<CZoneEdge>& edges = zoneTemplate.getEdges();
-	// The table has nine rows; a zone with fewer than four sides matches no row.
+	// The table has nine rows of one cell each; a zone of any other number of sides matches none.
 	if (zoneNumber >= ZoneCount)
 	{
 		errors.mainCode = CKestErrorReport::UnknownError;
 		return false;
 	}
-	if (edges.size() < 4)
+	if (edges.size() != 4)
 	{
 		errors.mainCode = CKestErrorReport::MustHave4Edges;
 		return false;

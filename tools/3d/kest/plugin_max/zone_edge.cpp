@@ -58,9 +58,10 @@ bool CZoneEdge::checkSymmetry(const CKestConfig& config, CKestErrorReport& error
 	for (size_t i = 0; i < _Vertices.size(); ++i)
 	{
 		const CVector mirror(config.CellSize - _Vertices[i].x, _Vertices[i].y, _Vertices[i].z);
+		// A vertex in the middle of the edge is its own mirror.
 		bool found = false;
 		for (size_t j = 0; j < _Vertices.size() && !found; ++j)
-			found = j != i && (_Vertices[j] - mirror).norm() <= config.Snap;
+			found = (_Vertices[j] - mirror).norm() <= config.Snap;
 		if (!found)
 		{
 			errors.addVertexError(CKestErrorReport::NotSymmetrical, _VerticesId[i], NoArgument);

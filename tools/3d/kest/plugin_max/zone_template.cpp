@@ -257,15 +257,18 @@ bool CZoneTemplate::build(const std::vector<CVector>& vertices, const std::vecto
 			rotation = 3;
 		vxassert(rotation != 4);
 
-		CMatrix toZone;
-		toZone.identity();
-		toZone.rotateZ(float(double(rotation) * 3.141592653589793 / 2));
-		toZone.setPos(CVector(vertices[first].x, vertices[first].y, 0));
-		toZone.invert();
+		// Into the edge's frame by whole quarter turns, exact: a vertex on the grid stays on it,
+		// whatever the snap.
 		std::vector<CVector> local;
 		local.reserve(current.size());
 		for (uint32 id : current)
-			local.push_back(toZone.mulPoint(vertices[id]));
+		{
+			const CVector& v = vertices[id];
+			const float x = v.x - vertices[first].x, y = v.y - vertices[first].y;
+			// 0 - x, not -x: no negative zero in the records.
+			const CVector turned[4] = {{x, y, v.z}, {y, 0.f - x, v.z}, {0.f - x, 0.f - y, v.z}, {0.f - y, x, v.z}};
+			local.push_back(turned[rotation & 3]);
+		}
 
 		_Edges.resize(cut + 1);
 		CKestErrorReport edgeErrors;
