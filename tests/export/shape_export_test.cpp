@@ -1026,3 +1026,60 @@ TEST_F(LodShapeExportTest, UnsoundMRMSettingsAreRefusedByName)
 	std::unique_ptr<IShape> single(e.buildShape(*main, 0, nullptr, false));
 	EXPECT_NE(dynamic_cast<CMesh*>(single.get()), nullptr);
 }
+
+// A LOD distance or blend length that is no number would leave the multi-LOD shape's blend
+// undefined at every distance: the node is refused, naming the LOD and the setting.
+TEST_F(LodShapeExportTest, LodDistancesThatAreNoNumberAreRefused)
+{
+	useExporter();
+	const fs::path dest = Dir / "lod.shape";
+	writeAll(dest, "old");
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct Case
+	{
+		bool OnLod;
+		uint32_t Key;
+		float Value;
+		const char* Reason; // empty: exported
+	};
+	const Case cases[] = {
+	    {false, VYX3D_APPDATA_LOD_DIST_MAX, nan, "$Main is not exported: its Dist Max is nan, it must be a number"},
+	    {true, VYX3D_APPDATA_LOD_DIST_MAX, nan,
+	     "$Main is not exported: its LOD Lod1's Dist Max is nan, it must be a number"},
+	    {true, VYX3D_APPDATA_LOD_BLENDLENGTH, nan,
+	     "$Main is not exported: its LOD Lod1's Blend length is nan, it must be a number"},
+	    {false, VYX3D_APPDATA_LOD_DIST_MAX, inf, ""},
+	    {true, VYX3D_APPDATA_LOD_DIST_MAX, -4, ""},
+	    {true, VYX3D_APPDATA_LOD_BLENDLENGTH, 0, ""},
+	};
+	CExportVyx e = exporter();
+	INode* main = addNode("Main", boxObject());
+	INode* lod = addNode("Lod1", boxObject());
+	lodNames(*main, {"Lod1"});
+	for (const Case& c : cases)
+	{
+		for (INode* n : {main, lod})
+		{
+			CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_LOD_DIST_MAX, 1000.f);
+			CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_LOD_BLENDLENGTH, 5.f);
+		}
+		CExportVyx::setScriptAppData(c.OnLod ? *lod : *main, c.Key, c.Value);
+		VXTEST::CTextLogCapture log;
+		VXTEST::CAssertCounter asserts;
+		std::unique_ptr<IShape> shape(e.buildShape(*main, 0, nullptr, true));
+		if (*c.Reason)
+		{
+			EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *main, 0));
+			EXPECT_TRUE(log.contains(c.Reason)) << c.Reason;
+			EXPECT_TRUE(readAll(dest) == "old");
+			EXPECT_EQ(shape, nullptr);
+			// Without LODs the node's own mesh does not blend: it is exported.
+			std::unique_ptr<IShape> single(e.buildShape(*main, 0, nullptr, false));
+			EXPECT_NE(dynamic_cast<CMesh*>(single.get()), nullptr) << c.Reason;
+		}
+		else
+			EXPECT_NE(dynamic_cast<CMeshMultiLod*>(shape.get()), nullptr) << c.Key << " " << c.Value;
+		EXPECT_EQ(asserts.count(), 0u);
+	}
+}

@@ -2,6 +2,7 @@
 #include "vyx/3d/mesh_multi_lod.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "vyx/3d/coarse_mesh_manager.h"
@@ -82,6 +83,9 @@ void CMeshMultiLod::CMeshSlot::serial(IStream& f)
 		f.serialIStreamable(geom);
 	}
 	f.serial(PolygonCountSlope, PolygonCountOffset, DistMax, EndPolygonCount, BlendLength);
+	// A distance that is no number leaves the slot's blend undefined wherever the camera is.
+	if (f.isReading() && (std::isnan(DistMax) || std::isnan(BlendLength)))
+		throw EInvalidDataStream(f, "Multi-LOD slot with a distance that is not a number");
 	f.serial(Flags);
 }
 

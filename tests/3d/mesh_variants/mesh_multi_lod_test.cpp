@@ -2,8 +2,10 @@
 // and the triangle captures of its first slot.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "../../misc/text_log_capture.h"
@@ -687,7 +689,8 @@ namespace
 {
 
 // A multi-LOD body written by hand: each slot's object, any object, shared or not.
-std::vector<uint8> handFile(const std::vector<IStreamable*>& objects)
+// values: each slot's polygon slope, offset, distance, end count and blend length.
+std::vector<uint8> handFile(const std::vector<IStreamable*>& objects, std::array<float, 5> values = {10, 0, 50, 0, 0})
 {
 	CVectorStream f;
 	// The envelope: tag, object id, class name, then the body.
@@ -711,8 +714,7 @@ std::vector<uint8> handFile(const std::vector<IStreamable*>& objects)
 	{
 		f.serialVersion(0);
 		f.serialIStreamable(object);
-		float values[5] = {10, 0, 50, 0, 0};
-		for (float& v : values)
+		for (float v : values)
 			f.serial(v);
 		uint8 flags = 0;
 		f.serial(flags);
@@ -737,6 +739,12 @@ TEST_F(MultiLodTest, ReadingRefusesForeignAndSharedSlotObjects)
 		std::unique_ptr<CMeshMultiLod> good(read(handFile({geom.get()})));
 		ASSERT_NE(good, nullptr);
 		EXPECT_EQ(good->getNumSlotMesh(), 1u);
+		// A distance or blend length that is no number; an infinite one reads.
+		const float nan = std::numeric_limits<float>::quiet_NaN();
+		EXPECT_THROW(read(handFile({geom.get()}, {10, 0, nan, 0, 0})), EInvalidDataStream);
+		EXPECT_THROW(read(handFile({geom.get()}, {10, 0, 50, 0, nan})), EInvalidDataStream);
+		good.reset(read(handFile({geom.get()}, {0, 0, std::numeric_limits<float>::infinity(), 0, 0})));
+		ASSERT_NE(good, nullptr);
 	}
 	{
 		// A negative slot count, and one far past the data.

@@ -134,10 +134,29 @@ std::string CExportVyx::shapeSettingsFault(INode& node, bool buildLods, TimeValu
 		return "its " + why;
 	if (!buildLods || getScriptAppData(node, VYX3D_APPDATA_LOD_NAME_COUNT, 0) <= 0)
 		return {};
+	// A slot's blend with its neighbours is undefined for a distance that is no number.
+	auto slotFault = [](INode& n)
+	{
+		char text[128] = {};
+		const float distMax = getScriptAppData(n, VYX3D_APPDATA_LOD_DIST_MAX, 1000.f);
+		const float blendLength = getScriptAppData(n, VYX3D_APPDATA_LOD_BLENDLENGTH, 5.f);
+		if (std::isnan(distMax))
+			snprintf(text, sizeof(text), "Dist Max is %g, it must be a number", double(distMax));
+		else if (std::isnan(blendLength))
+			snprintf(text, sizeof(text), "Blend length is %g, it must be a number", double(blendLength));
+		return std::string(text);
+	};
+	if (std::string why = slotFault(node); !why.empty())
+		return "its " + why;
 	for (const std::string& name : getLodNames(node))
 		if (INode* lod = _Ip ? _Ip->GetINodeByName(name.c_str()) : nullptr)
-			if (std::string why = fault(*lod); !why.empty())
+		{
+			std::string why = fault(*lod);
+			if (why.empty())
+				why = slotFault(*lod);
+			if (!why.empty())
 				return "its LOD " + name + "'s " + why;
+		}
 	return {};
 }
 
