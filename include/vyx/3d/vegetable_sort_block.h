@@ -26,6 +26,9 @@ class CVegetableSortBlock : public CTessListNode
 public:
 	CVegetableSortBlock();
 
+	// Triangles a block can sort: its sort records number them in 16 bits.
+	static constexpr VXMISC::uint32 MaxTriangles = 65535;
+
 	// Rebuilds the sorted lists when dirty.
 	void updateSortBlock();
 
@@ -59,6 +62,8 @@ private:
 	VXMISC::uint32 _SortedTriangleIndices[VX3D_VEGETABLE_NUM_QUADRANT] = {};
 	VXMISC::uint32 _NTriangles = 0;
 	VXMISC::uint32 _NIndices = 0;
+	// Set once an instance was left out for want of room, so that it is told once.
+	bool _FullTold = false;
 	CTessList<CVegetableInstanceGroup> _InstanceGroupList;
 };
 

@@ -65,9 +65,9 @@ void CVegetableSortBlock::updateSortBlock()
 		_SortedTriangleArray.deleteAllIndexes();
 		return;
 	}
-	// Sort records number their triangle in 16 bits.
-	vxassert(_NTriangles < 65536);
-	if (_NTriangles >= 65536)
+	// The manager adds no instance past the bound.
+	vxassert(_NTriangles <= MaxTriangles);
+	if (_NTriangles > MaxTriangles)
 	{
 		_NTriangles = _NIndices = 0;
 		_SortedTriangleArray.deleteAllIndexes();

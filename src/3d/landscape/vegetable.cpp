@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vyx/3d/vegetable_manager.h"
+#include "vyx/3d/vegetable_sort_block.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/stream.h"
 
@@ -103,6 +104,16 @@ void CVegetable::generateGroupEx(float nbInst, const CVector& posInWorld, const 
 		vxwarning("CVegetable '%s': %u instances of %u vertices on one tile, cut to %u", ShapeName.c_str(), num,
 		          shapeVerts, MaxVerticesPerGroup / shapeVerts);
 		num = MaxVerticesPerGroup / shapeVerts;
+	}
+	// A blended shape's instances are sorted per tile, in 16-bit numbers.
+	const uint32 shapeTris = _Shape && _Shape->AlphaBlend ? _Shape->getNumIndices() / 3 : 0;
+	if (shapeTris > 0 && num > CVegetableSortBlock::MaxTriangles / shapeTris)
+	{
+		vxwarning("CVegetable '%s': %u instances of %u blended triangles on one tile, cut to %u (a tile sorts at "
+		          "most %u)",
+		          ShapeName.c_str(), num, shapeTris, CVegetableSortBlock::MaxTriangles / shapeTris,
+		          CVegetableSortBlock::MaxTriangles);
+		num = CVegetableSortBlock::MaxTriangles / shapeTris;
 	}
 	instances.resize(num);
 	CVector p = posInWorld;

@@ -479,6 +479,21 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 		if ((ig->_TriangleQuadrantOrderNumTriangles + numNewTris) * VX3D_VEGETABLE_NUM_QUADRANT >
 		    ig->_TriangleQuadrantOrderArray.size())
 			return;
+		// The sort block numbers its triangles in 16 bits: an instance past that is left out.
+		CVegetableSortBlock* sb = ig->_SortOwner;
+		uint32 sorted = 0;
+		for (const CVegetableInstanceGroup* g = sb->_InstanceGroupList.Root; g;
+		     g = CTessList<CVegetableInstanceGroup>::next(g))
+			sorted += g->_TriangleQuadrantOrderNumTriangles;
+		if (numNewTris > CVegetableSortBlock::MaxTriangles - sorted)
+		{
+			if (!sb->_FullTold)
+				vxwarning("CVegetableManager: a blended vegetable of %u triangles is not drawn: its tile holds %u "
+				          "sorted triangles, at most %u",
+				          numNewTris, sorted, CVegetableSortBlock::MaxTriangles);
+			sb->_FullTold = true;
+			return;
+		}
 	}
 	if (instanceLighted)
 	{

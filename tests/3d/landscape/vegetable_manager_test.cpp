@@ -289,6 +289,41 @@ TEST_F(VegetableManager, SortBlockKeepsEightBackToFrontOrders)
 	EXPECT_EQ(g->getTriangleQuadrantOrder(4, 0), -32768);
 }
 
+TEST_F(VegetableManager, ASortBlockTakesNoMoreTrianglesThanItNumbers)
+{
+	// A blended strip of 20000 triangles: three instances fit the block's 65535, a fourth does not.
+	std::vector<CVector> strip;
+	for (int i = 0; i < 20002; ++i)
+		strip.emplace_back(float(i & 1), 0.f, float(i / 2) * 0.001f);
+	VX3D::CVegetableShapeBuild b = VXTEST::makeVegetableBuild(strip, false);
+	b.Lighted = false;
+	b.DoubleSided = true;
+	b.AlphaBlend = true;
+	CVegetableShape blended;
+	blended.build(b);
+	ASSERT_EQ(blended.getNumIndices(), 60000u);
+	for (bool oneGroup : {false, true})
+	{
+		VXTEST::CAssertCounter asserts;
+		std::vector<CVegetableInstanceGroup*> made;
+		if (oneGroup)
+			made.push_back(group({&blended}, {CVector(0, 0, 0), CVector(1, 0, 0), CVector(2, 0, 0), CVector(3, 0, 0)}));
+		else
+			for (int i = 0; i < 4; ++i)
+				made.push_back(group({&blended}, {CVector(float(i), 0, 0)}));
+		Sort->updateSortBlock();
+		EXPECT_EQ(asserts.count(), 0u) << oneGroup;
+		EXPECT_EQ(Sort->getNTriangles(), 60000u) << oneGroup;
+		EXPECT_EQ(Sort->getSortedTriangleArray().getNumIndexes(), 8u * 180000u) << oneGroup;
+		if (!oneGroup)
+		{
+			EXPECT_EQ(made[3]->getRdrPass(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT).NTriangles, 0u);
+		}
+		for (CVegetableInstanceGroup* ig : made)
+			deleteGroup(ig);
+	}
+}
+
 TEST_F(VegetableManager, ProgramsAreNamedByPassAndFog)
 {
 	ASSERT_TRUE(Mgr.getVertexProgram(1, true));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "driver_null.h"
@@ -156,6 +157,42 @@ TEST_F(Vegetable, InstanceCountsFollowTheDensity)
 	v.Density = CNoiseValue(1e6f, 0.f, 1.f);
 	v.generateGroupFromCenter(CVector(1, 2, 0), up, 4.f, 0, out);
 	EXPECT_EQ(out.size(), size_t(CVegetable::MaxVerticesPerGroup / 1000));
+}
+
+TEST_F(Vegetable, BlendedShapesGetNoMoreInstancesThanATileSorts)
+{
+	const CVector up(0, 0, 1);
+	struct
+	{
+		uint32 Triangles;
+		bool Blended;
+		size_t Instances;
+	} cases[] = {
+	    {1000, true, 65},
+	    {1000, false, CVegetable::MaxVerticesPerGroup / 1002},
+	    {70000, true, 0},
+	};
+	for (const auto& c : cases)
+	{
+		std::vector<CVector> strip;
+		for (uint32 i = 0; i < c.Triangles + 2; ++i)
+			strip.emplace_back(float(i & 1), 0.f, float(i / 2) * 0.001f);
+		VX3D::CVegetableShapeBuild b = VXTEST::makeVegetableBuild(strip, false);
+		b.Lighted = false;
+		b.DoubleSided = true;
+		b.AlphaBlend = c.Blended;
+		CVegetableShape shape;
+		shape.build(b);
+		CVegetable v;
+		v.ShapeName = VXTEST::writeVegetableShape(shape, "strip_" + std::to_string(c.Triangles) +
+		                                                     (c.Blended ? "_blended" : "") + ".veget");
+		v.registerToManager(&Mgr);
+		ASSERT_NE(v.getShape(), nullptr);
+		v.Density = CNoiseValue(1e6f, 0.f, 1.f);
+		std::vector<CVector2f> out;
+		v.generateGroupFromCenter(CVector(1, 2, 0), up, 4.f, 0, out);
+		EXPECT_EQ(out.size(), c.Instances) << c.Triangles << " " << c.Blended;
+	}
 }
 
 TEST_F(Vegetable, PositionsDependOnlyOnPlaceAndSeed)
