@@ -452,30 +452,106 @@ TEST_F(ImportedModels, RotationTracksTurnTheShortWayBetweenImportedKeys)
 // A textured mesh the file gives no texture coordinates exports with one warning for its node.
 TEST_F(ImportedModels, TexturedMeshWithoutCoordinatesIsWarnedOfOnce)
 {
-	const struct
+	std::ofstream(Dir / "bare.mtl") << "newmtl earth\nKd 1 1 1\nmap_Kd earth.png\n";
+	std::ofstream(Dir / "bare.obj") << "mtllib bare.mtl\no bare\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl earth\nf 1 2 3\n";
+	ASSERT_TRUE(import((Dir / "bare.obj").string()));
+	INode* node = GetCOREInterface()->GetINodeByName("bare");
+	ASSERT_NE(node, nullptr);
+	const CToldTexts told;
+	std::unique_ptr<IShape> shape = exported(node, "bare");
+	EXPECT_NE(dynamic_cast<CMesh*>(shape.get()), nullptr);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{"$'bare': its material has a texture but the mesh has no "
+	                                                  "texture coordinates: map channel 1 is missing, so its texture "
+	                                                  "coordinates are 0"});
+}
+
+namespace
+{
+// Each corner's place (rounded) and texture coordinates in the channel of the node's texture.
+std::vector<std::pair<Point3, Point3>> mappedCorners(INode* node)
+{
+	std::vector<std::pair<Point3, Point3>> corners;
+	auto* map = dynamic_cast<BitmapTex*>(node->GetMtl() ? node->GetMtl()->GetSubTexmap(ID_DI) : nullptr);
+	Mesh* mesh = meshOf(node);
+	if (!map || !mesh || !mesh->mapSupport(map->GetMapChannel()))
+		return corners;
+	MeshMap& uv = mesh->Map(map->GetMapChannel());
+	for (int f = 0; f < mesh->getNumFaces(); ++f)
+		for (int k = 0; k < 3; ++k)
+		{
+			const Point3 p = mesh->verts[mesh->faces[f].v[k]];
+			corners.emplace_back(Point3(std::round(p.x * 1000), std::round(p.y * 1000), std::round(p.z * 1000)),
+			                     uv.tv[uv.tf[f].t[k]]);
+		}
+	return corners;
+}
+} // namespace
+
+// A texture the file lays by a projection about the mesh (a sphere, a cylinder) gets coordinates
+// made from it, in the channel its bitmap reads: an NFF sphere's, and a LightWave cylinder's,
+// which start where the same cylinder baked into the file's coordinates does, its repeats a scale.
+// Before, such a mesh had no coordinates and drew its texture's corner only.
+TEST_F(ImportedModels, ProjectedTextureGetsCoordinates)
+{
+	std::ofstream(Dir / "ball.nff") << "f 1 1 1 0.5 0.5 45 0 1 earth.png\ns 0 0 0 1\n";
+	ASSERT_TRUE(import((Dir / "ball.nff").string()));
+	INode* ball = GetCOREInterface()->GetINodeByName("sphere_0");
+	ASSERT_NE(ball, nullptr);
+	const auto corners = mappedCorners(ball);
+	ASSERT_FALSE(corners.empty());
+	float lowest = 1, highest = 0;
+	for (const auto& [place, uv] : corners)
 	{
-		const char* File;
-		const char* Node;
-	} cases[] = {
-	    {"NFF/NFF/spheres.nff", "sphere_2"},
-	    {"LWO/LWO2/MappingModes/earth_cylindrical_x.lwo", "Layer_0"},
-	};
-	for (const auto& c : cases)
-	{
-		SCOPED_TRACE(c.File);
-		if (!fs::exists(Models + c.File))
-			GTEST_SKIP() << "assimp-testmodels is not installed";
-		ASSERT_TRUE(import(Models + c.File));
-		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
-		ASSERT_NE(node, nullptr) << c.Node;
-		const CToldTexts told;
-		std::unique_ptr<IShape> shape = exported(node, "bare");
-		EXPECT_NE(dynamic_cast<CMesh*>(shape.get()), nullptr);
-		EXPECT_EQ(told.Warnings, std::vector<std::string>{ScriptNodeName(c.Node) +
-		                                                  ": its material has a texture but the mesh has no texture "
-		                                                  "coordinates: map channel 1 is missing, so its texture "
-		                                                  "coordinates are 0"});
+		// The poles at the ends of v, the equator halfway: the sphere's axis is the file's z, the
+		// host's -y once the file's +Y up is turned to +Z.
+		const float height = place.y / 1000;
+		EXPECT_NEAR(uv.y, 0.5f + std::asin(std::clamp(height, -1.f, 1.f)) / float(M_PI), 0.02f) << height;
+		lowest = std::min(lowest, uv.x), highest = std::max(highest, uv.x);
 	}
+	EXPECT_GT(highest - lowest, 0.9f);
+	{
+		const CToldTexts told;
+		exported(ball, "ball");
+		EXPECT_EQ(told.Warnings, std::vector<std::string>{});
+	}
+
+	const std::string projected = Models + "LWO/LWO2/MappingModes/earth_cylindrical_y.lwo",
+	                  baked = Models + "LWO/LWO2/MappingModes/earth_uv_cylindrical_y.lwo",
+	                  repeated = Models + "LWO/LWO2/MappingModes/earth_cylindrical_x_scale_222_wrap_21.lwo";
+	if (!fs::exists(projected))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(baked));
+	std::map<std::tuple<float, float, float>, std::vector<Point3>> bakedAt;
+	for (const auto& [place, uv] : mappedCorners(GetCOREInterface()->GetINodeByName("Layer_0")))
+		bakedAt[{place.x, place.y, place.z}].push_back(uv);
+	ASSERT_FALSE(bakedAt.empty());
+	ASSERT_TRUE(import(projected));
+	const auto made = mappedCorners(GetCOREInterface()->GetINodeByName("Layer_0"));
+	ASSERT_FALSE(made.empty());
+	size_t compared = 0;
+	for (const auto& [place, uv] : made)
+	{
+		const auto at = bakedAt.find({place.x, place.y, place.z});
+		// The poles have no longitude; elsewhere a corner matches one of the baked corners there (a
+		// seam's corners differ by a whole turn).
+		if (at == bakedAt.end() || std::fabs(uv.y) < 1e-3f || std::fabs(uv.y - 1) < 1e-3f)
+			continue;
+		++compared;
+		float nearest = 1;
+		for (const Point3& b : at->second)
+		{
+			const float du = std::fabs(uv.x - b.x), turn = std::fabs(du - std::round(du));
+			nearest = std::min(nearest, turn + std::fabs(uv.y - b.y));
+		}
+		EXPECT_LT(nearest, 1e-3f) << place.x << " " << place.y << " " << place.z << ": " << uv.x << " " << uv.y;
+	}
+	EXPECT_GT(compared, made.size() / 2);
+
+	ASSERT_TRUE(import(repeated));
+	INode* node = GetCOREInterface()->GetINodeByName("Layer_0");
+	auto* map = dynamic_cast<BitmapTex*>(node && node->GetMtl() ? node->GetMtl()->GetSubTexmap(ID_DI) : nullptr);
+	ASSERT_NE(map, nullptr);
+	EXPECT_TRUE(map->UVTransform.Equals(ScaleMatrix(Point3(2, 1, 1)), 1e-6f));
 }
 
 namespace

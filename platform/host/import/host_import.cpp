@@ -389,6 +389,11 @@ struct CBuilt
 	// node under it, placed by the target's own place in the file less the camera's, and gives a
 	// texture's offset, tiling and angle as the file writes them.
 	bool Ase = false;
+	// The materials whose texture the file lays by a projection (a sphere, a cylinder, a box or a
+	// plane) about the mesh: their coordinates are made at reading, in the set the material then
+	// names. A LightWave file also gives the projection's repeats, as a scale.
+	std::set<const aiMaterial*> Projected;
+	bool Lwo = false;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -740,6 +745,18 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		if (from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
 			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
 				bitmap->UVTransform = *m;
+	}
+	if (built.Projected.count(&from))
+	{
+		int set = 0;
+		if (from.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), set) == AI_SUCCESS && set >= 0 &&
+		    set + 1 < MAX_MESHMAPS)
+			bitmap->MapChannel = set + 1;
+		aiUVTransform repeats;
+		if (built.Lwo && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), repeats) == AI_SUCCESS &&
+		    std::isfinite(repeats.mScaling.x) && std::isfinite(repeats.mScaling.y) && repeats.mScaling.x > 0 &&
+		    repeats.mScaling.y > 0)
+			bitmap->UVTransform = ScaleMatrix(Point3(repeats.mScaling.x, repeats.mScaling.y, 1.f));
 	}
 	aiUVTransform placed;
 	if (built.Ase && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
@@ -2084,6 +2101,45 @@ CPlyHeader readPlyHeader(const std::string& path)
 	return header;
 }
 
+// The materials whose diffuse texture is laid by a projection, and its kind.
+std::map<const aiMaterial*, int> projectedMaterials(const aiScene* scene)
+{
+	std::map<const aiMaterial*, int> projected;
+	for (unsigned i = 0; i < scene->mNumMaterials; ++i)
+	{
+		int mapping = aiTextureMapping_UV;
+		if (const aiMaterial* m = scene->mMaterials[i];
+		    m && m->GetTextureCount(aiTextureType_DIFFUSE) &&
+		    m->Get(AI_MATKEY_MAPPING(aiTextureType_DIFFUSE, 0), mapping) == AI_SUCCESS &&
+		    mapping != aiTextureMapping_UV)
+			projected.emplace(m, mapping);
+	}
+	return projected;
+}
+
+// The importer starts a cylinder's or a sphere's coordinates a quarter turn round its axis from
+// where LightWave starts them (as the same projection baked into a file's coordinates shows): the
+// coordinates made for such a material are turned back.
+void turnLightWaveProjections(const aiScene* scene, const std::map<const aiMaterial*, int>& projected)
+{
+	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+	{
+		aiMesh* mesh = scene->mMeshes[i];
+		const aiMaterial* m =
+		    mesh && mesh->mMaterialIndex < scene->mNumMaterials ? scene->mMaterials[mesh->mMaterialIndex] : nullptr;
+		const auto found = projected.find(m);
+		if (found == projected.end() ||
+		    (found->second != aiTextureMapping_CYLINDER && found->second != aiTextureMapping_SPHERE))
+			continue;
+		int set = -1;
+		if (m->Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), set) != AI_SUCCESS || set < 0 ||
+		    set >= AI_MAX_NUMBER_OF_TEXTURECOORDS || !mesh->HasTextureCoords(unsigned(set)))
+			continue;
+		for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+			mesh->mTextureCoords[set][v].x -= 0.25f;
+	}
+}
+
 // Whether one of the scene's meshes has a face of three corners or more.
 bool hasPolygons(const aiScene* scene)
 {
@@ -2473,6 +2529,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		return false;
 	}
 	std::map<const aiMesh*, std::vector<unsigned>> polygons;
+	std::map<const aiMaterial*, int> projected;
 	if (noModelReason(importer, scene).empty())
 	{
 		// A cut file's faces may have no corners, which the triangulation takes for its own
@@ -2498,7 +2555,10 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		windTerrainUp(importer, scene, path);
 		rateTakes(importer, scene, path);
 		polygons = polygonsOf(scene);
-		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
+		projected = projectedMaterials(scene);
+		scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenUVCoords);
+		if (scene && readsAs(importer, readerOf(importer, path), "lwo"))
+			turnLightWaveProjections(scene, projected);
 	}
 	if (const std::string why = noModelReason(importer, scene); !why.empty())
 	{
@@ -2513,6 +2573,9 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	built.TextureDirShown = options.TextureDirShown.empty() ? options.TextureDir : options.TextureDirShown;
 	built.ModelName = fileName(path);
 	built.Polygons = std::move(polygons);
+	for (const auto& [material, mapping] : projected)
+		built.Projected.insert(material);
+	built.Lwo = readsAs(importer, readerOf(importer, path), "lwo");
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;
