@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
+#include <tuple>
 #include <sstream>
 
 #include "export_fixture.h"
@@ -1222,4 +1224,60 @@ TEST_F(ImportedModels, OffColoursWrittenAsBytesComeInAsFractions)
 		if (c.Alpha >= 0)
 			EXPECT_EQ(corner(MAP_ALPHA, 2), Point3(c.Alpha, c.Alpha, c.Alpha));
 	}
+}
+
+namespace
+{
+// A name as a SIB file writes it: its length in bytes, then its UTF-16 characters.
+std::string sibName(const std::u16string& name)
+{
+	std::string bytes;
+	const uint32_t size = uint32_t(name.size() * 2);
+	for (int b = 0; b < 4; ++b)
+		bytes += char(size >> (8 * b) & 0xff);
+	for (const char16_t c : name)
+		bytes += char(c & 0xff), bytes += char(c >> 8);
+	return bytes;
+}
+} // namespace
+
+// The importer reads a SIB file's names without their last character: the import reads it again
+// where the file writes the name whole, and keeps the name as read where the file does not (a name
+// the importer makes itself) or where it writes it with different endings. Before, the heffalump's
+// nodes were Heffalum and Gri, and its textures This Way Up.pn, which no viewer found.
+TEST_F(ImportedModels, SibNamesComeInWhole)
+{
+	const std::string chunk = std::string("SNAM\x10\0\0\0", 8);
+	const struct
+	{
+		std::string Bytes, Cut, Whole;
+	} cases[] = {
+	    {chunk + sibName(u"Heffalump") + "VRTS", "Heffalum", "Heffalump"},
+	    {sibName(u"Grid") + sibName(u"Grid"), "Gri", "Grid"},
+	    {sibName(u"Tête") + "x", "Têt", "Tête"},
+	    {sibName(u"\u4e00\u4e8c"), "\u4e00", "\u4e00\u4e8c"},
+	    // Where the file's name is cut too, or of another length, or ends two ways.
+	    {sibName(u"Grid").substr(0, 11), "Gri", "Gri"},
+	    {sibName(u"Grids"), "Gri", "Gri"},
+	    {sibName(u"Inst"), "Inst", "Inst"},
+	    {sibName(u"Gril") + sibName(u"Grid"), "Gri", "Gri"},
+	    {sibName(u"A"), "", ""},
+	    {sibName(u"Grid"), "\xff", "\xff"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(SibFullName(c.Bytes, c.Cut), c.Whole) << c.Cut;
+
+	const std::string model = Models + "SIB/heffalump.sib";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	for (const char* name : {"Heffalump", "Grid", "Cylinder", "Test Sun"})
+		EXPECT_NE(GetCOREInterface()->GetINodeByName(name), nullptr) << name;
+	std::set<std::string> textures;
+	for (const auto& m : GetCOREInterface()->SceneMaterials())
+		if (const std::string map = diffuseMap(m.get()); !map.empty())
+			textures.insert(fs::path(map).filename().string());
+	EXPECT_EQ(textures, (std::set<std::string>{"This Way Up.png", "UV Mapping.png"}));
+	for (const std::string& texture : textures)
+		EXPECT_TRUE(fs::exists(Models + "SIB/" + texture)) << texture;
 }

@@ -2140,6 +2140,64 @@ void turnLightWaveProjections(const aiScene* scene, const std::map<const aiMater
 	}
 }
 
+// The importer reads each name of a SIB file without its last character: the names of its nodes,
+// meshes, lights, cameras and materials, and its textures' files, are read again from its bytes.
+void restoreSibNames(const aiScene* scene, const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::map<std::string, std::string> known;
+	const auto restore = [&](aiString& name)
+	{
+		auto [at, fresh] = known.emplace(name.C_Str(), std::string());
+		if (fresh)
+			at->second = SibFullName(bytes, at->first);
+		name.Set(at->second);
+	};
+	std::vector<std::pair<aiNode*, int>> nodes{{scene->mRootNode, 0}};
+	while (!nodes.empty())
+	{
+		const auto [node, depth] = nodes.back();
+		nodes.pop_back();
+		restore(node->mName);
+		for (unsigned i = 0; depth < 1000 && node->mChildren && i < node->mNumChildren; ++i)
+			if (node->mChildren[i])
+				nodes.emplace_back(node->mChildren[i], depth + 1);
+	}
+	for (unsigned i = 0; scene->mMeshes && i < scene->mNumMeshes; ++i)
+		if (scene->mMeshes[i])
+			restore(scene->mMeshes[i]->mName);
+	for (unsigned i = 0; scene->mLights && i < scene->mNumLights; ++i)
+		if (scene->mLights[i])
+			restore(scene->mLights[i]->mName);
+	for (unsigned i = 0; scene->mCameras && i < scene->mNumCameras; ++i)
+		if (scene->mCameras[i])
+			restore(scene->mCameras[i]->mName);
+	for (unsigned i = 0; scene->mMaterials && i < scene->mNumMaterials; ++i)
+	{
+		aiMaterial* m = scene->mMaterials[i];
+		if (!m)
+			continue;
+		// Each string the material names a file or itself by, set again once all are read.
+		std::vector<std::tuple<std::string, unsigned, unsigned, aiString>> names;
+		for (unsigned p = 0; p < m->mNumProperties; ++p)
+		{
+			const aiMaterialProperty* property = m->mProperties[p];
+			aiString name;
+			if (property && property->mType == aiPTI_String &&
+			    (std::strcmp(property->mKey.C_Str(), _AI_MATKEY_TEXTURE_BASE) == 0 ||
+			     std::strcmp(property->mKey.C_Str(), "?mat.name") == 0) &&
+			    m->Get(property->mKey.C_Str(), property->mSemantic, property->mIndex, name) == AI_SUCCESS)
+			{
+				restore(name);
+				names.emplace_back(property->mKey.C_Str(), property->mSemantic, property->mIndex, name);
+			}
+		}
+		for (const auto& [key, semantic, index, name] : names)
+			m->AddProperty(&name, key.c_str(), semantic, index);
+	}
+}
+
 // Whether one of the scene's meshes has a face of three corners or more.
 bool hasPolygons(const aiScene* scene)
 {
@@ -2188,6 +2246,72 @@ char OgexUpAxis(const std::string& text)
 			return text[i];
 	}
 	return 'z';
+}
+
+std::string SibFullName(const std::string& bytes, const std::string& cut)
+{
+	// The name's UTF-16 units, from its UTF-8; a name that is no UTF-8 stays as read.
+	std::u16string units;
+	for (size_t i = 0; i < cut.size();)
+	{
+		const auto byte = [&](size_t k) { return (unsigned char)cut[k]; };
+		const unsigned lead = byte(i);
+		const size_t length = lead < 0x80         ? 1
+		                      : (lead >> 5) == 6  ? 2
+		                      : (lead >> 4) == 14 ? 3
+		                      : (lead >> 3) == 30 ? 4
+		                                          : 0;
+		if (!length || i + length > cut.size())
+			return cut;
+		uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
+		for (size_t k = 1; k < length; ++k)
+		{
+			if ((byte(i + k) & 0xc0) != 0x80)
+				return cut;
+			code = code << 6 | (byte(i + k) & 0x3f);
+		}
+		if (code >= 0x10000)
+		{
+			code -= 0x10000;
+			units += char16_t(0xd800 + (code >> 10));
+			units += char16_t(0xdc00 + (code & 0x3ff));
+		}
+		else
+			units += char16_t(code);
+		i += length;
+	}
+	if (units.empty() || units.size() > 4096)
+		return cut;
+	// Its length with one character more, then its characters, as the file writes them.
+	std::string needle;
+	const uint32_t size = uint32_t(units.size() + 1) * 2;
+	for (int b = 0; b < 4; ++b)
+		needle += char(size >> (8 * b) & 0xff);
+	for (const char16_t u : units)
+		needle += char(u & 0xff), needle += char(u >> 8);
+	std::optional<char16_t> last;
+	for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1))
+	{
+		const size_t next = at + needle.size();
+		if (next + 2 > bytes.size())
+			continue;
+		const char16_t unit = char16_t((unsigned char)bytes[next] | (unsigned char)bytes[next + 1] << 8);
+		if (last && *last != unit)
+			return cut;
+		last = unit;
+	}
+	// A character of a pair of units, or none, is not put back.
+	if (!last || *last == 0 || (*last >= 0xd800 && *last < 0xe000))
+		return cut;
+	std::string full = cut;
+	const unsigned u = *last;
+	if (u < 0x80)
+		full += char(u);
+	else if (u < 0x800)
+		full += char(0xc0 | u >> 6), full += char(0x80 | (u & 0x3f));
+	else
+		full += char(0xe0 | u >> 12), full += char(0x80 | (u >> 6 & 0x3f)), full += char(0x80 | (u & 0x3f));
+	return full;
 }
 
 std::string ColladaPointFloats(const std::string& text)
@@ -2559,6 +2683,8 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenUVCoords);
 		if (scene && readsAs(importer, readerOf(importer, path), "lwo"))
 			turnLightWaveProjections(scene, projected);
+		if (scene && readsAs(importer, readerOf(importer, path), "sib"))
+			restoreSibNames(scene, path);
 	}
 	if (const std::string why = noModelReason(importer, scene); !why.empty())
 	{
