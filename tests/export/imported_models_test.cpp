@@ -1281,3 +1281,24 @@ TEST_F(ImportedModels, SibNamesComeInWhole)
 	for (const std::string& texture : textures)
 		EXPECT_TRUE(fs::exists(Models + "SIB/" + texture)) << texture;
 }
+
+// An X3D texture named by a list of places comes in as the first of them, as the viewer looks for
+// it; before, its name was the list's first two places joined by their quotes.
+TEST_F(ImportedModels, X3dTextureListNamesItsFirstPlace)
+{
+	for (const char* url : {"'\"earth.png\" \"earth.gif\"'", "' \"earth.png\"  \"earth.gif\"'",
+	                        "'\"earth.png\" \"b.gif\" \"c.gif\" \"d.gif\"'"})
+	{
+		SCOPED_TRACE(url);
+		std::ofstream(Dir / "globe.x3d")
+		    << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<X3D profile=\"Immersive\" version=\"3.3\"><Scene>"
+		    << "<Transform DEF=\"globe\"><Shape><Appearance><ImageTexture url=" << url
+		    << "/></Appearance><Box/></Shape></Transform></Scene></X3D>\n";
+		ASSERT_TRUE(import((Dir / "globe.x3d").string()));
+		std::vector<std::string> textures;
+		for (const auto& m : GetCOREInterface()->SceneMaterials())
+			if (const std::string map = diffuseMap(m.get()); !map.empty())
+				textures.push_back(map);
+		EXPECT_EQ(textures, std::vector<std::string>{(Dir / "earth.png").string()});
+	}
+}

@@ -394,6 +394,9 @@ struct CBuilt
 	// names. A LightWave file also gives the projection's repeats, as a scale.
 	std::set<const aiMaterial*> Projected;
 	bool Lwo = false;
+	// An X3D file names a texture by a list of quoted places to look for it, which the importer
+	// gives joined.
+	bool X3d = false;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -666,6 +669,10 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	std::string texture;
 	if (from.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
 	{
+		// Of an X3D file's list, its first place.
+		if (const std::string list = file.C_Str(); built.X3d && list.find('"') != std::string::npos)
+			if (const size_t start = list.find_first_not_of("\" \t\r\n"); start != std::string::npos)
+				file.Set(list.substr(start, list.find('"', start) - start));
 		const auto [held, index] = built.Scene ? built.Scene->GetEmbeddedTextureAndIndex(file.C_Str())
 		                                       : std::pair<const aiTexture*, int>(nullptr, -1);
 		// A name of the reader's own making ("$texture_dummy.bmp") is no file.
@@ -2702,6 +2709,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	for (const auto& [material, mapping] : projected)
 		built.Projected.insert(material);
 	built.Lwo = readsAs(importer, readerOf(importer, path), "lwo");
+	built.X3d = readsAs(importer, readerOf(importer, path), "x3d");
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;
