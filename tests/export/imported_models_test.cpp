@@ -1302,3 +1302,50 @@ TEST_F(ImportedModels, X3dTextureListNamesItsFirstPlace)
 		EXPECT_EQ(textures, std::vector<std::string>{(Dir / "earth.png").string()});
 	}
 }
+
+namespace
+{
+// Text in UTF-16 with its byte order mark, little- or big-endian.
+std::string utf16(const std::u16string& text, bool little)
+{
+	std::string bytes = little ? "\xff\xfe" : "\xfe\xff";
+	for (const char16_t c : text)
+		bytes += little ? std::string{char(c & 0xff), char(c >> 8)} : std::string{char(c >> 8), char(c & 0xff)};
+	return bytes;
+}
+} // namespace
+
+// A text model file written in UTF-16 (an AC3D one here; Irrlicht writes its XML so) is read as
+// its UTF-8 text: before, the importer found no AC3D mark in it and refused it.
+TEST_F(ImportedModels, Utf16TextFileIsReadAsItsText)
+{
+	const struct
+	{
+		std::string Bytes, Text;
+	} cases[] = {
+	    {utf16(u"AC3Db\r\n", true), "AC3Db\r\n"},
+	    {utf16(u"<a>\u00e9\u4e2d</a>", false), "<a>\xc3\xa9\xe4\xb8\xad</a>"},
+	    {utf16(u"\U0001f600", true), "\xf0\x9f\x98\x80"},
+	    // A unit of a pair without its partner, and a last byte alone.
+	    {utf16(std::u16string(1, char16_t(0xd83d)) + u"x", true), "\xef\xbf\xbdx"},
+	    {utf16(u"ab", true) + "c", "ab"},
+	    {"AC3Db\n", ""},
+	    {"\xff", ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(Utf16TextAsUtf8(c.Bytes), c.Text) << c.Text;
+
+	const std::u16string model =
+	    u"AC3Db\nMATERIAL \"m\" rgb 1 0 0  amb 1 0 0  emis 0 0 0  spec 0 0 0  shi 0  trans 0\n"
+	    u"OBJECT world\nkids 1\nOBJECT poly\nname \"tri\u00e9\"\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\n"
+	    u"numsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n";
+	for (const bool little : {true, false})
+	{
+		SCOPED_TRACE(little ? "little-endian" : "big-endian");
+		std::ofstream(Dir / "tri.ac", std::ios::binary) << utf16(model, little);
+		ASSERT_TRUE(import((Dir / "tri.ac").string()));
+		Mesh* mesh = meshOf(GetCOREInterface()->GetINodeByName("tri\xc3\xa9"));
+		ASSERT_NE(mesh, nullptr);
+		EXPECT_EQ(mesh->getNumFaces(), 1);
+	}
+}

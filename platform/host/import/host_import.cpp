@@ -1,4 +1,6 @@
 #include <assimp/BaseImporter.h>
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/MemoryIOWrapper.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
@@ -1980,9 +1982,46 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 	return "not a model";
 }
 
-// Reads a model as the importer does, a motion capture file through its roomy copy.
+// The files the importer opens, a text one written in UTF-16 given as UTF-8: the importer reads
+// XML and AC3D files only in UTF-8 (or ASCII), and tells one in UTF-16 as no such file.
+class CUtf16TextIO : public Assimp::DefaultIOSystem
+{
+public:
+	Assimp::IOStream* Open(const char* file, const char* mode = "rb") override
+	{
+		Assimp::IOStream* stream = DefaultIOSystem::Open(file, mode);
+		if (!stream || !mode || mode[0] != 'r' || stream->FileSize() < 2)
+			return stream;
+		unsigned char mark[2] = {};
+		if (stream->Read(mark, 1, 2) != 2 ||
+		    !((mark[0] == 0xff && mark[1] == 0xfe) || (mark[0] == 0xfe && mark[1] == 0xff)))
+		{
+			stream->Seek(0, aiOrigin_SET);
+			return stream;
+		}
+		std::string bytes(stream->FileSize(), '\0');
+		bytes[0] = char(mark[0]), bytes[1] = char(mark[1]);
+		const size_t read = stream->Read(bytes.data() + 2, 1, bytes.size() - 2);
+		bytes.resize(read + 2);
+		std::string text = Utf16TextAsUtf8(bytes);
+		const size_t first = text.find_first_not_of(" \t\r\n");
+		if (first == std::string::npos || !(text[first] == '<' || text.compare(first, 4, "AC3D") == 0))
+		{
+			stream->Seek(0, aiOrigin_SET);
+			return stream;
+		}
+		Close(stream);
+		auto* copy = new uint8_t[text.size()];
+		std::memcpy(copy, text.data(), text.size());
+		return new Assimp::MemoryIOStream(copy, text.size(), true);
+	}
+};
+
+// Reads a model as the importer does, a motion capture file through its roomy copy, a text file
+// in UTF-16 as UTF-8.
 const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why)
 {
+	importer.SetIOHandler(new CUtf16TextIO);
 	const bool csm = readsAs(importer, readerOf(importer, path), "csm");
 	if (!csm && !readsAs(importer, readerOf(importer, path), "dae"))
 		return importer.ReadFile(path, flags);
@@ -2253,6 +2292,41 @@ char OgexUpAxis(const std::string& text)
 			return text[i];
 	}
 	return 'z';
+}
+
+std::string Utf16TextAsUtf8(const std::string& bytes)
+{
+	if (bytes.size() < 2)
+		return std::string();
+	const auto at = [&](size_t i) { return unsigned((unsigned char)bytes[i]); };
+	const bool little = at(0) == 0xff && at(1) == 0xfe;
+	if (!little && !(at(0) == 0xfe && at(1) == 0xff))
+		return std::string();
+	const auto unit = [&](size_t i) { return little ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1); };
+	std::string text;
+	text.reserve(bytes.size() / 2 * 3);
+	for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+	{
+		uint32_t code = unit(i);
+		if (code >= 0xd800 && code < 0xdc00 && i + 3 < bytes.size() && unit(i + 2) >= 0xdc00 && unit(i + 2) < 0xe000)
+		{
+			code = 0x10000 + ((code - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
+			i += 2;
+		}
+		else if (code >= 0xd800 && code < 0xe000)
+			code = 0xfffd;
+		if (code < 0x80)
+			text += char(code);
+		else if (code < 0x800)
+			text += char(0xc0 | code >> 6), text += char(0x80 | (code & 0x3f));
+		else if (code < 0x10000)
+			text += char(0xe0 | code >> 12), text += char(0x80 | (code >> 6 & 0x3f)),
+			    text += char(0x80 | (code & 0x3f));
+		else
+			text += char(0xf0 | code >> 18), text += char(0x80 | (code >> 12 & 0x3f)),
+			    text += char(0x80 | (code >> 6 & 0x3f)), text += char(0x80 | (code & 0x3f));
+	}
+	return text;
 }
 
 std::string SibFullName(const std::string& bytes, const std::string& cut)
