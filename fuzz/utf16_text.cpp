@@ -22,7 +22,11 @@ void read(const uint8_t* data, size_t size)
 	for (size_t i = 0; i < text.size();)
 	{
 		const unsigned lead = (unsigned char)text[i];
-		const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+		const size_t length = lead < 0x80         ? 1
+		                      : (lead >> 5) == 6  ? 2
+		                      : (lead >> 4) == 14 ? 3
+		                      : (lead >> 3) == 30 ? 4
+		                                          : 0;
 		if (!length || i + length > text.size())
 			std::abort();
 		for (size_t k = 1; k < length; ++k)

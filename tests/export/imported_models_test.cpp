@@ -1349,3 +1349,27 @@ TEST_F(ImportedModels, Utf16TextFileIsReadAsItsText)
 		EXPECT_EQ(mesh->getNumFaces(), 1);
 	}
 }
+
+// A light the importer gives without a node (an OpenGEX file's light comes twice, once at its node)
+// is left out, told as a warning: before, the importer's check refused the whole file.
+TEST_F(ImportedModels, LightAtNoNodeIsLeftOut)
+{
+	std::ofstream(Dir / "lamp.ogex")
+	    << "Metric (key = \"up\") {string {\"z\"}}\n"
+	    << "GeometryNode $node1\n{\n\tName {string {\"Tri\"}}\n\tObjectRef {ref {$geometry1}}\n}\n"
+	    << "LightNode $node2\n{\n\tName {string {\"Lamp\"}}\n\tObjectRef {ref {$light1}}\n"
+	    << "\tTransform {float[16] {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 1, 6, 1}}}\n}\n"
+	    << "LightObject $light1 (type = \"point\")\n{\n\tColor (attrib = \"light\") {float[3] {{1.0, 1.0, 1.0}}}\n}\n"
+	    << "GeometryObject $geometry1\n{\n\tMesh (primitive = \"triangles\")\n\t{\n"
+	    << "\t\tVertexArray (attrib = \"position\") {float[3] {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}\n"
+	    << "\t\tIndexArray {unsigned_int32[3] {{0, 1, 2}}}\n\t}\n}\n";
+	ASSERT_TRUE(import((Dir / "lamp.ogex").string()));
+	EXPECT_NE(meshOf(GetCOREInterface()->GetINodeByName("Tri")), nullptr);
+	INode* lamp = GetCOREInterface()->GetINodeByName("Lamp");
+	ASSERT_NE(lamp, nullptr);
+	ASSERT_NE(lamp->GetObjectRef(), nullptr);
+	EXPECT_EQ(lamp->GetObjectRef()->SuperClassID(), LIGHT_CLASS_ID);
+	EXPECT_EQ(lamp->GetNodeTM(0).GetTrans(), Point3(4, 1, 6));
+	EXPECT_EQ(Warnings, std::vector<std::string>{"light \"light1\" of lamp.ogex stands at no node of the file: it is "
+	                                             "left out"});
+}

@@ -2017,9 +2017,9 @@ public:
 	}
 };
 
-// Reads a model as the importer does, a motion capture file through its roomy copy, a text file
+// Reads a model as the importer reads it, a motion capture file through its roomy copy, a text file
 // in UTF-16 as UTF-8.
-const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why)
+const aiScene* readFile(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why)
 {
 	importer.SetIOHandler(new CUtf16TextIO);
 	const bool csm = readsAs(importer, readerOf(importer, path), "csm");
@@ -2038,6 +2038,44 @@ const aiScene* readModel(Assimp::Importer& importer, const std::string& path, un
 	if (copy.empty())
 		return nullptr;
 	return importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "csm");
+}
+
+// Leaves out the lights and cameras that stand at no node, named in left: nothing places them, and
+// the importer's check refuses a file that has one (an OpenGEX reader gives a light twice, once
+// without its node).
+void dropUnplaced(const aiScene* scene, std::vector<std::string>* left)
+{
+	const auto drop = [&](auto** items, unsigned& count, const char* kind)
+	{
+		unsigned kept = 0;
+		for (unsigned i = 0; items && i < count; ++i)
+		{
+			if (items[i] && scene->mRootNode->FindNode(items[i]->mName))
+			{
+				items[kept++] = items[i];
+				continue;
+			}
+			if (items[i] && left)
+				left->push_back(std::string(kind) + " \"" + items[i]->mName.C_Str() + "\"");
+			delete items[i];
+		}
+		count = kept;
+	};
+	auto* edited = const_cast<aiScene*>(scene);
+	drop(edited->mLights, edited->mNumLights, "light");
+	drop(edited->mCameras, edited->mNumCameras, "camera");
+}
+
+// Reads a model, checked as flags ask once its lights and cameras that stand at no node are left
+// out (in left).
+const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why,
+                         std::vector<std::string>* left = nullptr)
+{
+	const aiScene* scene = readFile(importer, path, flags & ~aiProcess_ValidateDataStructure, why);
+	if (!scene || !scene->mRootNode || !(flags & aiProcess_ValidateDataStructure))
+		return scene;
+	dropUnplaced(scene, left);
+	return importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
 }
 
 CProbe probeRead(const std::string& path)
@@ -2726,7 +2764,8 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	Assimp::Importer importer;
 	prepareReading(importer, path);
 	std::string refused;
-	const aiScene* scene = readModel(importer, path, aiProcess_ValidateDataStructure, refused);
+	std::vector<std::string> unplaced;
+	const aiScene* scene = readModel(importer, path, aiProcess_ValidateDataStructure, refused, &unplaced);
 	if (!refused.empty())
 	{
 		if (error)
@@ -2780,6 +2819,8 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	built.TextureDirShown = options.TextureDirShown.empty() ? options.TextureDir : options.TextureDirShown;
 	built.ModelName = fileName(path);
 	built.Polygons = std::move(polygons);
+	for (const std::string& what : unplaced)
+		built.Warnings.push_back(what + " of " + built.ModelName + " stands at no node of the file: it is left out");
 	for (const auto& [material, mapping] : projected)
 		built.Projected.insert(material);
 	built.Lwo = readsAs(importer, readerOf(importer, path), "lwo");
