@@ -2043,7 +2043,7 @@ const aiScene* readFile(Assimp::Importer& importer, const std::string& path, uns
 // Leaves out the lights and cameras that stand at no node, named in left: nothing places them, and
 // the importer's check refuses a file that has one (an OpenGEX reader gives a light twice, once
 // without its node).
-void dropUnplaced(const aiScene* scene, std::vector<std::string>* left)
+void dropUnplaced(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
 {
 	const auto drop = [&](auto** items, unsigned& count, const char* kind)
 	{
@@ -2056,7 +2056,8 @@ void dropUnplaced(const aiScene* scene, std::vector<std::string>* left)
 				continue;
 			}
 			if (items[i] && left)
-				left->push_back(std::string(kind) + " \"" + items[i]->mName.C_Str() + "\"");
+				left->push_back(std::string(kind) + " \"" + items[i]->mName.C_Str() + "\" of " + model +
+				                " stands at no node of the file: it is left out");
 			delete items[i];
 		}
 		count = kept;
@@ -2066,15 +2067,66 @@ void dropUnplaced(const aiScene* scene, std::vector<std::string>* left)
 	drop(edited->mCameras, edited->mNumCameras, "camera");
 }
 
+// A tree the reader left holes in (a RAW file of several groups: the last group's node alone is
+// placed, the others' slots are left empty) loses its holes, and the meshes no node holds then come
+// in at a node of no name under the root, told in left; a whole tree is left as it is.
+void mendHoles(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
+{
+	bool holes = false;
+	std::vector<bool> held(scene->mNumMeshes, false);
+	std::vector<std::pair<aiNode*, int>> nodes{{scene->mRootNode, 0}};
+	while (!nodes.empty())
+	{
+		const auto [node, depth] = nodes.back();
+		nodes.pop_back();
+		for (unsigned i = 0; node->mMeshes && i < node->mNumMeshes; ++i)
+			if (node->mMeshes[i] < held.size())
+				held[node->mMeshes[i]] = true;
+		unsigned kept = 0;
+		for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+			if (node->mChildren[i])
+			{
+				node->mChildren[kept++] = node->mChildren[i];
+				if (depth < 1000)
+					nodes.emplace_back(node->mChildren[i], depth + 1);
+			}
+		holes = holes || kept != node->mNumChildren;
+		node->mNumChildren = kept;
+	}
+	std::vector<unsigned> loose;
+	for (unsigned i = 0; i < held.size(); ++i)
+		if (!held[i] && scene->mMeshes && scene->mMeshes[i])
+			loose.push_back(i);
+	if (!holes || loose.empty())
+		return;
+	auto* node = new aiNode;
+	node->mParent = scene->mRootNode;
+	node->mNumMeshes = unsigned(loose.size());
+	node->mMeshes = new unsigned[loose.size()];
+	std::copy(loose.begin(), loose.end(), node->mMeshes);
+	aiNode* root = scene->mRootNode;
+	auto** children = new aiNode*[root->mNumChildren + 1];
+	std::copy(root->mChildren, root->mChildren + root->mNumChildren, children);
+	children[root->mNumChildren] = node;
+	delete[] root->mChildren;
+	root->mChildren = children;
+	++root->mNumChildren;
+	if (left)
+		left->push_back(std::to_string(loose.size()) + (loose.size() == 1 ? " mesh" : " meshes") + " of " + model +
+		                " that the reader placed at no node of its tree " + (loose.size() == 1 ? "comes" : "come") +
+		                " in at a node of no name, $'', under its root");
+}
+
 // Reads a model, checked as flags ask once its lights and cameras that stand at no node are left
-// out (in left).
+// out and a tree with holes mended (told in left).
 const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why,
                          std::vector<std::string>* left = nullptr)
 {
 	const aiScene* scene = readFile(importer, path, flags & ~aiProcess_ValidateDataStructure, why);
 	if (!scene || !scene->mRootNode || !(flags & aiProcess_ValidateDataStructure))
 		return scene;
-	dropUnplaced(scene, left);
+	dropUnplaced(scene, fileName(path), left);
+	mendHoles(scene, fileName(path), left);
 	return importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
 }
 
@@ -2819,8 +2871,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	built.TextureDirShown = options.TextureDirShown.empty() ? options.TextureDir : options.TextureDirShown;
 	built.ModelName = fileName(path);
 	built.Polygons = std::move(polygons);
-	for (const std::string& what : unplaced)
-		built.Warnings.push_back(what + " of " + built.ModelName + " stands at no node of the file: it is left out");
+	built.Warnings.insert(built.Warnings.end(), unplaced.begin(), unplaced.end());
 	for (const auto& [material, mapping] : projected)
 		built.Projected.insert(material);
 	built.Lwo = readsAs(importer, readerOf(importer, path), "lwo");
