@@ -616,23 +616,22 @@ TEST_F(HostBatch, APlaneOfMoreVerticesThanSixteenBitIndicesReachExportsAndReadsB
 // A textured mesh without texture coordinates is a success told with one warning for its node.
 TEST_F(HostBatch, ATexturedMeshWithoutCoordinatesExportsWithOneWarning)
 {
-	const std::string model = "/usr/share/assimp/models/NFF/NFF/spheres.nff";
-	if (!fs::exists(model))
-		GTEST_SKIP() << "assimp-testmodels is not installed";
-	Source = {"--import", model};
+	std::ofstream(Dir / "bare.mtl") << "newmtl earth\nKd 1 1 1\nmap_Kd earth.jpg\n";
+	std::ofstream(Dir / "bare.obj") << "mtllib bare.mtl\no bare\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl earth\nf 1 2 3\n";
+	Source = {"--import", "bare.obj"};
 	// The group keeps no coordinates: no warning.
 	const VXTEST::CProgramRun r =
-	    run({"--script", "VyxExportShape $'sphere_2' \"s2.shape\"\nVyxExportInstanceGroup #($'sphere_2') \"s2.ig\""});
+	    run({"--script", "VyxExportShape $'bare' \"s2.shape\"\nVyxExportInstanceGroup #($'bare') \"s2.ig\""});
 	EXPECT_EQ(r.Status, 0) << r.Err;
-	EXPECT_EQ(r.Out.rfind("VyxExportShape $'sphere_2' \"s2.shape\": true, wrote s2.shape (", 0), 0u) << r.Out;
-	const std::string warning = "vyx_host: line 1: VyxExportShape $'sphere_2' \"s2.shape\": warning: $'sphere_2': its "
+	EXPECT_EQ(r.Out.rfind("VyxExportShape $'bare' \"s2.shape\": true, wrote s2.shape (", 0), 0u) << r.Out;
+	const std::string warning = "vyx_host: line 1: VyxExportShape $'bare' \"s2.shape\": warning: $'bare': its "
 	                            "material has a texture but the mesh has no texture coordinates: map channel 1 is "
 	                            "missing, so its texture coordinates are 0";
-	EXPECT_EQ(lines(r.Err), (std::vector<std::string>{"vyx_host: s2.shape: texture EarthCylindric.jpg not found on "
-	                                                  "the search paths: drawn grey",
-	                                                  warning}))
+	EXPECT_EQ(lines(r.Err),
+	          (std::vector<std::string>{
+	              "vyx_host: s2.shape: texture earth.jpg not found on the search paths: drawn grey", warning}))
 	    << r.Err.substr(0, 2000);
-	EXPECT_NE(r.Out.find("VyxExportInstanceGroup #($'sphere_2') \"s2.ig\": true, wrote s2.ig"), std::string::npos);
+	EXPECT_NE(r.Out.find("VyxExportInstanceGroup #($'bare') \"s2.ig\": true, wrote s2.ig"), std::string::npos);
 }
 
 TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)

@@ -2043,8 +2043,9 @@ const aiScene* readFile(Assimp::Importer& importer, const std::string& path, uns
 // Leaves out the lights and cameras that stand at no node, named in left: nothing places them, and
 // the importer's check refuses a file that has one (an OpenGEX reader gives a light twice, once
 // without its node).
-void dropUnplaced(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
+bool dropUnplaced(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
 {
+	bool dropped = false;
 	const auto drop = [&](auto** items, unsigned& count, const char* kind)
 	{
 		unsigned kept = 0;
@@ -2055,6 +2056,7 @@ void dropUnplaced(const aiScene* scene, const std::string& model, std::vector<st
 				items[kept++] = items[i];
 				continue;
 			}
+			dropped = true;
 			if (items[i] && left)
 				left->push_back(std::string(kind) + " \"" + items[i]->mName.C_Str() + "\" of " + model +
 				                " stands at no node of the file: it is left out");
@@ -2065,12 +2067,13 @@ void dropUnplaced(const aiScene* scene, const std::string& model, std::vector<st
 	auto* edited = const_cast<aiScene*>(scene);
 	drop(edited->mLights, edited->mNumLights, "light");
 	drop(edited->mCameras, edited->mNumCameras, "camera");
+	return dropped;
 }
 
 // A tree the reader left holes in (a RAW file of several groups: the last group's node alone is
 // placed, the others' slots are left empty) loses its holes, and the meshes no node holds then come
 // in at a node of no name under the root, told in left; a whole tree is left as it is.
-void mendHoles(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
+bool mendHoles(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
 {
 	bool holes = false;
 	std::vector<bool> held(scene->mNumMeshes, false);
@@ -2098,7 +2101,7 @@ void mendHoles(const aiScene* scene, const std::string& model, std::vector<std::
 		if (!held[i] && scene->mMeshes && scene->mMeshes[i])
 			loose.push_back(i);
 	if (!holes || loose.empty())
-		return;
+		return holes;
 	auto* node = new aiNode;
 	node->mParent = scene->mRootNode;
 	node->mNumMeshes = unsigned(loose.size());
@@ -2115,19 +2118,40 @@ void mendHoles(const aiScene* scene, const std::string& model, std::vector<std::
 		left->push_back(std::to_string(loose.size()) + (loose.size() == 1 ? " mesh" : " meshes") + " of " + model +
 		                " that the reader placed at no node of its tree " + (loose.size() == 1 ? "comes" : "come") +
 		                " in at a node of no name, $'', under its root");
+	return true;
 }
 
-// Reads a model, checked as flags ask once its lights and cameras that stand at no node are left
-// out and a tree with holes mended (told in left).
-const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why,
-                         std::vector<std::string>* left = nullptr)
+// Reads a model into a new importer, checked as flags ask. One that the check refuses is read again
+// unchecked (by an importer of its own: a reader keeps what it read), and checked once its lights
+// and cameras that stand at no node are left out and a tree with holes mended (told in left); when
+// neither is found, the check's first reason stands.
+const aiScene* readModel(std::unique_ptr<Assimp::Importer>& importer, const std::string& path, unsigned flags,
+                         std::string& why, std::vector<std::string>* left = nullptr)
 {
-	const aiScene* scene = readFile(importer, path, flags & ~aiProcess_ValidateDataStructure, why);
-	if (!scene || !scene->mRootNode || !(flags & aiProcess_ValidateDataStructure))
+	importer = std::make_unique<Assimp::Importer>();
+	prepareReading(*importer, path);
+	const aiScene* scene = readFile(*importer, path, flags, why);
+	const std::string refused = importer->GetErrorString();
+	if (scene || !why.empty() || !(flags & aiProcess_ValidateDataStructure) ||
+	    refused.rfind("Validation failed", 0) != 0)
 		return scene;
-	dropUnplaced(scene, fileName(path), left);
-	mendHoles(scene, fileName(path), left);
-	return importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
+	auto again = std::make_unique<Assimp::Importer>();
+	prepareReading(*again, path);
+	scene = readFile(*again, path, flags & ~aiProcess_ValidateDataStructure, why);
+	std::vector<std::string> told;
+	if (scene && scene->mRootNode)
+	{
+		const bool dropped = dropUnplaced(scene, fileName(path), &told);
+		if (mendHoles(scene, fileName(path), &told) || dropped)
+		{
+			if (left)
+				left->insert(left->end(), told.begin(), told.end());
+			importer = std::move(again);
+			return importer->ApplyPostProcessing(aiProcess_ValidateDataStructure);
+		}
+	}
+	why = refused;
+	return nullptr;
 }
 
 CProbe probeRead(const std::string& path)
@@ -2154,9 +2178,10 @@ CProbe probeRead(const std::string& path)
 			dup2(null, STDOUT_FILENO);
 			dup2(null, STDERR_FILENO);
 		}
-		Assimp::Importer importer;
+		std::unique_ptr<Assimp::Importer> reading;
 		std::string why;
-		const aiScene* scene = readModel(importer, path, aiProcess_ValidateDataStructure, why);
+		const aiScene* scene = readModel(reading, path, aiProcess_ValidateDataStructure, why);
+		Assimp::Importer& importer = *reading;
 		if (why.empty())
 			why = noModelReason(importer, scene);
 		if (why.empty())
@@ -2769,10 +2794,10 @@ std::vector<C3dsAimed> Read3dsAimed(const std::string& bytes)
 
 bool IsYUpModel(const std::string& path)
 {
-	Assimp::Importer importer;
-	prepareReading(importer, path);
+	std::unique_ptr<Assimp::Importer> reading;
 	std::string refused;
-	const aiScene* scene = readModel(importer, path, 0, refused);
+	const aiScene* scene = readModel(reading, path, 0, refused);
+	const Assimp::Importer& importer = *reading;
 	return scene && isYUp(importer, scene, path);
 }
 
@@ -2813,11 +2838,11 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			              : (probe.Why.empty() ? std::string("not a model") : probe.Why));
 		return false;
 	}
-	Assimp::Importer importer;
-	prepareReading(importer, path);
+	std::unique_ptr<Assimp::Importer> reading;
 	std::string refused;
 	std::vector<std::string> unplaced;
-	const aiScene* scene = readModel(importer, path, aiProcess_ValidateDataStructure, refused, &unplaced);
+	const aiScene* scene = readModel(reading, path, aiProcess_ValidateDataStructure, refused, &unplaced);
+	Assimp::Importer& importer = *reading;
 	if (!refused.empty())
 	{
 		if (error)
