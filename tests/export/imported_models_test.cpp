@@ -1395,3 +1395,20 @@ TEST_F(ImportedModels, MeshesTheReaderPlacedNowhereComeInAtANodeOfTheirOwn)
 	                 "name, $'', under its root"),
 	          1u);
 }
+
+// A file of an extension the importer has no reader of, which a reader takes for its own by its
+// content, is refused saying what it was read as: before, a VRML file that names Blender was refused
+// with the Blender reader's words alone.
+TEST_F(ImportedModels, FileOfAnUnknownExtensionIsRefusedSayingWhatItWasReadAs)
+{
+	std::ofstream(Dir / "wuson.wrl") << "#VRML V2.0 utf8\n# Produced by the Blender exporter\nShape {}\n";
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "wuson.wrl").string(), CImportOptions(), &error));
+	EXPECT_NE(error.find("(the importer has no reader of .wrl files: it read this one as a .blend file)"),
+	          std::string::npos)
+	    << error;
+	// A file no reader takes keeps the importer's own words.
+	std::ofstream(Dir / "box.m3d") << "nothing a reader knows\n";
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "box.m3d").string(), CImportOptions(), &error));
+	EXPECT_EQ(error.find("(the importer has no reader"), std::string::npos) << error;
+}

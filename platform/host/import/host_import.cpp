@@ -2359,6 +2359,27 @@ void restoreSibNames(const aiScene* scene, const std::string& path)
 	}
 }
 
+// For a file of an extension no reader of the importer knows, which a reader took for its own by
+// its content: what it was read as (a VRML file that names Blender, read as a Blender file).
+std::string takenFor(const std::string& path)
+{
+	const size_t dot = path.find_last_of('.');
+	if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos || dot + 1 == path.size())
+		return std::string();
+	const std::string ext = lowered(path.substr(dot + 1));
+	Assimp::Importer importer;
+	if (importer.IsExtensionSupported("." + ext))
+		return std::string();
+	const Assimp::BaseImporter* reader = readerOf(importer, path);
+	std::set<std::string> extensions;
+	if (reader)
+		const_cast<Assimp::BaseImporter*>(reader)->GetExtensionList(extensions);
+	if (extensions.empty())
+		return std::string();
+	return " (the importer has no reader of ." + ext + " files: it read this one as a ." + *extensions.begin() +
+	       " file)";
+}
+
 // Whether one of the scene's meshes has a face of three corners or more.
 bool hasPolygons(const aiScene* scene)
 {
@@ -2835,7 +2856,8 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			          : probe.Outcome == CProbe::TooLarge
 			              ? "reading it takes more than " + std::to_string(MaxReadBytes >> 30) +
 			                    " GB of memory (a damaged or too large file)"
-			              : (probe.Why.empty() ? std::string("not a model") : probe.Why));
+			              : (probe.Why.empty() ? std::string("not a model") : probe.Why)) +
+			         (probe.Outcome == CProbe::Crashed || probe.Outcome == CProbe::Failed ? takenFor(path) : "");
 		return false;
 	}
 	std::unique_ptr<Assimp::Importer> reading;
