@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuzz_target.h"
+#include "fuzz_utf16.h"
 #include "host_import.h"
 
 using namespace VYXFUZZ;
@@ -27,20 +28,10 @@ void read(const uint8_t* data, size_t size)
 // with a character that is not ASCII, and cut.
 void writeSeeds(CFuzzSeeds& seeds)
 {
-	const auto name = [](const std::u16string& text)
-	{
-		std::string bytes;
-		const uint32_t length = uint32_t(text.size() * 2);
-		for (int b = 0; b < 4; ++b)
-			bytes += char(length >> (8 * b) & 0xff);
-		for (const char16_t c : text)
-			bytes += char(c & 0xff), bytes += char(c >> 8);
-		return bytes;
-	};
-	seeds.add(std::string("\x03", 1) + "Gri" + name(u"Grid"));
-	seeds.add(std::string("\x08", 1) + "Heffalum" + "SNAM" + name(u"Heffalump") + name(u"Heffalump"));
-	seeds.add(std::string("\x04", 1) + "T\xc3\xaat" + name(u"T\u00eate"));
-	seeds.add(std::string("\x03", 1) + "Gri" + name(u"Grid").substr(0, 9));
+	seeds.add(std::string("\x03", 1) + "Gri" + sibName(u"Grid"));
+	seeds.add(std::string("\x08", 1) + "Heffalum" + "SNAM" + sibName(u"Heffalump") + sibName(u"Heffalump"));
+	seeds.add(std::string("\x04", 1) + "T\xc3\xaat" + sibName(u"T\u00eate"));
+	seeds.add(std::string("\x03", 1) + "Gri" + sibName(u"Grid").substr(0, 9));
 }
 
 const CFuzzTarget target("sib_names", read, writeSeeds);

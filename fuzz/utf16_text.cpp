@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fuzz_target.h"
+#include "fuzz_utf16.h"
 #include "host_import.h"
 
 using namespace VYXFUZZ;
@@ -40,16 +41,9 @@ void read(const uint8_t* data, size_t size)
 // plane, one of a pair without its partner, and an odd last byte.
 void writeSeeds(CFuzzSeeds& seeds)
 {
-	const auto utf16 = [](const std::u16string& text, bool little)
-	{
-		std::string bytes = little ? "\xff\xfe" : "\xfe\xff";
-		for (const char16_t c : text)
-			bytes += little ? std::string{char(c & 0xff), char(c >> 8)} : std::string{char(c >> 8), char(c & 0xff)};
-		return bytes;
-	};
-	seeds.add(utf16(u"<?xml version=\"1.0\"?>\r\n<mesh version=\"1.0\">\u00e9</mesh>\r\n", true));
-	seeds.add(utf16(u"AC3Db\nOBJECT world\nname \"\u4e2d\"\n", false));
-	seeds.add(utf16(u"\U0001f600" + std::u16string(1, char16_t(0xdc00)) + u"x", true) + "y");
+	seeds.add(utf16Text(u"<?xml version=\"1.0\"?>\r\n<mesh version=\"1.0\">\u00e9</mesh>\r\n", true));
+	seeds.add(utf16Text(u"AC3Db\nOBJECT world\nname \"\u4e2d\"\n", false));
+	seeds.add(utf16Text(u"\U0001f600" + std::u16string(1, char16_t(0xdc00)) + u"x", true) + "y");
 }
 
 const CFuzzTarget target("utf16_text", read, writeSeeds);

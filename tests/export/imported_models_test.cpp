@@ -13,6 +13,7 @@
 #include "export_fixture.h"
 #include "fuzz_cmyk_jpeg.h"
 #include "fuzz_held_images.h"
+#include "fuzz_utf16.h"
 #include "vyx/3d/bone.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
@@ -29,6 +30,8 @@
 using namespace VXMISC;
 using namespace VX3D;
 using namespace VXEXPORTTEST;
+using VYXFUZZ::sibName;
+using VYXFUZZ::utf16Text;
 namespace fs = std::filesystem;
 
 namespace
@@ -1226,21 +1229,6 @@ TEST_F(ImportedModels, OffColoursWrittenAsBytesComeInAsFractions)
 	}
 }
 
-namespace
-{
-// A name as a SIB file writes it: its length in bytes, then its UTF-16 characters.
-std::string sibName(const std::u16string& name)
-{
-	std::string bytes;
-	const uint32_t size = uint32_t(name.size() * 2);
-	for (int b = 0; b < 4; ++b)
-		bytes += char(size >> (8 * b) & 0xff);
-	for (const char16_t c : name)
-		bytes += char(c & 0xff), bytes += char(c >> 8);
-	return bytes;
-}
-} // namespace
-
 // The importer reads a SIB file's names without their last character: the import reads it again
 // where the file writes the name whole, and keeps the name as read where the file does not (a name
 // the importer makes itself) or where it writes it with different endings. Before, the heffalump's
@@ -1303,18 +1291,6 @@ TEST_F(ImportedModels, X3dTextureListNamesItsFirstPlace)
 	}
 }
 
-namespace
-{
-// Text in UTF-16 with its byte order mark, little- or big-endian.
-std::string utf16(const std::u16string& text, bool little)
-{
-	std::string bytes = little ? "\xff\xfe" : "\xfe\xff";
-	for (const char16_t c : text)
-		bytes += little ? std::string{char(c & 0xff), char(c >> 8)} : std::string{char(c >> 8), char(c & 0xff)};
-	return bytes;
-}
-} // namespace
-
 // A text model file written in UTF-16 (an AC3D one here; Irrlicht writes its XML so) is read as
 // its UTF-8 text: before, the importer found no AC3D mark in it and refused it.
 TEST_F(ImportedModels, Utf16TextFileIsReadAsItsText)
@@ -1323,12 +1299,12 @@ TEST_F(ImportedModels, Utf16TextFileIsReadAsItsText)
 	{
 		std::string Bytes, Text;
 	} cases[] = {
-	    {utf16(u"AC3Db\r\n", true), "AC3Db\r\n"},
-	    {utf16(u"<a>\u00e9\u4e2d</a>", false), "<a>\xc3\xa9\xe4\xb8\xad</a>"},
-	    {utf16(u"\U0001f600", true), "\xf0\x9f\x98\x80"},
+	    {utf16Text(u"AC3Db\r\n", true), "AC3Db\r\n"},
+	    {utf16Text(u"<a>\u00e9\u4e2d</a>", false), "<a>\xc3\xa9\xe4\xb8\xad</a>"},
+	    {utf16Text(u"\U0001f600", true), "\xf0\x9f\x98\x80"},
 	    // A unit of a pair without its partner, and a last byte alone.
-	    {utf16(std::u16string(1, char16_t(0xd83d)) + u"x", true), "\xef\xbf\xbdx"},
-	    {utf16(u"ab", true) + "c", "ab"},
+	    {utf16Text(std::u16string(1, char16_t(0xd83d)) + u"x", true), "\xef\xbf\xbdx"},
+	    {utf16Text(u"ab", true) + "c", "ab"},
 	    {"AC3Db\n", ""},
 	    {"\xff", ""},
 	};
@@ -1342,7 +1318,7 @@ TEST_F(ImportedModels, Utf16TextFileIsReadAsItsText)
 	for (const bool little : {true, false})
 	{
 		SCOPED_TRACE(little ? "little-endian" : "big-endian");
-		std::ofstream(Dir / "tri.ac", std::ios::binary) << utf16(model, little);
+		std::ofstream(Dir / "tri.ac", std::ios::binary) << utf16Text(model, little);
 		ASSERT_TRUE(import((Dir / "tri.ac").string()));
 		Mesh* mesh = meshOf(GetCOREInterface()->GetINodeByName("tri\xc3\xa9"));
 		ASSERT_NE(mesh, nullptr);
