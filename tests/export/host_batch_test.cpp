@@ -634,6 +634,30 @@ TEST_F(HostBatch, ATexturedMeshWithoutCoordinatesExportsWithOneWarning)
 	EXPECT_NE(r.Out.find("VyxExportInstanceGroup #($'bare') \"s2.ig\": true, wrote s2.ig"), std::string::npos);
 }
 
+// A RAW file of several groups, whose reader places the last group's node alone and leaves holes
+// for the others, comes in whole: the meshes no node holds at a node of no name, told once. Before,
+// the importer's check refused the file. (Through the host: the reader loses the nodes it leaves
+// out, which a leak check would count.)
+TEST_F(HostBatch, MeshesTheReaderPlacedNowhereComeInAtANodeOfTheirOwn)
+{
+	std::ofstream(Dir / "groups.raw") << "first\n0.5 0.5 0.5 0 0 0 0 1 0 1 0 0\n0.5 0.5 0.5 0 0 3 0 1 3 1 0 3\n\n"
+	                                  << "second\n0 1 0 0 3 0 0 4 0 1 3 0\n0 1 0 0 3 3 0 4 3 1 3 3\n\n"
+	                                  << "third\n0 0 1 0 5 0 0 6 0 1 5 0\n";
+	Source = {"--import", "groups.raw"};
+	const VXTEST::CProgramRun r = run({"--list"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(lines(r.Out), (std::vector<std::string>{"$'groups (Z up)'\tdummy\tparent none\t0 triangles",
+	                                                  "$'<RawRoot>'\tdummy\tparent $'groups (Z up)'\t0 triangles",
+	                                                  "$'third'\tmesh\tparent $'<RawRoot>'\t1 triangle",
+	                                                  "$''\tmesh\tparent $'<RawRoot>'\t4 triangles"}))
+	    << r.Out;
+	EXPECT_EQ(lines(r.Err),
+	          (std::vector<std::string>{"vyx_host: warning: 2 meshes of groups.raw that the reader placed "
+	                                    "at no node of its tree come in at a node of no name, $'', "
+	                                    "under its root"}))
+	    << r.Err;
+}
+
 TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)
 {
 	// In-process: the plug-in's primitives as the test program registers them.

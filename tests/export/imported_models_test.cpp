@@ -1350,28 +1350,6 @@ TEST_F(ImportedModels, LightAtNoNodeIsLeftOut)
 	                                             "left out"});
 }
 
-// A RAW file of several groups, whose reader places the last group's node alone and leaves holes
-// for the others, comes in whole: the meshes no node holds at a node of no name, told once. Before,
-// the importer's check refused the file.
-TEST_F(ImportedModels, MeshesTheReaderPlacedNowhereComeInAtANodeOfTheirOwn)
-{
-	std::ofstream(Dir / "groups.raw") << "first\n0.5 0.5 0.5 0 0 0 0 1 0 1 0 0\n0.5 0.5 0.5 0 0 3 0 1 3 1 0 3\n\n"
-	                                  << "second\n0 1 0 0 3 0 0 4 0 1 3 0\n0 1 0 0 3 3 0 4 3 1 3 3\n\n"
-	                                  << "third\n0 0 1 0 5 0 0 6 0 1 5 0\n";
-	ASSERT_TRUE(import((Dir / "groups.raw").string()));
-	std::vector<INode*> nodes;
-	nodesBelow(GetCOREInterface()->GetRootNode(), nodes);
-	int triangles = 0;
-	for (INode* node : nodes)
-		if (Mesh* mesh = meshOf(node))
-			triangles += mesh->getNumFaces();
-	EXPECT_EQ(triangles, 5);
-	EXPECT_NE(meshOf(GetCOREInterface()->GetINodeByName("third")), nullptr);
-	EXPECT_EQ(warned("2 meshes of groups.raw that the reader placed at no node of its tree come in at a node of no "
-	                 "name, $'', under its root"),
-	          1u);
-}
-
 // A file of an extension the importer has no reader of, which a reader takes for its own by its
 // content, is refused saying what it was read as: before, a VRML file that names Blender was refused
 // with the Blender reader's words alone.
