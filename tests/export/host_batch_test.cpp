@@ -616,23 +616,46 @@ TEST_F(HostBatch, APlaneOfMoreVerticesThanSixteenBitIndicesReachExportsAndReadsB
 // A textured mesh without texture coordinates is a success told with one warning for its node.
 TEST_F(HostBatch, ATexturedMeshWithoutCoordinatesExportsWithOneWarning)
 {
-	const std::string model = "/usr/share/assimp/models/NFF/NFF/spheres.nff";
-	if (!fs::exists(model))
-		GTEST_SKIP() << "assimp-testmodels is not installed";
-	Source = {"--import", model};
+	std::ofstream(Dir / "bare.mtl") << "newmtl earth\nKd 1 1 1\nmap_Kd earth.jpg\n";
+	std::ofstream(Dir / "bare.obj") << "mtllib bare.mtl\no bare\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl earth\nf 1 2 3\n";
+	Source = {"--import", "bare.obj"};
 	// The group keeps no coordinates: no warning.
 	const VXTEST::CProgramRun r =
-	    run({"--script", "VyxExportShape $'sphere_2' \"s2.shape\"\nVyxExportInstanceGroup #($'sphere_2') \"s2.ig\""});
+	    run({"--script", "VyxExportShape $'bare' \"s2.shape\"\nVyxExportInstanceGroup #($'bare') \"s2.ig\""});
 	EXPECT_EQ(r.Status, 0) << r.Err;
-	EXPECT_EQ(r.Out.rfind("VyxExportShape $'sphere_2' \"s2.shape\": true, wrote s2.shape (", 0), 0u) << r.Out;
-	const std::string warning = "vyx_host: line 1: VyxExportShape $'sphere_2' \"s2.shape\": warning: $'sphere_2': its "
+	EXPECT_EQ(r.Out.rfind("VyxExportShape $'bare' \"s2.shape\": true, wrote s2.shape (", 0), 0u) << r.Out;
+	const std::string warning = "vyx_host: line 1: VyxExportShape $'bare' \"s2.shape\": warning: $'bare': its "
 	                            "material has a texture but the mesh has no texture coordinates: map channel 1 is "
 	                            "missing, so its texture coordinates are 0";
-	EXPECT_EQ(lines(r.Err), (std::vector<std::string>{"vyx_host: s2.shape: texture EarthCylindric.jpg not found on "
-	                                                  "the search paths: drawn grey",
-	                                                  warning}))
+	EXPECT_EQ(lines(r.Err),
+	          (std::vector<std::string>{
+	              "vyx_host: s2.shape: texture earth.jpg not found on the search paths: drawn grey", warning}))
 	    << r.Err.substr(0, 2000);
-	EXPECT_NE(r.Out.find("VyxExportInstanceGroup #($'sphere_2') \"s2.ig\": true, wrote s2.ig"), std::string::npos);
+	EXPECT_NE(r.Out.find("VyxExportInstanceGroup #($'bare') \"s2.ig\": true, wrote s2.ig"), std::string::npos);
+}
+
+// A RAW file of several groups, whose reader places the last group's node alone and leaves holes
+// for the others, comes in whole: the meshes no node holds at a node of no name, told once. Before,
+// the importer's check refused the file. (Through the host: the reader loses the nodes it leaves
+// out, which a leak check would count.)
+TEST_F(HostBatch, MeshesTheReaderPlacedNowhereComeInAtANodeOfTheirOwn)
+{
+	std::ofstream(Dir / "groups.raw") << "first\n0.5 0.5 0.5 0 0 0 0 1 0 1 0 0\n0.5 0.5 0.5 0 0 3 0 1 3 1 0 3\n\n"
+	                                  << "second\n0 1 0 0 3 0 0 4 0 1 3 0\n0 1 0 0 3 3 0 4 3 1 3 3\n\n"
+	                                  << "third\n0 0 1 0 5 0 0 6 0 1 5 0\n";
+	Source = {"--import", "groups.raw"};
+	const VXTEST::CProgramRun r = run({"--list"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(lines(r.Out), (std::vector<std::string>{"$'groups (Z up)'\tdummy\tparent none\t0 triangles",
+	                                                  "$'<RawRoot>'\tdummy\tparent $'groups (Z up)'\t0 triangles",
+	                                                  "$'third'\tmesh\tparent $'<RawRoot>'\t1 triangle",
+	                                                  "$''\tmesh\tparent $'<RawRoot>'\t4 triangles"}))
+	    << r.Out;
+	EXPECT_EQ(lines(r.Err),
+	          (std::vector<std::string>{"vyx_host: warning: 2 meshes of groups.raw that the reader placed "
+	                                    "at no node of its tree come in at a node of no name, $'', "
+	                                    "under its root"}))
+	    << r.Err;
 }
 
 TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)

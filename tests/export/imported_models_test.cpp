@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
+#include <tuple>
 #include <sstream>
 
 #include "export_fixture.h"
 #include "fuzz_cmyk_jpeg.h"
 #include "fuzz_held_images.h"
+#include "fuzz_utf16.h"
 #include "vyx/3d/bone.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
@@ -27,6 +30,8 @@
 using namespace VXMISC;
 using namespace VX3D;
 using namespace VXEXPORTTEST;
+using VYXFUZZ::sibName;
+using VYXFUZZ::utf16Text;
 namespace fs = std::filesystem;
 
 namespace
@@ -452,30 +457,106 @@ TEST_F(ImportedModels, RotationTracksTurnTheShortWayBetweenImportedKeys)
 // A textured mesh the file gives no texture coordinates exports with one warning for its node.
 TEST_F(ImportedModels, TexturedMeshWithoutCoordinatesIsWarnedOfOnce)
 {
-	const struct
+	std::ofstream(Dir / "bare.mtl") << "newmtl earth\nKd 1 1 1\nmap_Kd earth.png\n";
+	std::ofstream(Dir / "bare.obj") << "mtllib bare.mtl\no bare\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl earth\nf 1 2 3\n";
+	ASSERT_TRUE(import((Dir / "bare.obj").string()));
+	INode* node = GetCOREInterface()->GetINodeByName("bare");
+	ASSERT_NE(node, nullptr);
+	const CToldTexts told;
+	std::unique_ptr<IShape> shape = exported(node, "bare");
+	EXPECT_NE(dynamic_cast<CMesh*>(shape.get()), nullptr);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{"$'bare': its material has a texture but the mesh has no "
+	                                                  "texture coordinates: map channel 1 is missing, so its texture "
+	                                                  "coordinates are 0"});
+}
+
+namespace
+{
+// Each corner's place (rounded) and texture coordinates in the channel of the node's texture.
+std::vector<std::pair<Point3, Point3>> mappedCorners(INode* node)
+{
+	std::vector<std::pair<Point3, Point3>> corners;
+	auto* map = dynamic_cast<BitmapTex*>(node->GetMtl() ? node->GetMtl()->GetSubTexmap(ID_DI) : nullptr);
+	Mesh* mesh = meshOf(node);
+	if (!map || !mesh || !mesh->mapSupport(map->GetMapChannel()))
+		return corners;
+	MeshMap& uv = mesh->Map(map->GetMapChannel());
+	for (int f = 0; f < mesh->getNumFaces(); ++f)
+		for (int k = 0; k < 3; ++k)
+		{
+			const Point3 p = mesh->verts[mesh->faces[f].v[k]];
+			corners.emplace_back(Point3(std::round(p.x * 1000), std::round(p.y * 1000), std::round(p.z * 1000)),
+			                     uv.tv[uv.tf[f].t[k]]);
+		}
+	return corners;
+}
+} // namespace
+
+// A texture the file lays by a projection about the mesh (a sphere, a cylinder) gets coordinates
+// made from it, in the channel its bitmap reads: an NFF sphere's, and a LightWave cylinder's,
+// which start where the same cylinder baked into the file's coordinates does, its repeats a scale.
+// Before, such a mesh had no coordinates and drew its texture's corner only.
+TEST_F(ImportedModels, ProjectedTextureGetsCoordinates)
+{
+	std::ofstream(Dir / "ball.nff") << "f 1 1 1 0.5 0.5 45 0 1 earth.png\ns 0 0 0 1\n";
+	ASSERT_TRUE(import((Dir / "ball.nff").string()));
+	INode* ball = GetCOREInterface()->GetINodeByName("sphere_0");
+	ASSERT_NE(ball, nullptr);
+	const auto corners = mappedCorners(ball);
+	ASSERT_FALSE(corners.empty());
+	float lowest = 1, highest = 0;
+	for (const auto& [place, uv] : corners)
 	{
-		const char* File;
-		const char* Node;
-	} cases[] = {
-	    {"NFF/NFF/spheres.nff", "sphere_2"},
-	    {"LWO/LWO2/MappingModes/earth_cylindrical_x.lwo", "Layer_0"},
-	};
-	for (const auto& c : cases)
-	{
-		SCOPED_TRACE(c.File);
-		if (!fs::exists(Models + c.File))
-			GTEST_SKIP() << "assimp-testmodels is not installed";
-		ASSERT_TRUE(import(Models + c.File));
-		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
-		ASSERT_NE(node, nullptr) << c.Node;
-		const CToldTexts told;
-		std::unique_ptr<IShape> shape = exported(node, "bare");
-		EXPECT_NE(dynamic_cast<CMesh*>(shape.get()), nullptr);
-		EXPECT_EQ(told.Warnings, std::vector<std::string>{ScriptNodeName(c.Node) +
-		                                                  ": its material has a texture but the mesh has no texture "
-		                                                  "coordinates: map channel 1 is missing, so its texture "
-		                                                  "coordinates are 0"});
+		// The poles at the ends of v, the equator halfway: the sphere's axis is the file's z, the
+		// host's -y once the file's +Y up is turned to +Z.
+		const float height = place.y / 1000;
+		EXPECT_NEAR(uv.y, 0.5f + std::asin(std::clamp(height, -1.f, 1.f)) / float(M_PI), 0.02f) << height;
+		lowest = std::min(lowest, uv.x), highest = std::max(highest, uv.x);
 	}
+	EXPECT_GT(highest - lowest, 0.9f);
+	{
+		const CToldTexts told;
+		exported(ball, "ball");
+		EXPECT_EQ(told.Warnings, std::vector<std::string>{});
+	}
+
+	const std::string projected = Models + "LWO/LWO2/MappingModes/earth_cylindrical_y.lwo",
+	                  baked = Models + "LWO/LWO2/MappingModes/earth_uv_cylindrical_y.lwo",
+	                  repeated = Models + "LWO/LWO2/MappingModes/earth_cylindrical_x_scale_222_wrap_21.lwo";
+	if (!fs::exists(projected))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(baked));
+	std::map<std::tuple<float, float, float>, std::vector<Point3>> bakedAt;
+	for (const auto& [place, uv] : mappedCorners(GetCOREInterface()->GetINodeByName("Layer_0")))
+		bakedAt[{place.x, place.y, place.z}].push_back(uv);
+	ASSERT_FALSE(bakedAt.empty());
+	ASSERT_TRUE(import(projected));
+	const auto made = mappedCorners(GetCOREInterface()->GetINodeByName("Layer_0"));
+	ASSERT_FALSE(made.empty());
+	size_t compared = 0;
+	for (const auto& [place, uv] : made)
+	{
+		const auto at = bakedAt.find({place.x, place.y, place.z});
+		// The poles have no longitude; elsewhere a corner matches one of the baked corners there (a
+		// seam's corners differ by a whole turn).
+		if (at == bakedAt.end() || std::fabs(uv.y) < 1e-3f || std::fabs(uv.y - 1) < 1e-3f)
+			continue;
+		++compared;
+		float nearest = 1;
+		for (const Point3& b : at->second)
+		{
+			const float du = std::fabs(uv.x - b.x), turn = std::fabs(du - std::round(du));
+			nearest = std::min(nearest, turn + std::fabs(uv.y - b.y));
+		}
+		EXPECT_LT(nearest, 1e-3f) << place.x << " " << place.y << " " << place.z << ": " << uv.x << " " << uv.y;
+	}
+	EXPECT_GT(compared, made.size() / 2);
+
+	ASSERT_TRUE(import(repeated));
+	INode* node = GetCOREInterface()->GetINodeByName("Layer_0");
+	auto* map = dynamic_cast<BitmapTex*>(node && node->GetMtl() ? node->GetMtl()->GetSubTexmap(ID_DI) : nullptr);
+	ASSERT_NE(map, nullptr);
+	EXPECT_TRUE(map->UVTransform.Equals(ScaleMatrix(Point3(2, 1, 1)), 1e-6f));
 }
 
 namespace
@@ -1146,4 +1227,142 @@ TEST_F(ImportedModels, OffColoursWrittenAsBytesComeInAsFractions)
 		if (c.Alpha >= 0)
 			EXPECT_EQ(corner(MAP_ALPHA, 2), Point3(c.Alpha, c.Alpha, c.Alpha));
 	}
+}
+
+// The importer reads a SIB file's names without their last character: the import reads it again
+// where the file writes the name whole, and keeps the name as read where the file does not (a name
+// the importer makes itself) or where it writes it with different endings. Before, the heffalump's
+// nodes were Heffalum and Gri, and its textures This Way Up.pn, which no viewer found.
+TEST_F(ImportedModels, SibNamesComeInWhole)
+{
+	const std::string chunk = std::string("SNAM\x10\0\0\0", 8);
+	const struct
+	{
+		std::string Bytes, Cut, Whole;
+	} cases[] = {
+	    {chunk + sibName(u"Heffalump") + "VRTS", "Heffalum", "Heffalump"},
+	    {sibName(u"Grid") + sibName(u"Grid"), "Gri", "Grid"},
+	    {sibName(u"Tête") + "x", "Têt", "Tête"},
+	    {sibName(u"\u4e00\u4e8c"), "\u4e00", "\u4e00\u4e8c"},
+	    // Where the file's name is cut too, or of another length, or ends two ways.
+	    {sibName(u"Grid").substr(0, 11), "Gri", "Gri"},
+	    {sibName(u"Grids"), "Gri", "Gri"},
+	    {sibName(u"Inst"), "Inst", "Inst"},
+	    {sibName(u"Gril") + sibName(u"Grid"), "Gri", "Gri"},
+	    {sibName(u"A"), "", ""},
+	    {sibName(u"Grid"), "\xff", "\xff"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(SibFullName(c.Bytes, c.Cut), c.Whole) << c.Cut;
+
+	const std::string model = Models + "SIB/heffalump.sib";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	for (const char* name : {"Heffalump", "Grid", "Cylinder", "Test Sun"})
+		EXPECT_NE(GetCOREInterface()->GetINodeByName(name), nullptr) << name;
+	std::set<std::string> textures;
+	for (const auto& m : GetCOREInterface()->SceneMaterials())
+		if (const std::string map = diffuseMap(m.get()); !map.empty())
+			textures.insert(fs::path(map).filename().string());
+	EXPECT_EQ(textures, (std::set<std::string>{"This Way Up.png", "UV Mapping.png"}));
+	for (const std::string& texture : textures)
+		EXPECT_TRUE(fs::exists(Models + "SIB/" + texture)) << texture;
+}
+
+// An X3D texture named by a list of places comes in as the first of them, as the viewer looks for
+// it; before, its name was the list's first two places joined by their quotes.
+TEST_F(ImportedModels, X3dTextureListNamesItsFirstPlace)
+{
+	for (const char* url : {"'\"earth.png\" \"earth.gif\"'", "' \"earth.png\"  \"earth.gif\"'",
+	                        "'\"earth.png\" \"b.gif\" \"c.gif\" \"d.gif\"'"})
+	{
+		SCOPED_TRACE(url);
+		std::ofstream(Dir / "globe.x3d")
+		    << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<X3D profile=\"Immersive\" version=\"3.3\"><Scene>"
+		    << "<Transform DEF=\"globe\"><Shape><Appearance><ImageTexture url=" << url
+		    << "/></Appearance><Box/></Shape></Transform></Scene></X3D>\n";
+		ASSERT_TRUE(import((Dir / "globe.x3d").string()));
+		std::vector<std::string> textures;
+		for (const auto& m : GetCOREInterface()->SceneMaterials())
+			if (const std::string map = diffuseMap(m.get()); !map.empty())
+				textures.push_back(map);
+		EXPECT_EQ(textures, std::vector<std::string>{(Dir / "earth.png").string()});
+	}
+}
+
+// A text model file written in UTF-16 (an AC3D one here; Irrlicht writes its XML so) is read as
+// its UTF-8 text: before, the importer found no AC3D mark in it and refused it.
+TEST_F(ImportedModels, Utf16TextFileIsReadAsItsText)
+{
+	const struct
+	{
+		std::string Bytes, Text;
+	} cases[] = {
+	    {utf16Text(u"AC3Db\r\n", true), "AC3Db\r\n"},
+	    {utf16Text(u"<a>\u00e9\u4e2d</a>", false), "<a>\xc3\xa9\xe4\xb8\xad</a>"},
+	    {utf16Text(u"\U0001f600", true), "\xf0\x9f\x98\x80"},
+	    // A unit of a pair without its partner, and a last byte alone.
+	    {utf16Text(std::u16string(1, char16_t(0xd83d)) + u"x", true), "\xef\xbf\xbdx"},
+	    {utf16Text(u"ab", true) + "c", "ab"},
+	    {"AC3Db\n", ""},
+	    {"\xff", ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(Utf16TextAsUtf8(c.Bytes), c.Text) << c.Text;
+
+	const std::u16string model =
+	    u"AC3Db\nMATERIAL \"m\" rgb 1 0 0  amb 1 0 0  emis 0 0 0  spec 0 0 0  shi 0  trans 0\n"
+	    u"OBJECT world\nkids 1\nOBJECT poly\nname \"tri\u00e9\"\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\n"
+	    u"numsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n";
+	for (const bool little : {true, false})
+	{
+		SCOPED_TRACE(little ? "little-endian" : "big-endian");
+		std::ofstream(Dir / "tri.ac", std::ios::binary) << utf16Text(model, little);
+		ASSERT_TRUE(import((Dir / "tri.ac").string()));
+		Mesh* mesh = meshOf(GetCOREInterface()->GetINodeByName("tri\xc3\xa9"));
+		ASSERT_NE(mesh, nullptr);
+		EXPECT_EQ(mesh->getNumFaces(), 1);
+	}
+}
+
+// A light the importer gives without a node (an OpenGEX file's light comes twice, once at its node)
+// is left out, told as a warning: before, the importer's check refused the whole file.
+TEST_F(ImportedModels, LightAtNoNodeIsLeftOut)
+{
+	std::ofstream(Dir / "lamp.ogex")
+	    << "Metric (key = \"up\") {string {\"z\"}}\n"
+	    << "GeometryNode $node1\n{\n\tName {string {\"Tri\"}}\n\tObjectRef {ref {$geometry1}}\n}\n"
+	    << "LightNode $node2\n{\n\tName {string {\"Lamp\"}}\n\tObjectRef {ref {$light1}}\n"
+	    << "\tTransform {float[16] {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 1, 6, 1}}}\n}\n"
+	    << "LightObject $light1 (type = \"point\")\n{\n\tColor (attrib = \"light\") {float[3] {{1.0, 1.0, 1.0}}}\n}\n"
+	    << "GeometryObject $geometry1\n{\n\tMesh (primitive = \"triangles\")\n\t{\n"
+	    << "\t\tVertexArray (attrib = \"position\") {float[3] {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}\n"
+	    << "\t\tIndexArray {unsigned_int32[3] {{0, 1, 2}}}\n\t}\n}\n";
+	ASSERT_TRUE(import((Dir / "lamp.ogex").string()));
+	EXPECT_NE(meshOf(GetCOREInterface()->GetINodeByName("Tri")), nullptr);
+	INode* lamp = GetCOREInterface()->GetINodeByName("Lamp");
+	ASSERT_NE(lamp, nullptr);
+	ASSERT_NE(lamp->GetObjectRef(), nullptr);
+	EXPECT_EQ(lamp->GetObjectRef()->SuperClassID(), LIGHT_CLASS_ID);
+	EXPECT_EQ(lamp->GetNodeTM(0).GetTrans(), Point3(4, 1, 6));
+	EXPECT_EQ(Warnings, std::vector<std::string>{"light \"light1\" of lamp.ogex stands at no node of the file: it is "
+	                                             "left out"});
+}
+
+// A file of an extension the importer has no reader of, which a reader takes for its own by its
+// content, is refused saying what it was read as: before, a VRML file that names Blender was refused
+// with the Blender reader's words alone.
+TEST_F(ImportedModels, FileOfAnUnknownExtensionIsRefusedSayingWhatItWasReadAs)
+{
+	std::ofstream(Dir / "wuson.wrl") << "#VRML V2.0 utf8\n# Produced by the Blender exporter\nShape {}\n";
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "wuson.wrl").string(), CImportOptions(), &error));
+	EXPECT_NE(error.find("(the importer has no reader of .wrl files: it read this one as a .blend file)"),
+	          std::string::npos)
+	    << error;
+	// A file no reader takes keeps the importer's own words.
+	std::ofstream(Dir / "box.m3d") << "nothing a reader knows\n";
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "box.m3d").string(), CImportOptions(), &error));
+	EXPECT_EQ(error.find("(the importer has no reader"), std::string::npos) << error;
 }

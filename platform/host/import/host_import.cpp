@@ -1,4 +1,6 @@
 #include <assimp/BaseImporter.h>
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/MemoryIOWrapper.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
@@ -389,6 +391,14 @@ struct CBuilt
 	// node under it, placed by the target's own place in the file less the camera's, and gives a
 	// texture's offset, tiling and angle as the file writes them.
 	bool Ase = false;
+	// The materials whose texture the file lays by a projection (a sphere, a cylinder, a box or a
+	// plane) about the mesh: their coordinates are made at reading, in the set the material then
+	// names. A LightWave file also gives the projection's repeats, as a scale.
+	std::set<const aiMaterial*> Projected;
+	bool Lwo = false;
+	// An X3D file names a texture by a list of quoted places to look for it, which the importer
+	// gives joined.
+	bool X3d = false;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -661,6 +671,10 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	std::string texture;
 	if (from.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
 	{
+		// Of an X3D file's list, its first place.
+		if (const std::string list = file.C_Str(); built.X3d && list.find('"') != std::string::npos)
+			if (const size_t start = list.find_first_not_of("\" \t\r\n"); start != std::string::npos)
+				file.Set(list.substr(start, list.find('"', start) - start));
 		const auto [held, index] = built.Scene ? built.Scene->GetEmbeddedTextureAndIndex(file.C_Str())
 		                                       : std::pair<const aiTexture*, int>(nullptr, -1);
 		// A name of the reader's own making ("$texture_dummy.bmp") is no file.
@@ -740,6 +754,18 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		if (from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
 			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
 				bitmap->UVTransform = *m;
+	}
+	if (built.Projected.count(&from))
+	{
+		int set = 0;
+		if (from.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), set) == AI_SUCCESS && set >= 0 &&
+		    set + 1 < MAX_MESHMAPS)
+			bitmap->MapChannel = set + 1;
+		aiUVTransform repeats;
+		if (built.Lwo && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), repeats) == AI_SUCCESS &&
+		    std::isfinite(repeats.mScaling.x) && std::isfinite(repeats.mScaling.y) && repeats.mScaling.x > 0 &&
+		    repeats.mScaling.y > 0)
+			bitmap->UVTransform = ScaleMatrix(Point3(repeats.mScaling.x, repeats.mScaling.y, 1.f));
 	}
 	aiUVTransform placed;
 	if (built.Ase && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
@@ -1956,9 +1982,46 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 	return "not a model";
 }
 
-// Reads a model as the importer does, a motion capture file through its roomy copy.
-const aiScene* readModel(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why)
+// The files the importer opens, a text one written in UTF-16 given as UTF-8: the importer reads
+// XML and AC3D files only in UTF-8 (or ASCII), and tells one in UTF-16 as no such file.
+class CUtf16TextIO : public Assimp::DefaultIOSystem
 {
+public:
+	Assimp::IOStream* Open(const char* file, const char* mode = "rb") override
+	{
+		Assimp::IOStream* stream = DefaultIOSystem::Open(file, mode);
+		if (!stream || !mode || mode[0] != 'r' || stream->FileSize() < 2)
+			return stream;
+		unsigned char mark[2] = {};
+		if (stream->Read(mark, 1, 2) != 2 ||
+		    !((mark[0] == 0xff && mark[1] == 0xfe) || (mark[0] == 0xfe && mark[1] == 0xff)))
+		{
+			stream->Seek(0, aiOrigin_SET);
+			return stream;
+		}
+		std::string bytes(stream->FileSize(), '\0');
+		bytes[0] = char(mark[0]), bytes[1] = char(mark[1]);
+		const size_t read = stream->Read(bytes.data() + 2, 1, bytes.size() - 2);
+		bytes.resize(read + 2);
+		std::string text = Utf16TextAsUtf8(bytes);
+		const size_t first = text.find_first_not_of(" \t\r\n");
+		if (first == std::string::npos || !(text[first] == '<' || text.compare(first, 4, "AC3D") == 0))
+		{
+			stream->Seek(0, aiOrigin_SET);
+			return stream;
+		}
+		Close(stream);
+		auto* copy = new uint8_t[text.size()];
+		std::memcpy(copy, text.data(), text.size());
+		return new Assimp::MemoryIOStream(copy, text.size(), true);
+	}
+};
+
+// Reads a model as the importer reads it, a motion capture file through its roomy copy, a text file
+// in UTF-16 as UTF-8.
+const aiScene* readFile(Assimp::Importer& importer, const std::string& path, unsigned flags, std::string& why)
+{
+	importer.SetIOHandler(new CUtf16TextIO);
 	const bool csm = readsAs(importer, readerOf(importer, path), "csm");
 	if (!csm && !readsAs(importer, readerOf(importer, path), "dae"))
 		return importer.ReadFile(path, flags);
@@ -1975,6 +2038,120 @@ const aiScene* readModel(Assimp::Importer& importer, const std::string& path, un
 	if (copy.empty())
 		return nullptr;
 	return importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "csm");
+}
+
+// Leaves out the lights and cameras that stand at no node, named in left: nothing places them, and
+// the importer's check refuses a file that has one (an OpenGEX reader gives a light twice, once
+// without its node).
+bool dropUnplaced(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
+{
+	bool dropped = false;
+	const auto drop = [&](auto** items, unsigned& count, const char* kind)
+	{
+		unsigned kept = 0;
+		for (unsigned i = 0; items && i < count; ++i)
+		{
+			if (items[i] && scene->mRootNode->FindNode(items[i]->mName))
+			{
+				items[kept++] = items[i];
+				continue;
+			}
+			dropped = true;
+			if (items[i] && left)
+				left->push_back(std::string(kind) + " \"" + items[i]->mName.C_Str() + "\" of " + model +
+				                " stands at no node of the file: it is left out");
+			delete items[i];
+		}
+		count = kept;
+	};
+	auto* edited = const_cast<aiScene*>(scene);
+	drop(edited->mLights, edited->mNumLights, "light");
+	drop(edited->mCameras, edited->mNumCameras, "camera");
+	return dropped;
+}
+
+// A tree the reader left holes in (a RAW file of several groups: the last group's node alone is
+// placed, the others' slots are left empty) loses its holes, and the meshes no node holds then come
+// in at a node of no name under the root, told in left; a whole tree is left as it is.
+bool mendHoles(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
+{
+	bool holes = false;
+	std::vector<bool> held(scene->mNumMeshes, false);
+	std::vector<std::pair<aiNode*, int>> nodes{{scene->mRootNode, 0}};
+	while (!nodes.empty())
+	{
+		const auto [node, depth] = nodes.back();
+		nodes.pop_back();
+		for (unsigned i = 0; node->mMeshes && i < node->mNumMeshes; ++i)
+			if (node->mMeshes[i] < held.size())
+				held[node->mMeshes[i]] = true;
+		unsigned kept = 0;
+		for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+			if (node->mChildren[i])
+			{
+				node->mChildren[kept++] = node->mChildren[i];
+				if (depth < 1000)
+					nodes.emplace_back(node->mChildren[i], depth + 1);
+			}
+		holes = holes || kept != node->mNumChildren;
+		node->mNumChildren = kept;
+	}
+	std::vector<unsigned> loose;
+	for (unsigned i = 0; i < held.size(); ++i)
+		if (!held[i] && scene->mMeshes && scene->mMeshes[i])
+			loose.push_back(i);
+	if (!holes || loose.empty())
+		return holes;
+	auto* node = new aiNode;
+	node->mParent = scene->mRootNode;
+	node->mNumMeshes = unsigned(loose.size());
+	node->mMeshes = new unsigned[loose.size()];
+	std::copy(loose.begin(), loose.end(), node->mMeshes);
+	aiNode* root = scene->mRootNode;
+	auto** children = new aiNode*[root->mNumChildren + 1];
+	std::copy(root->mChildren, root->mChildren + root->mNumChildren, children);
+	children[root->mNumChildren] = node;
+	delete[] root->mChildren;
+	root->mChildren = children;
+	++root->mNumChildren;
+	if (left)
+		left->push_back(std::to_string(loose.size()) + (loose.size() == 1 ? " mesh" : " meshes") + " of " + model +
+		                " that the reader placed at no node of its tree " + (loose.size() == 1 ? "comes" : "come") +
+		                " in at a node of no name, $'', under its root");
+	return true;
+}
+
+// Reads a model into a new importer, checked as flags ask. One that the check refuses is read again
+// unchecked (by an importer of its own: a reader keeps what it read), and checked once its lights
+// and cameras that stand at no node are left out and a tree with holes mended (told in left); when
+// neither is found, the check's first reason stands.
+const aiScene* readModel(std::unique_ptr<Assimp::Importer>& importer, const std::string& path, unsigned flags,
+                         std::string& why, std::vector<std::string>* left = nullptr)
+{
+	importer = std::make_unique<Assimp::Importer>();
+	prepareReading(*importer, path);
+	const aiScene* scene = readFile(*importer, path, flags, why);
+	const std::string refused = importer->GetErrorString();
+	if (scene || !why.empty() || !(flags & aiProcess_ValidateDataStructure) ||
+	    refused.rfind("Validation failed", 0) != 0)
+		return scene;
+	auto again = std::make_unique<Assimp::Importer>();
+	prepareReading(*again, path);
+	scene = readFile(*again, path, flags & ~aiProcess_ValidateDataStructure, why);
+	std::vector<std::string> told;
+	if (scene && scene->mRootNode)
+	{
+		const bool dropped = dropUnplaced(scene, fileName(path), &told);
+		if (mendHoles(scene, fileName(path), &told) || dropped)
+		{
+			if (left)
+				left->insert(left->end(), told.begin(), told.end());
+			importer = std::move(again);
+			return importer->ApplyPostProcessing(aiProcess_ValidateDataStructure);
+		}
+	}
+	why = refused;
+	return nullptr;
 }
 
 CProbe probeRead(const std::string& path)
@@ -2001,9 +2178,10 @@ CProbe probeRead(const std::string& path)
 			dup2(null, STDOUT_FILENO);
 			dup2(null, STDERR_FILENO);
 		}
-		Assimp::Importer importer;
+		std::unique_ptr<Assimp::Importer> reading;
 		std::string why;
-		const aiScene* scene = readModel(importer, path, aiProcess_ValidateDataStructure, why);
+		const aiScene* scene = readModel(reading, path, aiProcess_ValidateDataStructure, why);
+		Assimp::Importer& importer = *reading;
 		if (why.empty())
 			why = noModelReason(importer, scene);
 		if (why.empty())
@@ -2084,6 +2262,124 @@ CPlyHeader readPlyHeader(const std::string& path)
 	return header;
 }
 
+// The materials whose diffuse texture is laid by a projection, and its kind.
+std::map<const aiMaterial*, int> projectedMaterials(const aiScene* scene)
+{
+	std::map<const aiMaterial*, int> projected;
+	for (unsigned i = 0; i < scene->mNumMaterials; ++i)
+	{
+		int mapping = aiTextureMapping_UV;
+		if (const aiMaterial* m = scene->mMaterials[i];
+		    m && m->GetTextureCount(aiTextureType_DIFFUSE) &&
+		    m->Get(AI_MATKEY_MAPPING(aiTextureType_DIFFUSE, 0), mapping) == AI_SUCCESS &&
+		    mapping != aiTextureMapping_UV)
+			projected.emplace(m, mapping);
+	}
+	return projected;
+}
+
+// The importer starts a cylinder's or a sphere's coordinates a quarter turn round its axis from
+// where LightWave starts them (as the same projection baked into a file's coordinates shows): the
+// coordinates made for such a material are turned back.
+void turnLightWaveProjections(const aiScene* scene, const std::map<const aiMaterial*, int>& projected)
+{
+	for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+	{
+		aiMesh* mesh = scene->mMeshes[i];
+		const aiMaterial* m =
+		    mesh && mesh->mMaterialIndex < scene->mNumMaterials ? scene->mMaterials[mesh->mMaterialIndex] : nullptr;
+		const auto found = projected.find(m);
+		if (found == projected.end() ||
+		    (found->second != aiTextureMapping_CYLINDER && found->second != aiTextureMapping_SPHERE))
+			continue;
+		int set = -1;
+		if (m->Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), set) != AI_SUCCESS || set < 0 ||
+		    set >= AI_MAX_NUMBER_OF_TEXTURECOORDS || !mesh->HasTextureCoords(unsigned(set)))
+			continue;
+		for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+			mesh->mTextureCoords[set][v].x -= 0.25f;
+	}
+}
+
+// The importer reads each name of a SIB file without its last character: the names of its nodes,
+// meshes, lights, cameras and materials, and its textures' files, are read again from its bytes.
+void restoreSibNames(const aiScene* scene, const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::map<std::string, std::string> known;
+	const auto restore = [&](aiString& name)
+	{
+		auto [at, fresh] = known.emplace(name.C_Str(), std::string());
+		if (fresh)
+			at->second = SibFullName(bytes, at->first);
+		name.Set(at->second);
+	};
+	std::vector<std::pair<aiNode*, int>> nodes{{scene->mRootNode, 0}};
+	while (!nodes.empty())
+	{
+		const auto [node, depth] = nodes.back();
+		nodes.pop_back();
+		restore(node->mName);
+		for (unsigned i = 0; depth < 1000 && node->mChildren && i < node->mNumChildren; ++i)
+			if (node->mChildren[i])
+				nodes.emplace_back(node->mChildren[i], depth + 1);
+	}
+	for (unsigned i = 0; scene->mMeshes && i < scene->mNumMeshes; ++i)
+		if (scene->mMeshes[i])
+			restore(scene->mMeshes[i]->mName);
+	for (unsigned i = 0; scene->mLights && i < scene->mNumLights; ++i)
+		if (scene->mLights[i])
+			restore(scene->mLights[i]->mName);
+	for (unsigned i = 0; scene->mCameras && i < scene->mNumCameras; ++i)
+		if (scene->mCameras[i])
+			restore(scene->mCameras[i]->mName);
+	for (unsigned i = 0; scene->mMaterials && i < scene->mNumMaterials; ++i)
+	{
+		aiMaterial* m = scene->mMaterials[i];
+		if (!m)
+			continue;
+		// Each string the material names a file or itself by, set again once all are read.
+		std::vector<std::tuple<std::string, unsigned, unsigned, aiString>> names;
+		for (unsigned p = 0; p < m->mNumProperties; ++p)
+		{
+			const aiMaterialProperty* property = m->mProperties[p];
+			aiString name;
+			if (property && property->mType == aiPTI_String &&
+			    (std::strcmp(property->mKey.C_Str(), _AI_MATKEY_TEXTURE_BASE) == 0 ||
+			     std::strcmp(property->mKey.C_Str(), "?mat.name") == 0) &&
+			    m->Get(property->mKey.C_Str(), property->mSemantic, property->mIndex, name) == AI_SUCCESS)
+			{
+				restore(name);
+				names.emplace_back(property->mKey.C_Str(), property->mSemantic, property->mIndex, name);
+			}
+		}
+		for (const auto& [key, semantic, index, name] : names)
+			m->AddProperty(&name, key.c_str(), semantic, index);
+	}
+}
+
+// For a file of an extension no reader of the importer knows, which a reader took for its own by
+// its content: what it was read as (a VRML file that names Blender, read as a Blender file).
+std::string takenFor(const std::string& path)
+{
+	const size_t dot = path.find_last_of('.');
+	if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos || dot + 1 == path.size())
+		return std::string();
+	const std::string ext = lowered(path.substr(dot + 1));
+	Assimp::Importer importer;
+	if (importer.IsExtensionSupported("." + ext))
+		return std::string();
+	const Assimp::BaseImporter* reader = readerOf(importer, path);
+	std::set<std::string> extensions;
+	if (reader)
+		const_cast<Assimp::BaseImporter*>(reader)->GetExtensionList(extensions);
+	if (extensions.empty())
+		return std::string();
+	return " (the importer has no reader of ." + ext + " files: it read this one as a ." + *extensions.begin() +
+	       " file)";
+}
+
 // Whether one of the scene's meshes has a face of three corners or more.
 bool hasPolygons(const aiScene* scene)
 {
@@ -2132,6 +2428,107 @@ char OgexUpAxis(const std::string& text)
 			return text[i];
 	}
 	return 'z';
+}
+
+std::string Utf16TextAsUtf8(const std::string& bytes)
+{
+	if (bytes.size() < 2)
+		return std::string();
+	const auto at = [&](size_t i) { return unsigned((unsigned char)bytes[i]); };
+	const bool little = at(0) == 0xff && at(1) == 0xfe;
+	if (!little && !(at(0) == 0xfe && at(1) == 0xff))
+		return std::string();
+	const auto unit = [&](size_t i) { return little ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1); };
+	std::string text;
+	text.reserve(bytes.size() / 2 * 3);
+	for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+	{
+		uint32_t code = unit(i);
+		if (code >= 0xd800 && code < 0xdc00 && i + 3 < bytes.size() && unit(i + 2) >= 0xdc00 && unit(i + 2) < 0xe000)
+		{
+			code = 0x10000 + ((code - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
+			i += 2;
+		}
+		else if (code >= 0xd800 && code < 0xe000)
+			code = 0xfffd;
+		if (code < 0x80)
+			text += char(code);
+		else if (code < 0x800)
+			text += char(0xc0 | code >> 6), text += char(0x80 | (code & 0x3f));
+		else if (code < 0x10000)
+			text += char(0xe0 | code >> 12), text += char(0x80 | (code >> 6 & 0x3f)),
+			    text += char(0x80 | (code & 0x3f));
+		else
+			text += char(0xf0 | code >> 18), text += char(0x80 | (code >> 12 & 0x3f)),
+			    text += char(0x80 | (code >> 6 & 0x3f)), text += char(0x80 | (code & 0x3f));
+	}
+	return text;
+}
+
+std::string SibFullName(const std::string& bytes, const std::string& cut)
+{
+	// The name's UTF-16 units, from its UTF-8; a name that is no UTF-8 stays as read.
+	std::u16string units;
+	for (size_t i = 0; i < cut.size();)
+	{
+		const auto byte = [&](size_t k) { return (unsigned char)cut[k]; };
+		const unsigned lead = byte(i);
+		const size_t length = lead < 0x80         ? 1
+		                      : (lead >> 5) == 6  ? 2
+		                      : (lead >> 4) == 14 ? 3
+		                      : (lead >> 3) == 30 ? 4
+		                                          : 0;
+		if (!length || i + length > cut.size())
+			return cut;
+		uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
+		for (size_t k = 1; k < length; ++k)
+		{
+			if ((byte(i + k) & 0xc0) != 0x80)
+				return cut;
+			code = code << 6 | (byte(i + k) & 0x3f);
+		}
+		if (code >= 0x10000)
+		{
+			code -= 0x10000;
+			units += char16_t(0xd800 + (code >> 10));
+			units += char16_t(0xdc00 + (code & 0x3ff));
+		}
+		else
+			units += char16_t(code);
+		i += length;
+	}
+	if (units.empty() || units.size() > 4096)
+		return cut;
+	// Its length with one character more, then its characters, as the file writes them.
+	std::string needle;
+	const uint32_t size = uint32_t(units.size() + 1) * 2;
+	for (int b = 0; b < 4; ++b)
+		needle += char(size >> (8 * b) & 0xff);
+	for (const char16_t u : units)
+		needle += char(u & 0xff), needle += char(u >> 8);
+	std::optional<char16_t> last;
+	for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1))
+	{
+		const size_t next = at + needle.size();
+		if (next + 2 > bytes.size())
+			continue;
+		const char16_t unit = char16_t((unsigned char)bytes[next] | (unsigned char)bytes[next + 1] << 8);
+		if (last && *last != unit)
+			return cut;
+		last = unit;
+	}
+	// A character of a pair of units, or none, is not put back.
+	if (!last || *last == 0 || (*last >= 0xd800 && *last < 0xe000))
+		return cut;
+	std::string full = cut;
+	const unsigned u = *last;
+	if (u < 0x80)
+		full += char(u);
+	else if (u < 0x800)
+		full += char(0xc0 | u >> 6), full += char(0x80 | (u & 0x3f));
+	else
+		full += char(0xe0 | u >> 12), full += char(0x80 | (u >> 6 & 0x3f)), full += char(0x80 | (u & 0x3f));
+	return full;
 }
 
 std::string ColladaPointFloats(const std::string& text)
@@ -2418,10 +2815,10 @@ std::vector<C3dsAimed> Read3dsAimed(const std::string& bytes)
 
 bool IsYUpModel(const std::string& path)
 {
-	Assimp::Importer importer;
-	prepareReading(importer, path);
+	std::unique_ptr<Assimp::Importer> reading;
 	std::string refused;
-	const aiScene* scene = readModel(importer, path, 0, refused);
+	const aiScene* scene = readModel(reading, path, 0, refused);
+	const Assimp::Importer& importer = *reading;
 	return scene && isYUp(importer, scene, path);
 }
 
@@ -2459,13 +2856,15 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			          : probe.Outcome == CProbe::TooLarge
 			              ? "reading it takes more than " + std::to_string(MaxReadBytes >> 30) +
 			                    " GB of memory (a damaged or too large file)"
-			              : (probe.Why.empty() ? std::string("not a model") : probe.Why));
+			              : (probe.Why.empty() ? std::string("not a model") : probe.Why)) +
+			         (probe.Outcome == CProbe::Crashed || probe.Outcome == CProbe::Failed ? takenFor(path) : "");
 		return false;
 	}
-	Assimp::Importer importer;
-	prepareReading(importer, path);
+	std::unique_ptr<Assimp::Importer> reading;
 	std::string refused;
-	const aiScene* scene = readModel(importer, path, aiProcess_ValidateDataStructure, refused);
+	std::vector<std::string> unplaced;
+	const aiScene* scene = readModel(reading, path, aiProcess_ValidateDataStructure, refused, &unplaced);
+	Assimp::Importer& importer = *reading;
 	if (!refused.empty())
 	{
 		if (error)
@@ -2473,6 +2872,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		return false;
 	}
 	std::map<const aiMesh*, std::vector<unsigned>> polygons;
+	std::map<const aiMaterial*, int> projected;
 	if (noModelReason(importer, scene).empty())
 	{
 		// A cut file's faces may have no corners, which the triangulation takes for its own
@@ -2498,7 +2898,12 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		windTerrainUp(importer, scene, path);
 		rateTakes(importer, scene, path);
 		polygons = polygonsOf(scene);
-		scene = importer.ApplyPostProcessing(aiProcess_Triangulate);
+		projected = projectedMaterials(scene);
+		scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenUVCoords);
+		if (scene && readsAs(importer, readerOf(importer, path), "lwo"))
+			turnLightWaveProjections(scene, projected);
+		if (scene && readsAs(importer, readerOf(importer, path), "sib"))
+			restoreSibNames(scene, path);
 	}
 	if (const std::string why = noModelReason(importer, scene); !why.empty())
 	{
@@ -2513,6 +2918,11 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	built.TextureDirShown = options.TextureDirShown.empty() ? options.TextureDir : options.TextureDirShown;
 	built.ModelName = fileName(path);
 	built.Polygons = std::move(polygons);
+	built.Warnings.insert(built.Warnings.end(), unplaced.begin(), unplaced.end());
+	for (const auto& [material, mapping] : projected)
+		built.Projected.insert(material);
+	built.Lwo = readsAs(importer, readerOf(importer, path), "lwo");
+	built.X3d = readsAs(importer, readerOf(importer, path), "x3d");
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;

@@ -58,6 +58,18 @@ std::string RoomyMotionCapture(const std::string& text, std::string& why);
 // of such a file whole. Empty when no such number is written.
 std::string ColladaPointFloats(const std::string& text);
 
+// A text file in UTF-16 (either byte order, told by its byte order mark) as UTF-8, without the mark;
+// a unit of a pair that has no partner as U+FFFD. Empty when the bytes do not begin with such a mark.
+// The importer reads XML (Irrlicht's scenes and meshes, as that engine writes them) and AC3D files
+// so written through this.
+std::string Utf16TextAsUtf8(const std::string& bytes);
+
+// A name of a SIB file as the file holds it, given the name the importer read, which lacks its last
+// character: the file writes a name as its length in bytes and its UTF-16 characters, and the
+// character that follows the read name wherever the file writes it at that length is added. The
+// name as read when the file holds no such name, or holds it with different last characters.
+std::string SibFullName(const std::string& bytes, const std::string& cut);
+
 // A camera or light of a 3DS file as its chunks give it, in the file's axes: where its object
 // chunk puts it and what it aims at, and the keys of its keyframer nodes (the node of a camera or
 // light, and that of its target), by frame.
