@@ -193,6 +193,36 @@ TEST(HostCli, UnknownFunctionNamesThePluginThatHasIt)
 }
 #endif
 
+#ifdef VYX_EXPORT_PLUGIN
+// A water plane the export refuses is told with the water export's reason, not as no mesh.
+TEST(HostCli, RefusedWaterPlaneNamesItsReason)
+{
+	const std::string plane = "p = Plane length:2 width:3 name:\"Lake\"\np.material = VyxMaterial bWater:true "
+	                          "bEnableSlot_1:true bEnableSlot_5:true bEnableSlot_6:true tTexture_1:(Bitmaptexture "
+	                          "filename:\"sky.tga\") tTexture_5:(Bitmaptexture filename:\"bump.tga\") ";
+	const struct
+	{
+		const char* Maps;
+		const char* Why;
+	} cases[] = {
+	    {"", "displace map is not a valid bitmap (when exporting water node : Lake)"},
+	    {"tTexture_6:(Bitmaptexture filename:\"bump.tga\")", "bump map and displacement map should not be the same"},
+	    {"tTexture_6:(Bitmaptexture filename:\"d.tga\") bEnableSlot_7:true tTexture_7:(Bitmaptexture "
+	     "filename:\"s.tga\")",
+	     "diffuse map found, but no mapping has been applied (when exporting water node : Lake)"},
+	};
+	for (const auto& c : cases)
+	{
+		const CRun r = runWithPlugin({VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--script",
+		                              plane + c.Maps + "\nVyxExportShape $Lake \"lake.shape\""});
+		EXPECT_EQ(r.Status, 1) << c.Why;
+		EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
+		EXPECT_EQ(r.Err.find("it is no mesh"), std::string::npos) << r.Err;
+		EXPECT_FALSE(std::filesystem::exists("lake.shape"));
+	}
+}
+#endif
+
 // An enumeration out of its values is refused naming the parameter and the values; one in them is set.
 TEST(HostCli, MaterialEnumerationOutOfRangeIsNamed)
 {

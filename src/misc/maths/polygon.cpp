@@ -2,8 +2,11 @@
 // convexity, hull).
 #include "vyx/misc/polygon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace VXMISC
 {
@@ -310,18 +313,50 @@ void CPolygon2D::buildConvexHull(CPolygon2D& dest) const
 		return d;
 	};
 
+	// r's neighbours on the hull: the two vertices seen from r at the widest angle. Every other
+	// vertex lies above r, so only those near the least and greatest angles can be that pair, and
+	// of the vertices seen in one same direction the first two stand for the others. A vertex at r
+	// itself has no direction and is left out.
+	std::vector<CVector2f> dirs(numVerts);
+	uint32 least = r, greatest = r;
+	double leastAngle = 0, greatestAngle = 0;
+	for (uint32 i = 0; i < numVerts; ++i)
+	{
+		if (i == r)
+			continue;
+		dirs[i] = unitDir(Vertices[r], i);
+		if (dirs[i].x == 0.f && dirs[i].y == 0.f)
+			continue;
+		const double angle = std::atan2(double(dirs[i].y), double(dirs[i].x));
+		if (least == r || angle < leastAngle)
+			least = i, leastAngle = angle;
+		if (greatest == r || angle > greatestAngle)
+			greatest = i, greatestAngle = angle;
+	}
+	std::vector<uint32> candidates;
+	if (least != r && greatest != r)
+	{
+		const float widest = dirs[least] * dirs[greatest] + 1e-5f;
+		std::map<std::pair<float, float>, uint32> seen;
+		for (uint32 i = 0; i < numVerts; ++i)
+		{
+			const CVector2f& d = dirs[i];
+			if (i == r || (d.x == 0.f && d.y == 0.f) || !(std::min(d * dirs[least], d * dirs[greatest]) <= widest))
+				continue;
+			if (++seen[{d.x, d.y}] <= 2)
+				candidates.push_back(i);
+		}
+	}
+
 	float bestDot = 1.1f;
 	uint32 q = 0, o = 0;
 	bool found = false;
-	for (uint32 qi = 0; qi < numVerts; ++qi)
-	{
-		if (qi == r)
-			continue;
-		for (uint32 oi = 0; oi < numVerts; ++oi)
+	for (uint32 qi : candidates)
+		for (uint32 oi : candidates)
 		{
-			if (oi == r || oi == qi)
+			if (oi == qi)
 				continue;
-			const float dp = unitDir(Vertices[r], oi) * unitDir(Vertices[r], qi);
+			const float dp = dirs[oi] * dirs[qi];
 			if (dp < bestDot)
 			{
 				bestDot = dp;
@@ -330,7 +365,6 @@ void CPolygon2D::buildConvexHull(CPolygon2D& dest) const
 				found = true;
 			}
 		}
-	}
 	if (!found)
 		return;
 
@@ -351,7 +385,11 @@ void CPolygon2D::buildConvexHull(CPolygon2D& dest) const
 		{
 			if (k == 0 && *it == o)
 				continue;
-			const float dp = unitDir(curPoint, *it) * dir;
+			// A vertex at the current point is that point: never a next one.
+			const CVector2f to = unitDir(curPoint, *it);
+			if (to.x == 0.f && to.y == 0.f)
+				continue;
+			const float dp = to * dir;
 			if (dp < best)
 			{
 				best = dp;

@@ -285,6 +285,53 @@ TEST(Polygon2D, ConvexHull)
 	EXPECT_GE(asserts.count(), 1u);
 }
 
+// The hull of a plane's grid of 90601 vertices, as the water export builds it.
+TEST(Polygon2D, ConvexHullOfLargeGrid)
+{
+	const uint32 side = 301;
+	CPolygon2D grid;
+	for (uint32 y = 0; y < side; ++y)
+		for (uint32 x = 0; x < side; ++x)
+			grid.Vertices.emplace_back(float(x) * 0.1f, float(y) * 0.1f);
+	CPolygon2D hull;
+	grid.buildConvexHull(hull);
+	// Up from the left column's second vertex to the corner, along the bottom row, up the right
+	// column, then straight to the top left corner.
+	ASSERT_EQ(hull.Vertices.size(), 2 * side + 1);
+	EXPECT_EQ(hull.Vertices[0], grid.Vertices[side]);
+	for (uint32 x = 0; x < side; ++x)
+		EXPECT_EQ(hull.Vertices[1 + x], grid.Vertices[x]) << x;
+	for (uint32 y = 1; y < side; ++y)
+		EXPECT_EQ(hull.Vertices[side + y], grid.Vertices[side * y + side - 1]) << y;
+	EXPECT_EQ(hull.Vertices.back(), grid.Vertices[side * (side - 1)]);
+	EXPECT_TRUE(hull.isConvex());
+}
+
+// A vertex repeated is one point of the hull; clouds of collinear points wrap as they did.
+TEST(Polygon2D, ConvexHullOfDegenerateClouds)
+{
+	struct Case
+	{
+		const char* What;
+		CPolygon2D Cloud;
+		CPolygon2D::TVec2fVect Hull;
+	};
+	const Case cases[] = {
+	    {"lowest repeated", poly2({{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}}), {{0, 4}, {0, 0}, {4, 0}, {4, 4}}},
+	    {"a corner repeated", poly2({{0, 0}, {4, 4}, {4, 0}, {4, 4}, {0, 4}}), {{0, 4}, {0, 0}, {4, 0}, {4, 4}}},
+	    {"lowest in the middle of the bottom",
+	     poly2({{2, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {3, 0}}),
+	     {{4, 0}, {2, 0}, {0, 0}, {0, 4}, {4, 4}}},
+	    {"one line", poly2({{0, 0}, {1, 0}, {3, 0}, {2, 0}, {-1, 0}}), {{-1, 0}, {0, 0}, {1, 0}, {3, 0}, {2, 0}}},
+	};
+	for (const Case& c : cases)
+	{
+		CPolygon2D hull;
+		c.Cloud.buildConvexHull(hull);
+		EXPECT_EQ(hull.Vertices, c.Hull) << c.What;
+	}
+}
+
 TEST(Polygon2D, Rasterisation)
 {
 	typedef CPolygon2D::TRowBorders TRows;

@@ -204,7 +204,9 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
 		if (!shape && !_ExportVyx->lightmapFailed())
 		{
-			vxwarning("%s gives no shape: it is no mesh", ScriptNodeRef(node.GetName()).c_str());
+			// The water export has said why it refused the node.
+			if (!_ExportVyx->hasWaterMaterial(node, time))
+				vxwarning("%s gives no shape: it is no mesh", ScriptNodeRef(node.GetName()).c_str());
 			CFile::deleteFile(tempName);
 			return false;
 		}

@@ -76,7 +76,7 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 	Mtl* material = node.GetMtl();
 	if (!material || !isClassIdCompatible(*material, VYX_MATERIAL_CLASS_ID))
 	{
-		vxinfo("ERROR : BuildWaterShape : must have a Vyx material : %s)", name.c_str());
+		vxwarning("ERROR : BuildWaterShape : must have a Vyx material : %s)", name.c_str());
 		return nullptr;
 	}
 	vxassertmsg(material->NumSubMtls() == 0, ("pNodeMat->NumSubMtls() == 0"));
@@ -87,7 +87,7 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 		readMaterial(("bEnableSlot_" + std::to_string(s)).c_str(), TYPE_BOOL, &slotOn[s]);
 	if (!slotOn[1] || !slotOn[5] || !slotOn[6])
 	{
-		vxinfo(
+		vxwarning(
 		    "ERROR : BuildWaterShape : didn't found all required map when exporting water node %s , see material.txt "
 		    "for help",
 		    name.c_str());
@@ -106,8 +106,8 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 	for (const auto& c : checks)
 		if ((c.Required || maps[c.Slot]) && !isBitmap(maps[c.Slot]))
 		{
-			vxinfo("ERROR : BuildWaterShape : %s map is not a valid bitmap (when exporting water node : %s)", c.What,
-			       name.c_str());
+			vxwarning("ERROR : BuildWaterShape : %s map is not a valid bitmap (when exporting water node : %s)", c.What,
+			          name.c_str());
 			return nullptr;
 		}
 
@@ -123,7 +123,7 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 	auto* displaceFile = dynamic_cast<CTextureFile*>(displace.getPtr());
 	if (bumpFile && displaceFile && bumpFile->getFileName() == displaceFile->getFileName())
 	{
-		vxinfo("Water shape : bump map and displacement map should not be the same");
+		vxwarning("Water shape : bump map and displacement map should not be the same");
 		return nullptr;
 	}
 	// An environment map, or the blend of two.
@@ -172,9 +172,10 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 	{
 		if (mesh.getNumTVerts() == 0)
 		{
-			vxinfo("ERROR : BuildWaterShape : diffuse map found, but no mapping has been applied (when exporting water "
-			       "node : %s)",
-			       name.c_str());
+			vxwarning(
+			    "ERROR : BuildWaterShape : diffuse map found, but no mapping has been applied (when exporting water "
+			    "node : %s)",
+			    name.c_str());
 			return nullptr;
 		}
 		shape->setColorMap(diffuse);
