@@ -25,6 +25,7 @@
 #include "export_lightmap_lumel.h"
 #include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
+#include "heap_peak.h"
 #include "host/light.h"
 #include "text_log_capture.h"
 #include "vyx/3d/material.h"
@@ -658,6 +659,26 @@ TEST_F(LightmapCalcTest, PlaneSetOnThreadsAddsEachLumelsBorderSamplesInThePlainO
 	CLumelWorkers workers(4, [] {});
 	lightSetOnThreads(threaded, quad, sun, w, workers);
 	expectSameBits(threaded, plain);
+}
+
+TEST_F(LightmapCalcTest, APlaneSetCostsItsOwnFacesNotTheWholeMeshsVertices)
+{
+	// One smoothing group of a mesh of many: its two faces name 4 of the mesh's million vertices.
+	// Its lumels are those it gets alone, and its border walk asks the heap for no table over
+	// the other vertices (each group of the mesh would ask for one again).
+	SSunLitPlane alone, inMesh;
+	inMesh.Quad.Mesh.Vertices.resize(1000000, CVector(0, 0, 0));
+	CRayTraceWorld w = world();
+	CLumelWorkers workers(4, [] {});
+	lightSetOnThreads(alone.Plane, alone.Quad, alone.Sun, w, workers);
+	size_t asked = 0;
+	{
+		const VXTEST::CHeapPeak heap;
+		lightSetOnThreads(inMesh.Plane, inMesh.Quad, inMesh.Sun, w, workers);
+		asked = heap.allocated();
+	}
+	expectSameBits(inMesh.Plane, alone.Plane);
+	EXPECT_LT(asked, size_t(1) << 20);
 }
 
 TEST_F(LightmapCalcTest, AFaceThinnerThanALumelLightsItsBorderLumelsAsItStands)

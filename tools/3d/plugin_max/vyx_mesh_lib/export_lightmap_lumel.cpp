@@ -655,31 +655,27 @@ void collectBorders(std::vector<SLumelBatch>& parts, const CMeshBase::CMeshBaseB
 	planeCount = std::min(planeCount, uint32(planes.size()));
 
 	// The faces of the planes around each vertex (plane, then place in the plane): a face
-	// continuous with another shares an edge's vertices with it.
-	std::vector<uint32> aroundStart(vertices.size() + 1, 0);
-	std::vector<std::pair<uint32, uint32>> around;
-	auto forCorners = [&](auto func)
+	// continuous with another shares an edge's vertices with it. Kept as the planes' corners by
+	// vertex, not as a table over the mesh's vertices, so that each smoothing group of a mesh of
+	// many costs its own faces only.
+	struct SAround
 	{
-		for (uint32 qi = 0; qi < planeCount; ++qi)
-			for (size_t k = 0; k < planes[qi]->Faces.size(); ++k)
-				if (const CMesh::CFace* g = planes[qi]->Faces[k])
-					for (int c = 0; c < 3; ++c)
-					{
-						const sint32 v = g->Corner[c].Vertex;
-						// A corner that repeats a vertex names the face there once.
-						if (v >= 0 && size_t(v) < vertices.size() && (c == 0 || g->Corner[0].Vertex != v) &&
-						    (c != 2 || g->Corner[1].Vertex != v))
-							func(size_t(v), qi, uint32(k));
-					}
+		uint32 Vertex, Plane, Face;
 	};
-	forCorners([&](size_t v, uint32, uint32) { ++aroundStart[v + 1]; });
-	for (size_t v = 0; v < vertices.size(); ++v)
-		aroundStart[v + 1] += aroundStart[v];
-	around.resize(aroundStart[vertices.size()]);
-	{
-		std::vector<uint32> next(aroundStart.begin(), aroundStart.end() - 1);
-		forCorners([&](size_t v, uint32 qi, uint32 k) { around[next[v]++] = {qi, k}; });
-	}
+	std::vector<SAround> around;
+	for (uint32 qi = 0; qi < planeCount; ++qi)
+		for (size_t k = 0; k < planes[qi]->Faces.size(); ++k)
+			if (const CMesh::CFace* g = planes[qi]->Faces[k])
+				for (int c = 0; c < 3; ++c)
+				{
+					const sint32 v = g->Corner[c].Vertex;
+					// A corner that repeats a vertex names the face there once.
+					if (v >= 0 && size_t(v) < vertices.size() && (c == 0 || g->Corner[0].Vertex != v) &&
+					    (c != 2 || g->Corner[1].Vertex != v))
+						around.push_back(SAround{uint32(v), qi, uint32(k)});
+				}
+	std::stable_sort(around.begin(), around.end(),
+	                 [](const SAround& a, const SAround& b) { return a.Vertex < b.Vertex; });
 	// The faces from faceBegin up to faceEnd of plane pi, into batch.
 	auto walk = [&](SLumelBatch& batch, uint32 pi, size_t faceBegin, size_t faceEnd)
 	{
@@ -721,9 +717,11 @@ void collectBorders(std::vector<SLumelBatch>& parts, const CMeshBase::CMeshBaseB
 						candidates.clear();
 						for (int c = 0; c < 3; ++c)
 						{
-							const size_t v = size_t(f.Corner[c].Vertex);
-							candidates.insert(candidates.end(), around.begin() + aroundStart[v],
-							                  around.begin() + aroundStart[v + 1]);
+							const uint32 v = uint32(f.Corner[c].Vertex);
+							auto at = std::lower_bound(around.begin(), around.end(), v,
+							                           [](const SAround& a, uint32 w) { return a.Vertex < w; });
+							for (; at != around.end() && at->Vertex == v; ++at)
+								candidates.emplace_back(at->Plane, at->Face);
 						}
 						std::sort(candidates.begin(), candidates.end());
 						candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
