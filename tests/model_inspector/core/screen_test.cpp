@@ -1274,6 +1274,27 @@ private:
 	::Display* _Display = nullptr;
 	bool _Ready = false;
 };
+
+// Why a test of the keys the view holds cannot run on this display ("" when it can): without a
+// window manager alone does the view take the keyboard.
+std::string viewKeysCannotRun(const CXTest& input)
+{
+	if (!input.ready())
+		return "the X server has no test extension";
+	if (gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
+	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+		return "a window manager gives the keyboard";
+	return "";
+}
+
+// The window that has the X keyboard focus.
+::Window xFocus()
+{
+	::Window f = 0;
+	int revert = 0;
+	XGetInputFocus(gdk_x11_display_get_xdisplay(gdk_display_get_default()), &f, &revert);
+	return f;
+}
 #endif
 
 // The text of the tip window on screen, "" while none shows.
@@ -1362,19 +1383,10 @@ TEST_F(ViewerScreenTest, AnItemsLetterChoosesItInTheOpenMenu)
 TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow)
 {
 	CXTest input;
-	if (!input.ready())
-		GTEST_SKIP() << "the X server has no test extension";
+	if (const std::string why = viewKeysCannotRun(input); !why.empty())
+		GTEST_SKIP() << why;
 	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-	if (gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
-	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
-		GTEST_SKIP() << "a window manager gives the keyboard";
-	auto focus = [&]
-	{
-		::Window f = 0;
-		int revert = 0;
-		XGetInputFocus(x, &f, &revert);
-		return f;
-	};
+	auto focus = xFocus;
 	// The view's own X window, as the 3D driver makes one.
 	ASSERT_NE(frame().GetActiveView(), nullptr);
 	HWND view = frame().GetActiveView()->m_hWnd;
@@ -1404,11 +1416,8 @@ TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow
 TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 {
 	CXTest input;
-	if (!input.ready())
-		GTEST_SKIP() << "the X server has no test extension";
-	if (gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
-	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
-		GTEST_SKIP() << "a window manager gives the keyboard";
+	if (const std::string why = viewKeysCannotRun(input); !why.empty())
+		GTEST_SKIP() << why;
 	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
 	// The view's own X window, on a connection of its own as the 3D driver makes one.
 	::Display* driver = XOpenDisplay(nullptr);
@@ -1416,13 +1425,7 @@ TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 	const ::Window native = XCreateSimpleWindow(driver, DefaultRootWindow(driver), 0, 0, 64, 64, 0, 0, 0);
 	XSelectInput(driver, native, KeyPressMask);
 	XFlush(driver);
-	auto focus = [&]
-	{
-		::Window f = 0;
-		int revert = 0;
-		XGetInputFocus(x, &f, &revert);
-		return f;
-	};
+	auto focus = xFocus;
 	// Whether the view's window heard a press of that key since last asked.
 	auto viewHeard = [&](KeySym symbol)
 	{
