@@ -2115,6 +2115,16 @@ void syncStatus(CTopView& top)
 			gtk_label_set_text(GTK_LABEL(top.Panes[i]), s.Items[i].c_str());
 }
 
+// Whether the face hears the key presses of a view's X window, beside the driver. Not while its
+// menu is open: the menu's grab gets the keys only where the face does not select them.
+void hearViewKeys(GdkWindow* any, unsigned long view, bool hear)
+{
+	gdk_x11_display_error_trap_push(gdk_window_get_display(any));
+	XSelectInput(GDK_WINDOW_XDISPLAY(any), ::Window(view), hear ? KeyPressMask : NoEventMask);
+	XFlush(GDK_WINDOW_XDISPLAY(any));
+	gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(any));
+}
+
 // The 3D driver's X11 window, once it has one, into the view's drawing area.
 void embedView(CTopView& top)
 {
@@ -2130,6 +2140,8 @@ void embedView(CTopView& top)
 	XReparentWindow(x, ::Window(native), GDK_WINDOW_XID(area), 0, 0);
 	XMapWindow(x, ::Window(native));
 	XFlush(x);
+	// Those of its keys its frame's menu bar takes.
+	hearViewKeys(area, native, true);
 	top.EmbeddedX = native;
 }
 
@@ -2243,6 +2255,84 @@ gboolean onFrameKey(GtkWidget*, GdkEventKey* event, gpointer data)
 	if (event->keyval != GDK_KEY_Escape || it == screen().Tops.end() || !it->second.ViewWindow)
 		return FALSE;
 	return pressKey(it->second.ViewWindow, VK_ESCAPE) ? TRUE : FALSE;
+}
+
+// The view's keys back once the menu bar the keyboard opened closes (Escape, a choice, a click).
+void onKeyMenuDone(GtkMenuShell* bar, gpointer data)
+{
+	const HWND frame = hwndOfData(data);
+	g_signal_handlers_disconnect_by_func(bar, gpointer(&onKeyMenuDone), data);
+	auto it = screen().Tops.find(frame);
+	GdkWindow* area = it != screen().Tops.end() && it->second.View ? gtk_widget_get_window(it->second.View) : nullptr;
+	if (!area || !it->second.EmbeddedX)
+		return;
+	hearViewKeys(area, it->second.EmbeddedX, true);
+	setXFocus(area, ::Window(it->second.EmbeddedX));
+	screen().KeysHeldBy = frame;
+}
+
+// Whether a key pressed in a view's X window is one its frame's menu bar takes: Alt and the
+// marked letter of one of its titles, or F10.
+bool opensMenu(GtkWidget* bar, const XKeyEvent& key)
+{
+	const unsigned held = key.state & (ShiftMask | ControlMask | Mod1Mask);
+	const KeySym symbol = XLookupKeysym(const_cast<XKeyEvent*>(&key), 0);
+	if (symbol == XK_F10)
+		return held == 0;
+	if (held != Mod1Mask)
+		return false;
+	const guint letter = gdk_keyval_to_lower(guint(symbol));
+	bool marked = false;
+	GList* titles = gtk_container_get_children(GTK_CONTAINER(bar));
+	for (GList* l = titles; l && !marked; l = l->next)
+		marked = gtk_widget_get_visible(GTK_WIDGET(l->data)) && gtk_widget_is_sensitive(GTK_WIDGET(l->data)) &&
+		         mnemonicOf(GTK_WIDGET(l->data)) == letter;
+	g_list_free(titles);
+	return marked;
+}
+
+// The 3D view's X window holds the keyboard, so its frame's window never hears the keys that open
+// its menus: such a key goes to the frame's window instead, whose menu then holds the keyboard
+// until it closes and gives it back to the view.
+GdkFilterReturn onViewKeyPress(GdkXEvent* raw, GdkEvent*, gpointer)
+{
+	const XEvent* event = static_cast<const XEvent*>(raw);
+	if (event->type != KeyPress)
+		return GDK_FILTER_CONTINUE;
+	for (auto& [hwnd, top] : screen().Tops)
+	{
+		if (!top.EmbeddedX || event->xkey.window != ::Window(top.EmbeddedX))
+			continue;
+		GdkWindow* window = top.Shell ? gtk_widget_get_window(top.Shell) : nullptr;
+		if (!top.MenuBar || !window || !gtk_widget_get_mapped(top.MenuBar) || !opensMenu(top.MenuBar, event->xkey))
+			return GDK_FILTER_REMOVE;
+		hearViewKeys(window, top.EmbeddedX, false);
+		GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+		key->key.window = GDK_WINDOW(g_object_ref(window));
+		key->key.keyval = guint(XLookupKeysym(const_cast<XKeyEvent*>(&event->xkey), 0));
+		key->key.state = (event->xkey.state & Mod1Mask) ? GDK_MOD1_MASK : 0;
+		key->key.hardware_keycode = guint16(event->xkey.keycode);
+		key->key.time = GDK_CURRENT_TIME;
+		gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(window))));
+		const HWND frame = hwnd;
+		const unsigned long view = top.EmbeddedX;
+		GtkMenuShell* bar = GTK_MENU_SHELL(top.MenuBar);
+		gtk_main_do_event(key);
+		gdk_event_free(key);
+		if (GtkWidget* title = gtk_menu_shell_get_selected_item(bar))
+		{
+			// Its first item chosen as a marked letter's menu has it, so that the arrows go on
+			// from there to the next menu.
+			if (GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title));
+			    menu && !gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)))
+				gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), TRUE);
+			g_signal_connect(bar, "deactivate", G_CALLBACK(onKeyMenuDone), frame);
+		}
+		else
+			hearViewKeys(window, view, true);
+		return GDK_FILTER_REMOVE;
+	}
+	return GDK_FILTER_CONTINUE;
 }
 
 bool isFrame(HWND hwnd)
@@ -3816,6 +3906,7 @@ bool openScreen()
 	// the templates give the controls.
 	gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
 	gdk_event_handler_set(&takeEvent, nullptr, nullptr);
+	gdk_window_add_filter(nullptr, &onViewKeyPress, nullptr);
 	// Controls as small as their places in dialog units: the dialogs' 8-point font, no minimum
 	// heights and little padding. A check box's box is sized in points, so that it grows with
 	// the text (11 and 3 pixels at 96 dots an inch).
@@ -3876,6 +3967,7 @@ void closeScreen()
 	s.Widgets.clear();
 	s.MenuWidgets.clear();
 	s.ShownBefore.clear();
+	gdk_window_remove_filter(nullptr, &onViewKeyPress, nullptr);
 	screenHooks().Pump = nullptr;
 	screenHooks().ChooseFile = nullptr;
 	screenHooks().ChooseFolder = nullptr;

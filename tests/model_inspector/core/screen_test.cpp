@@ -1206,6 +1206,18 @@ public:
 		XTestFakeKeyEvent(_Display, code, False, 0);
 		XFlush(_Display);
 	}
+	// A key pressed and let go where the keyboard is, another held down meanwhile (none: 0).
+	void type(KeySym held, KeySym symbol)
+	{
+		if (held)
+			XTestFakeKeyEvent(_Display, XKeysymToKeycode(_Display, held), True, 0);
+		XTestFakeKeyEvent(_Display, XKeysymToKeycode(_Display, symbol), True, 0);
+		XTestFakeKeyEvent(_Display, XKeysymToKeycode(_Display, symbol), False, 0);
+		if (held)
+			XTestFakeKeyEvent(_Display, XKeysymToKeycode(_Display, held), False, 0);
+		XFlush(_Display);
+		settle();
+	}
 	// The pointer at (x, y) of a widget, on the screen.
 	void moveTo(GtkWidget* w, int x, int y)
 	{
@@ -1262,6 +1274,27 @@ private:
 	::Display* _Display = nullptr;
 	bool _Ready = false;
 };
+
+// Why a test of the keys the view holds cannot run on this display ("" when it can): without a
+// window manager alone does the view take the keyboard.
+std::string viewKeysCannotRun(const CXTest& input)
+{
+	if (!input.ready())
+		return "the X server has no test extension";
+	if (gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
+	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+		return "a window manager gives the keyboard";
+	return "";
+}
+
+// The window that has the X keyboard focus.
+::Window xFocus()
+{
+	::Window f = 0;
+	int revert = 0;
+	XGetInputFocus(gdk_x11_display_get_xdisplay(gdk_display_get_default()), &f, &revert);
+	return f;
+}
 #endif
 
 // The text of the tip window on screen, "" while none shows.
@@ -1350,19 +1383,10 @@ TEST_F(ViewerScreenTest, AnItemsLetterChoosesItInTheOpenMenu)
 TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow)
 {
 	CXTest input;
-	if (!input.ready())
-		GTEST_SKIP() << "the X server has no test extension";
+	if (const std::string why = viewKeysCannotRun(input); !why.empty())
+		GTEST_SKIP() << why;
 	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-	if (gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
-	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
-		GTEST_SKIP() << "a window manager gives the keyboard";
-	auto focus = [&]
-	{
-		::Window f = 0;
-		int revert = 0;
-		XGetInputFocus(x, &f, &revert);
-		return f;
-	};
+	auto focus = xFocus;
 	// The view's own X window, as the 3D driver makes one.
 	ASSERT_NE(frame().GetActiveView(), nullptr);
 	HWND view = frame().GetActiveView()->m_hWnd;
@@ -1382,6 +1406,86 @@ TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow
 	Viewer->_ChooseBGColorDlg->ShowWindow(SW_HIDE);
 	VXUI::setNativeHandle(view, nullptr);
 	XDestroyWindow(x, native);
+	XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+	XFlush(x);
+}
+
+// The view holding the keyboard, the menus open from it as in any window: Alt and a title's
+// marked letter opens that menu, F10 the first, the arrows move within and between them, Return
+// chooses and Escape closes; then the view has the keys again at once.
+TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
+{
+	CXTest input;
+	if (const std::string why = viewKeysCannotRun(input); !why.empty())
+		GTEST_SKIP() << why;
+	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+	// The view's own X window, on a connection of its own as the 3D driver makes one.
+	::Display* driver = XOpenDisplay(nullptr);
+	ASSERT_NE(driver, nullptr);
+	const ::Window native = XCreateSimpleWindow(driver, DefaultRootWindow(driver), 0, 0, 64, 64, 0, 0, 0);
+	XSelectInput(driver, native, KeyPressMask);
+	XFlush(driver);
+	auto focus = xFocus;
+	// Whether the view's window heard a press of that key since last asked.
+	auto viewHeard = [&](KeySym symbol)
+	{
+		bool heard = false;
+		XEvent e;
+		while (XCheckWindowEvent(driver, native, KeyPressMask, &e))
+			heard = heard || XLookupKeysym(&e.xkey, 0) == symbol;
+		return heard;
+	};
+	HWND view = frame().GetActiveView()->m_hWnd;
+	VXUI::setNativeHandle(view, reinterpret_cast<void*>(uintptr_t(native)));
+	::SetForegroundWindow(frame().m_hWnd);
+	::SetFocus(view);
+	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	GtkWidget* bar = findMenuBar(shell());
+	ASSERT_NE(bar, nullptr);
+	// The pointer resting over the view, where its keys would go but for the menu's hold.
+	input.moveTo(widget<GtkWidget>(view), 20, 20);
+	auto menuOpen = [&]
+	{
+		for (GtkWidget* title : children(bar))
+			if (GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)); menu && gtk_widget_get_mapped(menu))
+				return true;
+		return false;
+	};
+
+	Boxes.Answers = {IDNO};
+	const struct
+	{
+		const char* Name;
+		std::vector<std::pair<KeySym, KeySym>> Keys;
+		std::function<bool()> Chosen;
+	} cases[] = {
+	    {"File's second item",
+	     {{XK_Alt_L, XK_f}, {0, XK_Down}, {0, XK_Return}},
+	     [&] { return !Boxes.Calls.empty() && Boxes.Calls.back().Text == "Delete all instances from scene ?"; }},
+	    {"F10, on to the Window menu's first item",
+	     {{0, XK_F10}, {0, XK_Right}, {0, XK_Right}, {0, XK_Right}, {0, XK_Return}},
+	     [&] { return ::IsWindowVisible(Viewer->_AnimationDlg->m_hWnd) != FALSE; }},
+	    {"Help, closed", {{XK_Alt_L, XK_h}, {0, XK_Escape}}, [] { return true; }},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		viewHeard(0);
+		input.type(c.Keys.front().first, c.Keys.front().second);
+		EXPECT_TRUE(waitFor(menuOpen)) << "no menu opened";
+		for (size_t i = 1; i < c.Keys.size(); ++i)
+			input.type(c.Keys[i].first, c.Keys[i].second);
+		EXPECT_TRUE(waitFor(c.Chosen)) << "not chosen";
+		EXPECT_TRUE(waitFor([&] { return !menuOpen(); })) << "the menu stayed open";
+		// The view's own keys, at once.
+		EXPECT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+		input.type(0, XK_1);
+		EXPECT_TRUE(viewHeard(XK_1)) << "the view did not hear its key";
+	}
+	Viewer->_AnimationDlg->ShowWindow(SW_HIDE);
+	VXUI::setNativeHandle(view, nullptr);
+	XDestroyWindow(driver, native);
+	XCloseDisplay(driver);
 	XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
 	XFlush(x);
 }
