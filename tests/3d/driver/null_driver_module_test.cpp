@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "test_displayer.h"
 #include "test_support.h"
@@ -55,10 +56,21 @@ public:
 
 TEST(NullDriverModule, LoadsByBaseNameFromARegisteredDirectory)
 {
-	// A directory of this run, under a name of its own, so that the driver names stay free for
-	// other loading tests of this process.
-	static int run = 0;
-	const fs::path dir = VXTEST::workDir() / ("null_driver_dir" + std::to_string(++run));
+	// A directory of its own, under a name of its own, so that the driver names stay free for
+	// other loading tests of this process. The directory and its search path go at the end.
+	const fs::path dir = VXTEST::workDir() / "null_driver_dir";
+	struct CRestore
+	{
+		fs::path Dir;
+		std::vector<std::string> Paths = CLibrary::getLibrarySearchPaths();
+		~CRestore()
+		{
+			CLibrary::clearLibrarySearchPaths();
+			CLibrary::addLibrarySearchPaths(Paths);
+			std::error_code ignored;
+			fs::remove_all(Dir, ignored);
+		}
+	} restore{dir};
 	fs::create_directories(dir);
 	fs::create_symlink(modulePath(VYX_NULL_DRIVER_DIR, DriverNames[0]), dir / CLibrary::decorateLibName("null_probe"));
 	CLibrary::addLibrarySearchPath(dir.string());

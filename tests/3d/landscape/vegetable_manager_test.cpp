@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -373,6 +374,17 @@ TEST_F(VegetableManager, ProgramsAreNamedByPassAndFog)
 TEST_F(VegetableManager, FailedShapesAreTriedAgain)
 {
 	const std::string path = (VXTEST::workDir() / "manager_retry.veget").string();
+	const std::string bad = (VXTEST::workDir() / "manager_bad.veget").string();
+	// The files go with the test, so that the next run starts without them.
+	struct CRemove
+	{
+		std::vector<std::string> Files;
+		~CRemove()
+		{
+			for (const std::string& f : Files)
+				std::remove(f.c_str());
+		}
+	} remove{{path, bad}};
 	EXPECT_EQ(Mgr.getVegetableShape(path), nullptr);
 	EXPECT_EQ(Mgr.getNumShapes(), 0u);
 	CVegetableShape s = makeVegetableQuad(true, false, false, false);
@@ -383,7 +395,6 @@ TEST_F(VegetableManager, FailedShapesAreTriedAgain)
 	EXPECT_EQ(Mgr.getVegetableShape(path), loaded);
 
 	// A damaged file is refused too, with a warning, not a throw.
-	const std::string bad = (VXTEST::workDir() / "manager_bad.veget").string();
 	{
 		COFile f;
 		ASSERT_TRUE(f.open(bad));
