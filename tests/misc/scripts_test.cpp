@@ -9,23 +9,13 @@
 #include <fstream>
 
 #include "run_program.h"
+#include "removed_at_end.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-// A test's folder, removed at its end so that the next run starts without it.
-struct CFolderGone
-{
-	fs::path Dir;
-	~CFolderGone()
-	{
-		std::error_code ignored;
-		fs::remove_all(Dir, ignored);
-	}
-};
-
 // A folder for a script's run whose PATH holds dirname and the tool, which only leaves a mark: the
 // script must not get that far.
 struct CScriptRun
@@ -48,7 +38,7 @@ struct CScriptRun
 	}
 	fs::path Dir, Bin, Mark;
 	std::string Script;
-	CFolderGone Gone{Dir};
+	VXTEST::CRemovedAtEnd Gone{{Dir}};
 };
 } // namespace
 
@@ -155,7 +145,7 @@ TEST(TsanScript, TakesAProgramWithOrWithoutItsSuffixAndRefusesAnUnknownOne)
 TEST(TsanScript, PassesOnlyWhenTheProbeIsCaught)
 {
 	const fs::path dir = VXTEST::workDir() / "tsan_probe_script", root = dir / "project", bin = dir / "bin";
-	const CFolderGone gone{dir};
+	const VXTEST::CRemovedAtEnd gone{{dir}};
 	fs::create_directories(root / "scripts");
 	fs::create_directories(root / "tests");
 	fs::create_directories(root / "build/tsan/bin");
@@ -218,7 +208,7 @@ TEST(DemoScript, ARelativeOutIsTheRunFoldersAndTheDefaultTheProjects)
 		GTEST_SKIP() << "no test models";
 	// A project of the script and stand-ins of its release programs; the demo notes its --out.
 	const fs::path dir = VXTEST::workDir() / "demo_script", root = dir / "project", run = dir / "run";
-	const CFolderGone gone{dir};
+	const VXTEST::CRemovedAtEnd gone{{dir}};
 	fs::create_directories(root / "scripts");
 	fs::copy_file(std::string(VYX_TEST_DATA_DIR) + "/../../scripts/demo", root / "scripts/demo");
 	const fs::path release = root / "build/release";

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "fpo.h"
+#include "removed_at_end.h"
 #include "test_support.h"
 #include "tileset_fixture.h"
 #include "vyx/misc/file.h"
@@ -154,6 +155,7 @@ TEST_F(TilesetToolTest, BanksThatCannotBeReadAreReported)
 
 	// A damaged bank: the message, no registry value, the registered bank still shown whole.
 	const std::string bad = path("bad.bank");
+	const VXTEST::CRemovedAtEnd gone{{bad}};
 	fs::copy_file(good, bad);
 	fs::resize_file(bad, fs::file_size(good) / 2);
 	theTileset_tool.LoadBank(bad);

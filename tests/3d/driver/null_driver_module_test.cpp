@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "test_displayer.h"
+#include "removed_at_end.h"
 #include "test_support.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/index_buffer.h"
@@ -59,18 +60,16 @@ TEST(NullDriverModule, LoadsByBaseNameFromARegisteredDirectory)
 	// A directory of its own, under a name of its own, so that the driver names stay free for
 	// other loading tests of this process. The directory and its search path go at the end.
 	const fs::path dir = VXTEST::workDir() / "null_driver_dir";
-	struct CRestore
+	const VXTEST::CRemovedAtEnd gone{{dir}};
+	struct CRestorePaths
 	{
-		fs::path Dir;
 		std::vector<std::string> Paths = CLibrary::getLibrarySearchPaths();
-		~CRestore()
+		~CRestorePaths()
 		{
 			CLibrary::clearLibrarySearchPaths();
 			CLibrary::addLibrarySearchPaths(Paths);
-			std::error_code ignored;
-			fs::remove_all(Dir, ignored);
 		}
-	} restore{dir};
+	} restore;
 	fs::create_directories(dir);
 	fs::create_symlink(modulePath(VYX_NULL_DRIVER_DIR, DriverNames[0]), dir / CLibrary::decorateLibName("null_probe"));
 	CLibrary::addLibrarySearchPath(dir.string());

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "driver_null.h"
+#include "removed_at_end.h"
 #include "test_support.h"
 #include "vegetable_fixture.h"
 #include "vyx/3d/vegetable_manager.h"
@@ -375,16 +375,7 @@ TEST_F(VegetableManager, FailedShapesAreTriedAgain)
 {
 	const std::string path = (VXTEST::workDir() / "manager_retry.veget").string();
 	const std::string bad = (VXTEST::workDir() / "manager_bad.veget").string();
-	// The files go with the test, so that the next run starts without them.
-	struct CRemove
-	{
-		std::vector<std::string> Files;
-		~CRemove()
-		{
-			for (const std::string& f : Files)
-				std::remove(f.c_str());
-		}
-	} remove{{path, bad}};
+	const VXTEST::CRemovedAtEnd gone{{path, bad}};
 	EXPECT_EQ(Mgr.getVegetableShape(path), nullptr);
 	EXPECT_EQ(Mgr.getNumShapes(), 0u);
 	CVegetableShape s = makeVegetableQuad(true, false, false, false);
