@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "removed_at_end.h"
+#include "test_support.h"
 #include "text_log_capture.h"
 #include "vyx/misc/app_context.h"
 #include "file_fixtures.h"
@@ -87,6 +89,7 @@ TEST(PathStrings, CurrentAndAbsolute)
 
 TEST(DirectoryIterator, EntriesAndRefusals)
 {
+	const VXTEST::CRemovedAtEnd gone{{VXTEST::workDir() / "it"}};
 	fs::create_directories("it/sub");
 	touch("it/file.txt");
 	fs::create_symlink("missing_target", "it/dangling");
@@ -174,6 +177,7 @@ TEST(ListPathContent, FiltersAndShowEverything)
 
 TEST(ListPathContent, RecursiveByteOrderAndLinkLoops)
 {
+	const VXTEST::CRemovedAtEnd gone{{VXTEST::workDir() / "rec"}};
 	touch("rec/B.txt");
 	touch("rec/a.txt");
 	touch("rec/d/c.txt");
