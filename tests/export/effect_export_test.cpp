@@ -322,9 +322,22 @@ TEST_F(EffectExportTest, VegetableSettingsAndCommand)
 	INode* grass = addNode("Grass", fan({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}}));
 	CExportVyx e = exporter();
 	CVegetableShape shape;
-	// The default material maps nothing: no UV set 0.
-	EXPECT_FALSE(e.buildVegetableShape(shape, *grass, 0));
-	EXPECT_NE(theListener().Text().find("Can't build vegetable mesh: need UV1 coordinates"), std::string::npos);
+	// The default material maps nothing: no UV set 0. Coordinates the mesh has are dropped then,
+	// and the message says why.
+	TriObject* bare = fan({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}});
+	bare->GetMesh().setMapSupport(1, FALSE);
+	INode* plain = addNode("Plain", bare);
+	const std::pair<INode*, std::string> refusals[] = {
+	    {grass, "Can't build vegetable mesh: need UV1 coordinates: its material maps no texture on them, so its "
+	            "coordinates are not kept"},
+	    {plain, "Can't build vegetable mesh: need UV1 coordinates\n"}};
+	for (const auto& [node, text] : refusals)
+	{
+		SCOPED_TRACE(node->GetName());
+		theListener().Clear();
+		EXPECT_FALSE(e.buildVegetableShape(shape, *node, 0));
+		EXPECT_NE(theListener().Text().find(text), std::string::npos) << theListener().Text();
+	}
 
 	Ip.SceneMaterials().push_back(std::make_unique<Mtl>(Class_ID(2, 0)));
 	Mtl* leaf = Ip.SceneMaterials().back().get();

@@ -15,6 +15,7 @@
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_mesh.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
@@ -649,6 +650,7 @@ TEST_F(ParticleDlgTest, LoadingNamesTheTexturesFoundNowhereInOneBox)
 	auto* face = new VX3D::CPSFaceLookAt;
 	ASSERT_TRUE(located->bind(face));
 	face->setTexture(new VX3D::CTextureFile("spark.tga"));
+	ASSERT_TRUE(located->bind(new VX3D::CPSMesh("rock.shape")));
 	VX3D::CParticleSystemShape shape;
 	shape.buildFromPS(*ps);
 	for (const char* folder : {"copy", "with"})
@@ -657,6 +659,7 @@ TEST_F(ParticleDlgTest, LoadingNamesTheTexturesFoundNowhereInOneBox)
 		writeShape(&shape, (Dir / folder / "a.ps").string());
 	}
 	std::ofstream(Dir / "with" / "spark.tga", std::ios::binary) << "spark";
+	std::ofstream(Dir / "with" / "rock.shape", std::ios::binary) << "rock";
 	auto workspace = [&](const char* folder)
 	{
 		const std::string path = (Dir / folder / "w.pws").string();
@@ -668,10 +671,16 @@ TEST_F(ParticleDlgTest, LoadingNamesTheTexturesFoundNowhereInOneBox)
 	};
 
 	editor().loadWorkspace(workspace("copy"));
-	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	ASSERT_GE(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Textures");
 	EXPECT_NE(Boxes.Calls[0].Text.find("a.ps: spark.tga"), std::string::npos) << Boxes.Calls[0].Text;
 	EXPECT_EQ(Boxes.Calls[0].Owner, static_cast<void*>(editor().m_hWnd));
+	// Its mesh particle's shape, drawn as the dummy mesh, in a box of its own.
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[1].Caption, "Shapes");
+	EXPECT_EQ(Boxes.Calls[1].Text,
+	          "Mesh shapes not found beside their systems nor on the search paths:\na.ps: rock.shape");
+	EXPECT_EQ(Boxes.Calls[1].Owner, static_cast<void*>(editor().m_hWnd));
 	EXPECT_EQ(status(), "Ready.");
 	ASSERT_TRUE(editor().getWorkspace()->getNode(0)->isLoaded());
 

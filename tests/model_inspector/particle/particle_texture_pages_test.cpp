@@ -15,6 +15,7 @@
 #include "mesh_dlg.h"
 #include "multi_tex_dlg.h"
 #include "particle_editor_fixture.h"
+#include "text_log_capture.h"
 #include "texture_anim_dlg.h"
 #include "texture_chooser.h"
 #include "ui/model.h"
@@ -302,6 +303,15 @@ TEST_F(TexturePagesTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
 	ASSERT_EQ(VXUI::fileDialogCalls().size(), 1u);
 	EXPECT_EQ(VXUI::fileDialogCalls()[0].InitialFile, "*.tga");
 	EXPECT_EQ(VXUI::fileDialogCalls()[0].DefaultExt, ".tga");
+	// The kinds of picture the engine reads, all of them first.
+	const std::vector<std::pair<std::string, std::string>> filters = {
+	    {"All Texture Files (*.tga;*.png;*.dds;*.jpg;*.jpeg)", "*.tga;*.png;*.dds;*.jpg;*.jpeg"},
+	    {"Targa Files (*.tga)", "*.tga"},
+	    {"PNG Files (*.png)", "*.png"},
+	    {"DDS Files (*.dds)", "*.dds"},
+	    {"Jpeg Files (*.jpg;*.jpeg)", "*.jpg;*.jpeg"},
+	    {"All Files (*.*)", "*.*"}};
+	EXPECT_EQ(VXUI::fileDialogCalls()[0].Filters, filters);
 	EXPECT_EQ(face->getTextureGroup(), group);
 	EXPECT_FALSE(modifiedSinceReset());
 
@@ -889,6 +899,27 @@ TEST_F(MeshPagesTest, PlainMeshShowsItsShapeAndBrowsesByName)
 	EXPECT_EQ(text(page, 1127), "far.shape");
 	EXPECT_TRUE(modifiedSinceReset());
 	EXPECT_FALSE(CPath::lookup("far.shape", false, false).empty());
+}
+
+// A shape found nowhere is drawn as the dummy mesh: the page names it, as the log does, and the
+// system keeps its name.
+TEST_F(MeshPagesTest, PlainMeshSaysWhenItsShapeIsMissing)
+{
+	const std::pair<const char*, const char*> cases[] = {
+	    {"strip.shape", ""}, {"gone.shape", "gone.shape missing"}, {"", ""}};
+	for (const auto& [shape, shown] : cases)
+	{
+		SCOPED_TRACE(shape);
+		auto* mesh = bind(new VX3D::CPSMesh(shape));
+		VXTEST::CTextLogCapture log;
+		CMeshDlg page(Node, mesh, &editor());
+		page.init(&Parent, 0, 0);
+		EXPECT_EQ(text(page, 1432), shown);
+		EXPECT_EQ(log.contains(std::string("Missing shape file: ") + shape), *shown != 0);
+		EXPECT_EQ(mesh->getShape(), shape);
+		EXPECT_FALSE(modifiedSinceReset());
+		page.DestroyWindow();
+	}
 }
 
 TEST_F(MeshPagesTest, MorphOnCopiesTheShapeAndOffKeepsTheFirst)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "edit_morph_mesh_dlg.h"
+#include "texture_chooser.h"
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/ps_mesh.h"
 #include "vyx/misc/common.h"
@@ -137,7 +138,17 @@ void CMeshDlg::updateMeshErrorString(bool report)
 	_MeshErrorMsg.SetWindowText("");
 	VX3D::CPSConstraintMesh* cm = constraintMesh();
 	if (!cm)
+	{
+		// A shape found nowhere is drawn as the dummy mesh: named as a missing texture is.
+		const std::string name = _ShapeParticle ? _ShapeParticle->getShape() : std::string();
+		if (isTextureFileMissing(name))
+		{
+			vxwarning("Missing shape file: %s", name.c_str());
+			_MeshErrorMsg.SetWindowText((name + " missing").c_str());
+		}
+		_MeshErrorMsg.Invalidate();
 		return;
+	}
 	std::vector<sint32> numVerts;
 	std::string error;
 	checkMeshShapes(*cm, numVerts, &error);

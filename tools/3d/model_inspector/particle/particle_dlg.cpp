@@ -17,6 +17,7 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
+#include "vyx/3d/ps_mesh.h"
 #include "vyx/3d/ps_util.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/vyx_u.h"
@@ -892,6 +893,24 @@ std::vector<std::string> CParticleDlg::texturesMissing(CParticleWorkspace::CNode
 	return missing;
 }
 
+std::vector<std::string> CParticleDlg::meshShapesMissing(CParticleWorkspace::CNode& psNode)
+{
+	std::vector<std::string> missing;
+	VX3D::CParticleSystem* ps = psNode.getPSPointer();
+	if (!ps)
+		return missing;
+	for (uint32 k = 0; k < ps->getNbProcess(); ++k)
+		if (auto* loc = dynamic_cast<VX3D::CPSLocated*>(ps->getProcess(k)))
+			for (uint32 b = 0; b < loc->getNbBoundObjects(); ++b)
+				if (auto* mesh = dynamic_cast<VX3D::CPSMesh*>(loc->getBoundObject(b)))
+				{
+					const std::string& name = mesh->getShape();
+					if (isTextureFileMissing(name) && std::find(missing.begin(), missing.end(), name) == missing.end())
+						missing.push_back(name);
+				}
+	return missing;
+}
+
 // Textures found this run only (a folder the chooser added) are named, and may be copied beside
 // the file: the user is asked, nothing is copied unasked.
 void CParticleDlg::offerToCopyTextures(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath)
@@ -1079,14 +1098,22 @@ void CParticleDlg::loadWorkspace(const std::string& fullPath)
 	ParticleTreeCtrl->setActiveNode(firstLoaded);
 	ParticleTreeCtrl->expandRoot();
 	setStatusBarText(getStrRsc(32906));
-	// The systems' textures found nowhere, drawn as the placeholder: told once, all together.
-	std::string missing;
-	for (uint32 k = 0; k < _PW->getNumNode(); ++k)
-		for (const std::string& name : texturesMissing(*_PW->getNode(k)))
-			missing += "\n" + _PW->getNode(k)->getFilename() + ": " + name;
-	if (!missing.empty())
-		::MessageBoxA(m_hWnd, ("Textures not found beside their systems nor on the search paths:" + missing).c_str(),
-		              "Textures", MB_OK | MB_ICONWARNING);
+	// The systems' textures found nowhere, drawn as the placeholder, and their mesh particles'
+	// shapes, drawn as the dummy mesh: each told once, all together.
+	const auto tell = [this](auto lister, const char* what, const char* caption)
+	{
+		std::string missing;
+		for (uint32 k = 0; k < _PW->getNumNode(); ++k)
+			for (const std::string& name : (this->*lister)(*_PW->getNode(k)))
+				missing += "\n" + _PW->getNode(k)->getFilename() + ": " + name;
+		if (!missing.empty())
+			::MessageBoxA(
+			    m_hWnd,
+			    (std::string(what) + " not found beside their systems nor on the search paths:" + missing).c_str(),
+			    caption, MB_OK | MB_ICONWARNING);
+	};
+	tell(&CParticleDlg::texturesMissing, "Textures", "Textures");
+	tell(&CParticleDlg::meshShapesMissing, "Mesh shapes", "Shapes");
 }
 
 void CParticleDlg::OnCreateNewPsWorkspace()

@@ -69,6 +69,8 @@ public:
 	// opened again: neither beside it nor on the configuration's search paths.
 	// The textures of the node's system that the engine finds nowhere now.
 	std::vector<std::string> texturesMissing(CParticleWorkspace::CNode& psNode);
+	// The shapes of the node's mesh particles that the engine finds nowhere now (drawn as the dummy).
+	std::vector<std::string> meshShapesMissing(CParticleWorkspace::CNode& psNode);
 	std::vector<std::string> texturesNotFoundLater(CParticleWorkspace::CNode& psNode, const std::string& fullPath);
 	void offerToCopyTextures(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath);
 	bool savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath, bool askToContinue);

@@ -185,7 +185,11 @@ void CTextureChooser::OnBrowseTexture()
 			if (!found.empty())
 				folder = CFile::getPath(found);
 		}
-	CFileAsk ask{".tga", initial.c_str(), 0};
+	// Every kind of picture the engine reads.
+	CFileAsk ask{".tga", initial.c_str(), 0,
+	             "All Texture Files (*.tga;*.png;*.dds;*.jpg;*.jpeg)|*.tga;*.png;*.dds;*.jpg;*.jpeg|"
+	             "Targa Files (*.tga)|*.tga|PNG Files (*.png)|*.png|DDS Files (*.dds)|*.dds|"
+	             "Jpeg Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|All Files (*.*)|*.*||"};
 	ask.InitialDir = folder.empty() ? nullptr : folder.c_str();
 	const auto picked = askFileToOpen(this, ask);
 	if (!picked)

@@ -26,11 +26,18 @@ bool CExportVyx::buildVegetableShape(CVegetableShape& shape, INode& node, TimeVa
 	CMesh::CMeshBuild meshBuild;
 	buildMeshInterface(*tri, meshBuild, baseBuild.Materials, maxBaseBuild, node, time, nullptr, CMatrix(), CMatrix(),
 	                   false);
+	// Coordinates the mesh has are kept only for a material whose texture maps them.
+	bool hasCoordinates = false;
+	for (int channel = 1; channel < tri->GetMesh().getNumMaps() && !hasCoordinates; ++channel)
+		hasCoordinates = tri->GetMesh().mapSupport(channel) && tri->GetMesh().getNumMapVerts(channel) > 0;
 	if (tri != obj)
 		tri->DeleteThis();
 	if (!(meshBuild.VertexFlags & CVertexBuffer::TexCoord0Flag))
 	{
-		outputErrorMessage("Can't build vegetable mesh: need UV1 coordinates");
+		std::string text = "Can't build vegetable mesh: need UV1 coordinates";
+		if (hasCoordinates)
+			text += ": its material maps no texture on them, so its coordinates are not kept";
+		outputErrorMessage(text);
 		return false;
 	}
 	CMesh mesh;
