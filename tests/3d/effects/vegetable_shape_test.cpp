@@ -151,6 +151,22 @@ TEST(VegetableShape, DamagedFilesAreRefused)
 	CVegetableShape noNormals = VXTEST::makeVegetableQuad(false, false, false, false);
 	noNormals.Lighted = true;
 	refused(noNormals);
+	// Values of another type than the build makes: the bend weight of one float, a position of
+	// shorts. The manager plants from floats; such a file would be read past its vertices.
+	for (CVertexBuffer::TValue value : {CVertexBuffer::TexCoord1, CVertexBuffer::Position})
+	{
+		CVegetableShape odd = VXTEST::makeVegetableQuad(false, false, false, false);
+		const uint32 n = odd.VB.getNumVertices();
+		odd.VB.clearValueEx();
+		odd.VB.addValueEx(CVertexBuffer::Position,
+		                  value == CVertexBuffer::Position ? CVertexBuffer::Short3 : CVertexBuffer::Float3);
+		odd.VB.addValueEx(CVertexBuffer::TexCoord0, CVertexBuffer::Float2);
+		odd.VB.addValueEx(CVertexBuffer::TexCoord1,
+		                  value == CVertexBuffer::TexCoord1 ? CVertexBuffer::Float1 : CVertexBuffer::Float2);
+		odd.VB.initEx();
+		odd.VB.setNumVertices(n);
+		refused(odd);
+	}
 
 	// Scattered damage gives an engine exception or a shape, never a crash.
 	std::vector<uint8> damaged = bytes;
