@@ -138,11 +138,11 @@ void CVegetableShape::serial(IStream& f)
 		if ((format & needed) != needed)
 			throw EInvalidDataStream(f, "CVegetableShape: the vertices lack a value the shape needs");
 		// The values a shape is planted from, as its build makes them.
-		const bool floats = VB.getValueType(CVertexBuffer::Position) == CVertexBuffer::Float3 &&
-		                    VB.getValueType(CVertexBuffer::TexCoord0) == CVertexBuffer::Float2 &&
-		                    VB.getValueType(CVertexBuffer::TexCoord1) == CVertexBuffer::Float2 &&
-		                    (!(format & CVertexBuffer::NormalFlag) ||
-		                     VB.getValueType(CVertexBuffer::Normal) == CVertexBuffer::Float3);
+		const bool floats =
+		    VB.getValueType(CVertexBuffer::Position) == CVertexBuffer::Float3 &&
+		    VB.getValueType(CVertexBuffer::TexCoord0) == CVertexBuffer::Float2 &&
+		    VB.getValueType(CVertexBuffer::TexCoord1) == CVertexBuffer::Float2 &&
+		    (!(format & CVertexBuffer::NormalFlag) || VB.getValueType(CVertexBuffer::Normal) == CVertexBuffer::Float3);
 		if (!floats)
 			throw EInvalidDataStream(f, "CVegetableShape: a vertex value is not of the type the shape needs");
 		if (TriangleIndices.size() % 3 != 0)
