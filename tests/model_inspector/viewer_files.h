@@ -93,16 +93,17 @@ inline std::string writeSkeleton(const std::filesystem::path& dir, const char* n
 	return path;
 }
 
-// An animation of that length whose "pos" goes from the origin to (length, 0, 0).
-inline VX3D::CAnimation* movingAnimation(float length)
+// An animation of that length, its keys from the begin time on, whose "pos" goes from the origin to
+// (length, 0, 0).
+inline VX3D::CAnimation* movingAnimation(float length, float begin = 0.f)
 {
 	auto* animation = new VX3D::CAnimation;
 	auto* pos = new VX3D::CTrackKeyFramerLinearVector;
 	VX3D::CKey<VXMISC::CVector> key;
 	key.Value = VXMISC::CVector(0, 0, 0);
-	pos->insertKey(key, 0.f);
+	pos->insertKey(key, begin);
 	key.Value = VXMISC::CVector(length, 0, 0);
-	pos->insertKey(key, length);
+	pos->insertKey(key, begin + length);
 	animation->addTrack("pos", pos);
 	return animation;
 }

@@ -168,7 +168,7 @@ TEST_F(AnimationTest, PlayListCarriesTheRootMotionFromOneAnimationToTheNext)
 		float X;
 	};
 	// B starts where A ended (2 along x); past the list, B is held at its end.
-	const CCase cases[] = {{1.f, 0., 1.f, 1.f}, {2.5f, 2., 0.5f, 2.5f}, {6.f, -3., 3.f, 5.f}};
+	const CCase cases[] = {{1.f, 0., 1.f, 1.f}, {2.5f, 2., 0.5f, 2.5f}, {6.f, 2., 3.f, 5.f}};
 	for (const CCase& c : cases)
 	{
 		a.jumpToFrame(c.T * 30.f);
@@ -203,6 +203,40 @@ TEST_F(AnimationTest, PlayListCarriesTheRootMotionFromOneAnimationToTheNext)
 	viewer.setupInstancesAnimation(1.f);
 	EXPECT_EQ(e.SlotPlaylist.getAnimation(0), e.AnimationSet.getAnimationIdByName("B"));
 	EXPECT_FLOAT_EQ(Viewer->_AnimationSetDlg->longestPlayList(), 3.f);
+}
+
+TEST_F(AnimationTest, PlayListPlaysAnAnimationFromItsFirstKeyWhereverItStarts)
+{
+	CModelInspector& viewer = open();
+	ASSERT_EQ(viewer.addMesh(new VX3D::CMesh, "walker.shape", -1, nullptr, true), 0);
+	CInstanceEntry& e = *viewer.getInstance(0);
+	e.AnimationSet.addAnimation("A", movingAnimation(2.f));
+	// Keys from 1 s to 3 s, as a take cut from the middle of a longer scene.
+	e.AnimationSet.addAnimation("Late", movingAnimation(2.f, 1.f));
+	e.AnimationSet.build();
+	viewer.reinitChannels();
+	CAnimationDlg& a = clock();
+	struct CCase
+	{
+		std::vector<std::string> List;
+		float T;
+		float Local;
+		float X;
+	};
+	// The list's time t into an animation is its first key plus t; past the list, it is held at its
+	// last key.
+	const CCase cases[] = {{{"Late"}, 0.f, 1.f, 0.f},         {{"Late"}, 0.5f, 1.5f, 0.5f},
+	                       {{"Late"}, 1.9f, 2.9f, 1.9f},      {{"Late"}, 2.f, 3.f, 2.f},
+	                       {{"Late"}, 2.2f, 3.f, 2.f},        {{"A", "Late"}, 2.5f, 1.5f, 2.5f},
+	                       {{"Late", "A"}, 2.5f, 0.5f, 2.5f}, {{"A", "Late"}, 9.f, 3.f, 4.f}};
+	for (const CCase& c : cases)
+	{
+		e.Saved.PlayList = c.List;
+		a.jumpToFrame(c.T * 30.f);
+		viewer.setupInstancesAnimation(c.T);
+		EXPECT_FLOAT_EQ(e.SlotPlaylist.getLocalTime(0, c.T, e.AnimationSet), c.Local) << c.List[0] << " " << c.T;
+		EXPECT_NEAR(e.TransformShape->getPos().x, c.X, 1e-4f) << c.List[0] << " " << c.T;
+	}
 }
 
 TEST_F(AnimationTest, SkeletonMovesByTheCharacterScaleAndSoundsFollowThePlayList)

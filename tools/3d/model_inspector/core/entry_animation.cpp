@@ -1,5 +1,6 @@
 // The entries' animation: the per-frame play lists and mixers in both modes, the play-list root
 // motion, the sound animations in play, and loading animations into the entries.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -192,20 +193,12 @@ void CModelInspector::setupInstancesAnimation(float t)
 			acc = end;
 			end = acc + (a->getEndTime() - a->getBeginTime());
 		}
-		uint32 id;
-		double origin;
+		// The slot plays from the animation's first key on at the list's time where it starts (the
+		// play list adds the begin time itself); past the list the last one is held at its end.
 		if (i < k)
-		{
 			accumulateRootMotion(m, a, 0.f, a->getBeginTime() + t - acc, p, r, nullptr, nullptr, false);
-			id = ids[i];
-			origin = double(acc) - double(a->getBeginTime());
-		}
-		else
-		{
-			id = ids[k - 1];
-			origin = double(e->AnimationSet.getAnimation(id)->getEndTime()) - double(t);
-		}
-		e->SlotPlaylist.setTimeOrigin(0, origin);
+		const uint32 id = ids[std::min(i, k - 1)];
+		e->SlotPlaylist.setTimeOrigin(0, double(acc));
 		e->SlotPlaylist.setWrapMode(0, VX3D::CAnimationPlaylist::Clamp);
 		e->SlotPlaylist.setStartWeight(0, 1.f, 0.);
 		e->SlotPlaylist.setEndWeight(0, 1.f, 1.);
