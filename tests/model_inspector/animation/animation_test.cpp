@@ -309,6 +309,31 @@ TEST_F(AnimationTest, AddedAnimationPlaysInSlotZeroOfTheMixer)
 	EXPECT_EQ(viewer.getInstance(1)->AnimationSet.getNumAnimation(), 1u);
 }
 
+TEST_F(AnimationTest, AddedAnimationLongerThanTheRangeWidensItToBePlayedWhole)
+{
+	CModelInspector& viewer = open();
+	viewer.addMesh(new VX3D::CMesh, "m.shape", -1, nullptr, true);
+	CAnimationDlg& a = clock();
+	ASSERT_EQ(a.EndFrame, 100.f);
+	struct CCase
+	{
+		float Length, Begin;
+		float End;
+	};
+	// 5 s is 150 frames; a shorter one keeps the range, however late its keys start.
+	const CCase cases[] = {{5.f, 0.f, 150.f}, {1.f, 0.f, 150.f}, {4.f, 3.f, 150.f}, {6.f, 2.f, 180.f}};
+	for (const CCase& c : cases)
+	{
+		viewer.addAnimation(movingAnimation(c.Length, c.Begin), ("take " + std::to_string(&c - cases)).c_str(), 0);
+		EXPECT_FLOAT_EQ(a.StartFrame, 0.f) << c.Length;
+		EXPECT_FLOAT_EQ(a.EndFrame, c.End) << c.Length;
+		EXPECT_FLOAT_EQ(Viewer->_SlotDlg->Slots[0].RangeEnd, c.End) << c.Length;
+	}
+	// The last frame is one the clock reaches and the current-frame edit takes.
+	ASSERT_TRUE(VXUI::typeText(item(a, 1035), "175"));
+	EXPECT_EQ(a.CurrentFrame, 175);
+}
+
 TEST_F(AnimationTest, SlotWindowClampsAlignsAndDragsItsSetup)
 {
 	CModelInspector& viewer = open();

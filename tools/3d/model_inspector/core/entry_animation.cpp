@@ -413,6 +413,13 @@ void CModelInspector::playAnimation(VX3D::CAnimation* animation, const std::stri
 	for (uint32 s = 1; s < VX3D::CChannelMixer::NumAnimationSlot; ++s)
 		slots[s].Enable = false;
 	refreshAnimationWindows();
+	// The range widens to hold the whole of what the slot plays, as the slot's Set anim makes it, so
+	// that a take longer than the range is played and reached to its end.
+	if (_SlotDlg)
+	{
+		_SlotDlg->Slots[0].extendFrameRange();
+		_SlotDlg->Slots[0].updateScrollBar();
+	}
 	reinitChannels();
 }
 
