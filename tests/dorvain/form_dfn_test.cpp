@@ -331,6 +331,9 @@ TEST_F(DorvainDfn, ReadErrorsFailTheLoad)
 	    {"<ELEMENT Name=\"A\" Type=\"Atom\"/>\n",
 	     "XML Syntax error in block (ELEMENT) line 3, element has not a valid type name attribut \"Type = Atom\"."},
 	    {"<PARENT/>\n", "XML Syntax error in block (PARENT) line 3, aguments Name not found."},
+	    // The element without a name is named, not the root.
+	    {"<ELEMENT Name=\"A\" Type=\"DfnPointer\"/>\n\n<ELEMENT Type=\"DfnPointer\"/>\n",
+	     "XML Syntax error in block (ELEMENT) line 5, aguments Name not found."},
 	    {"<PARENT Name=\"gone.dfn\"/>\n", "Can't load parent DFN file (gone.dfn)."},
 	};
 	for (const auto& c : cases)
