@@ -347,6 +347,19 @@ TEST_F(DorvainDfn, ReadErrorsFailTheLoad)
 		                                      "(bad.dfn): Vyx::Dorvain (CFormDfn::read) in form DFN (bad.dfn) : ") +
 		                              c.Message);
 	}
+	// Past 65535 lines the reports still give the real line.
+	std::string lines;
+	for (int i = 0; i < 70000; ++i)
+		lines += "<!-- a line -->\n";
+	writeSheet("bad.dfn",
+	           "<?xml version=\"1.0\"?>\n<DFN>\n" + lines + "  <ELEMENT Name=\"A\" Type=\"Type\"/>\n</DFN>\n");
+	{
+		VXTEST::CDorvainReports log;
+		EXPECT_EQ(Loader.loadFormDfn("bad.dfn"), nullptr);
+		ASSERT_FALSE(log.reports().empty());
+		EXPECT_NE(log.reports().back().find("(ELEMENT) line 70003, no filename found"), std::string::npos)
+		    << log.reports().back();
+	}
 	// Truncated and corrupted files.
 	for (const char* content :
 	     {"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"A\" Ty", "<?xml version=\"1.0\"?>\n<DFN>\x01</DFX>"})
