@@ -1,10 +1,14 @@
 // Elements of a form's tree.
 #include "vyx/dorvain/form_elm.h"
 
+#include <algorithm>
 #include <map>
 
 #include <cstdlib>
 #include <cstring>
+
+#include <libxml/chvalid.h>
+#include <libxml/xmlstring.h>
 
 #include "dorvain_private.h"
 #include "vyx/dorvain/form.h"
@@ -759,8 +763,40 @@ bool CFormElm::getValueByName(std::string& result, const char* name, TEvalMode e
 	                          where, round, name);
 }
 
+namespace
+{
+
+// UTF-8 text of the characters an XML file can hold: a value holding anything else would be
+// written into a form that no longer reads.
+bool isXmlText(const char* text)
+{
+	const unsigned char* cursor = reinterpret_cast<const unsigned char*>(text);
+	size_t left = strlen(text);
+	while (left > 0)
+	{
+		int length = int(std::min<size_t>(left, 4));
+		int c = xmlGetUTF8Char(cursor, &length);
+		if (c < 0 || length <= 0 || !xmlIsCharQ(c))
+			return false;
+		cursor += length;
+		left -= size_t(length);
+	}
+	return true;
+}
+
+} // namespace
+
 bool CFormElm::setValueByName(const char* value, const char* name, bool* created)
 {
+	if (value && !isXmlText(value))
+	{
+		warning(false, "setValueByName",
+		        "Can't set the node (%s): its value is not UTF-8 text of characters a form file can hold.",
+		        name ? name : "");
+		if (created)
+			*created = false;
+		return false;
+	}
 	const CFormDfn* parentDfn;
 	uint32 indexDfn;
 	const CFormDfn* nodeDfn;

@@ -221,6 +221,44 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 	EXPECT_FALSE(Form->Root.arrayDeleteNodeByName("Items[0]", &pd, index, &nd, &nt, &node, type, array, true, 6));
 }
 
+TEST_F(DorvainPath, ValuesAFormFileCannotHoldAreRefused)
+{
+	UFormElm& root = Form->Root;
+	// Kept: any character XML holds, line ends and tabs too.
+	const std::string kept[] = {"Zo\xc3\xab \xe6\x97\xa5\xf0\x9f\x8e\xb5", "tab\there", "two\r\nlines\n",
+	                            "a < b & \"c\""};
+	for (size_t i = 0; i < 4; ++i)
+		ASSERT_TRUE(root.setValueByName(kept[i].c_str(), ("List[" + std::to_string(i) + "]").c_str()));
+	// Refused, and nothing made for them: a control character, bytes that are not UTF-8, a surrogate.
+	for (const char* value : {"a\x01b", "Zo\xeb", "\xed\xa0\x80", "\xc3", "\xef\xbf\xbe"})
+	{
+		CDorvainReports log;
+		bool created = true;
+		EXPECT_FALSE(root.setValueByName(value, "Sub.Inner.Deep", &created));
+		EXPECT_FALSE(created);
+		ASSERT_EQ(log.reports().size(), 1u);
+		EXPECT_EQ(log.reports()[0], "Vyx::Dorvain (CFormElmStruct::setValueByName) on node () in form (a.creature) : "
+		                            "Can't set the node (Sub.Inner.Deep): its value is not UTF-8 text of characters a "
+		                            "form file can hold.");
+	}
+	CWalk sub;
+	ASSERT_TRUE(find("Sub", sub));
+	EXPECT_EQ(sub.Node, nullptr);
+
+	// The form written reads back with every value.
+	VXTEST::CXmlDoc doc;
+	Form->write(doc.Doc, "b.creature");
+	doc.save("b.creature");
+	CSmartPtr<CForm> back = Loader.loadForm("b.creature");
+	ASSERT_TRUE(back);
+	for (size_t i = 0; i < 4; ++i)
+	{
+		std::string value;
+		EXPECT_TRUE(back->Root.getValueByName(value, ("List[" + std::to_string(i) + "]").c_str(), UFormElm::EvalRaw));
+		EXPECT_EQ(value, kept[i]);
+	}
+}
+
 TEST_F(DorvainPath, DeletionRemovesEmptiedAncestors)
 {
 	UFormElm& root = Form->Root;
