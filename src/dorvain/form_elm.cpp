@@ -1285,14 +1285,19 @@ void CFormElmArray::getFormName(std::string& result, const CFormElm* child) cons
 		Parent->getFormName(result, this);
 	if (child)
 	{
-		for (size_t i = 0; i < Elements.size(); ++i)
+		const size_t count = Elements.size();
+		for (size_t n = 0; n < count; ++n)
+		{
+			const size_t i = (_NamedItem + n) % count;
 			if (Elements[i].Element == child)
 			{
+				_NamedItem = i;
 				char step[32];
 				snprintf(step, sizeof(step), "[%d]", int(i));
 				result += step;
 				return;
 			}
+		}
 		warning(false, "getFormName", "Child node not found.");
 	}
 }

@@ -282,6 +282,10 @@ public:
 
 private:
 	bool checkArrayValue(uint32 index, bool structFirst) const;
+
+	// Where the last item named was found: the items are mostly named in order, so the next
+	// search starts there instead of at the first item.
+	mutable size_t _NamedItem = 0;
 };
 
 class CFormElmAtom : public CFormElm
