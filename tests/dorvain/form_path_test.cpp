@@ -323,6 +323,9 @@ TEST_F(DorvainPath, TemplatesThroughPaths)
 	    {"Ref", "{$z3\"Name\"*2}", "014"},
 	    {"Ref", "{\"#Name\"}/{\"#Sub.Inner.Deep\"}", "1/1"},
 	    {"Sub.Gain", "$filename", "0.000000"},
+	    // A result that six decimals would lose keeps its digits.
+	    {"Sub.Gain", "0.0000001", "1e-07"},
+	    {"Sub.Gain", "1/3", "0.33333333"},
 	};
 	for (const Case& c : cases)
 	{
