@@ -1178,6 +1178,9 @@ void CFormElmVirtualStruct::read(xmlNodePtr node, CFormLoader& loader, CForm* fo
 	if (!getProp(node, "DfnName", DfnName))
 		warning(true, "read", "XML Syntax error in virtual struct in block line %d, should have a DfnName property.",
 		        nodeLine(node));
+	// Not given its definition yet: written so when a walk made it, it reads back so.
+	if (DfnName.empty())
+		return build(nullptr);
 	CFormDfn* dfn = loader.loadFormDfn(DfnName.c_str());
 	if (!dfn)
 		warning(true, "read", "Can't find DFN filename (%s).", DfnName.c_str());
