@@ -1076,6 +1076,16 @@ void CFormElmStruct::read(xmlNodePtr node, CFormLoader& loader, const CFormDfn* 
 		return;
 	std::vector<const CFormDfn*> chain;
 	dfnChain(dfn, chain);
+	// The child elements of each name, in document order: one pass over the children, however
+	// many entries the definitions have.
+	std::map<std::string, std::vector<xmlNodePtr>> named;
+	for (xmlNodePtr child = node->children; child; child = child->next)
+	{
+		std::string childName;
+		if (child->type == XML_ELEMENT_NODE && getProp(child, "Name", childName))
+			named[childName].push_back(child);
+	}
+	const std::vector<xmlNodePtr> none;
 	uint32 k = 0;
 	for (const CFormDfn* d : chain)
 	{
@@ -1083,13 +1093,9 @@ void CFormElmStruct::read(xmlNodePtr node, CFormLoader& loader, const CFormDfn* 
 		{
 			const CFormDfn::CEntry& entry = d->Entries[e];
 			xmlNodePtr fit = nullptr;
-			for (xmlNodePtr child = node->children; child; child = child->next)
+			auto candidates = named.find(entry.getName());
+			for (xmlNodePtr child : candidates == named.end() ? none : candidates->second)
 			{
-				if (child->type != XML_ELEMENT_NODE)
-					continue;
-				std::string childName;
-				if (!getProp(child, "Name", childName) || childName != entry.getName())
-					continue;
 				bool known = true, fits = false;
 				if (isElement(child, "ATOM"))
 					fits = entry.getType() == UFormDfn::EntryType && !entry.getArrayFlag();
