@@ -250,6 +250,33 @@ CFormElm* newItem(CForm* form, CFormElm* parent, const CFormDfn* ownerDfn, uint3
 	return nullptr;
 }
 
+// A path for a report: a long one is given by its end, where the walk stopped, so that the
+// reason still fits in the log's line of 255 characters.
+std::string pathEnd(const std::string& path)
+{
+	const size_t kept = 32;
+	return path.size() <= kept ? path : "..." + path.substr(path.size() - kept);
+}
+
+// How deep an element lies below its form's root, counted no further than past the bound.
+uint32 elementDepth(const CFormElm* element)
+{
+	uint32 depth = 0;
+	for (const CFormElm* e = element; e && e->Parent && depth <= CFormElm::MaxElementDepth; e = e->Parent)
+		++depth;
+	return depth;
+}
+
+// False, with the error, when a child of parent would lie deeper than a form file holds.
+bool childFits(const CFormElm* parent, const std::string& token, char* error, size_t size)
+{
+	if (elementDepth(parent) < CFormElm::MaxElementDepth)
+		return true;
+	formatToBuffer(error, size, "Can't create the node (%s): a form file holds elements at most %u deep.",
+	               token.c_str(), CFormElm::MaxElementDepth);
+	return false;
+}
+
 enum TToken
 {
 	TokenEnd,
@@ -486,6 +513,8 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 							CFormElm* child = st->Elements[k].Element;
 							if (!child && action == CreateNode)
 							{
+								if (!childFits(st, token, error, sizeof(error)))
+									break;
 								if (array)
 									child = new CFormElmArray(form, *nodeDfn, *nodeType, st, dfn, e);
 								else if (type == UFormDfn::EntryVirtualDfn)
@@ -563,6 +592,8 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 						formatToBuffer(error, sizeof(error), "Can't create items in an array of virtual structs.");
 						break;
 					}
+					if (!childFits(arr, token, error, sizeof(error)))
+						break;
 					arr->Elements.resize(uint32(arrayIndex) + 1);
 					for (uint32 i = size; i < arr->Elements.size(); ++i)
 						arr->Elements[i].Element = newItem(form, arr, *parentDfn, indexDfn, type, *nodeDfn);
@@ -591,6 +622,8 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 						formatToBuffer(error, sizeof(error), "Can't create items in an array of virtual structs.");
 						break;
 					}
+					if (!childFits(arr, token, error, sizeof(error)))
+						break;
 					item = newItem(form, arr, *parentDfn, indexDfn, type, *nodeDfn);
 					arr->Elements[uint32(arrayIndex)].Element = item;
 					created = true;
@@ -729,8 +762,8 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 
 	if (!ok && verbose)
 		VXDORVAIN::warning(false, "(CFormElm::%s) on node (%s) in form (%s) : Getting the node (%s) : %s",
-		                   "getInternalNodeByName", consumed.c_str(), form ? form->getFilename().c_str() : "", name,
-		                   error);
+		                   "getInternalNodeByName", pathEnd(consumed).c_str(), form ? form->getFilename().c_str() : "",
+		                   pathEnd(name).c_str(), error);
 	return ok;
 }
 

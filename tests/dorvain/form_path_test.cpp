@@ -221,6 +221,61 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 	EXPECT_FALSE(Form->Root.arrayDeleteNodeByName("Items[0]", &pd, index, &nd, &nt, &node, type, array, true, 6));
 }
 
+TEST_F(DorvainPath, CreationStopsAtTheDepthAFormFileHolds)
+{
+	writeSheet("node.dfn", std::string(Xml) + "<DFN>\n" + elm("V", "Type", "int.typ") + elm("C", "Dfn", "node.dfn") +
+	                           elm("L", "Dfn", "node.dfn", "Array=\"true\"") + "</DFN>\n");
+	writeSheet("a.node", std::string(Xml) + "<FORM><STRUCT/></FORM>\n");
+	CSmartPtr<CForm> form = Loader.loadForm("a.node");
+	ASSERT_TRUE(form);
+	const auto path = [](uint32 levels, const char* step)
+	{
+		std::string text;
+		for (uint32 i = 0; i < levels; ++i)
+			text += step;
+		return text + "V";
+	};
+	// The deepest that is written and reads back, in structs and through arrays.
+	ASSERT_TRUE(form->Root.setValueByName("1", path(CFormElm::MaxElementDepth - 1, "C.").c_str()));
+	ASSERT_TRUE(form->Root.setValueByName("2", path((CFormElm::MaxElementDepth - 1) / 2, "L[0].").c_str()));
+	VXTEST::CXmlDoc doc;
+	form->write(doc.Doc, "b.node");
+	doc.save("b.node");
+	CSmartPtr<CForm> back = Loader.loadForm("b.node");
+	ASSERT_TRUE(back);
+	sint32 n = 0;
+	EXPECT_TRUE(back->Root.getValueByName(n, path(CFormElm::MaxElementDepth - 1, "C.").c_str()));
+	EXPECT_EQ(n, 1);
+	EXPECT_TRUE(back->Root.getValueByName(n, path((CFormElm::MaxElementDepth - 1) / 2, "L[0].").c_str()));
+	EXPECT_EQ(n, 2);
+
+	// Deeper is refused, also a path deep enough to run out of stack, and nothing more is written.
+	for (const std::string& deep : {path(CFormElm::MaxElementDepth, "C."), path(1000000, "C.")})
+	{
+		CDorvainReports log;
+		bool created = true;
+		EXPECT_FALSE(back->Root.setValueByName("3", deep.c_str(), &created));
+		EXPECT_FALSE(created);
+		ASSERT_FALSE(log.reports().empty());
+		EXPECT_NE(log.reports()[0].find(") : Can't create the node ("), std::string::npos) << log.reports()[0];
+		EXPECT_NE(log.reports()[0].find("): a form file holds elements at most 255 deep."), std::string::npos);
+	}
+	VXTEST::CXmlDoc again;
+	back->write(again.Doc, "b.node");
+	EXPECT_EQ(again.text(), doc.text());
+	// Through arrays: what the walk made down to the bound is kept, and still reads back.
+	{
+		CDorvainReports log;
+		EXPECT_FALSE(back->Root.setValueByName("3", path(1000000, "L[1].").c_str()));
+		ASSERT_FALSE(log.reports().empty());
+		EXPECT_NE(log.reports()[0].find("a form file holds elements at most 255 deep."), std::string::npos);
+	}
+	VXTEST::CXmlDoc arrays;
+	back->write(arrays.Doc, "c.node");
+	arrays.save("c.node");
+	EXPECT_TRUE(Loader.loadForm("c.node"));
+}
+
 TEST_F(DorvainPath, ValuesAFormFileCannotHoldAreRefused)
 {
 	UFormElm& root = Form->Root;

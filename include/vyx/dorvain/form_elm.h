@@ -146,6 +146,10 @@ public:
 
 	// Most items an array may be grown to by index.
 	static const uint32 MaxArrayGrowth = 1u << 20;
+	// The deepest element below a form's root that a walk creates: the deepest a form file
+	// holds and reads back (its reader stops past 256 nested elements, FORM and the root
+	// included), and well within the stack of the recursive walks over the tree.
+	static const uint32 MaxElementDepth = 255;
 
 	// The walk from this element: owner definition, entry index, node definition, node type,
 	// node, entry kind and array flag of what the path names.
