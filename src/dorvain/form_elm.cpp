@@ -133,7 +133,8 @@ bool CFormElm::getValue(std::string&, TEvalMode) const
 	    const                                                                                                          \
 	{                                                                                                                  \
 		std::string text;                                                                                              \
-		return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());               \
+		return getValueByName(text, name, evaluate, where, round) &&                                                   \
+		       convertValueOf(result, text.c_str(), name ? name : "");                                                 \
 	}                                                                                                                  \
 	bool CFormElm::setValueByName(T value, const char* name, bool* created)                                            \
 	{                                                                                                                  \
@@ -918,11 +919,22 @@ bool CFormElm::arrayDeleteNodeByName(const char* name, const CFormDfn** parentDf
 	return true;
 }
 
+template <class T> bool CFormElm::convertValueOf(T& result, const char* value, const char* name) const
+{
+	return convertText(result, value,
+	                   [this, name](const char* message)
+	                   {
+		                   if (name)
+			                   warning(false, "convertValue", "The node (%s): %s", name, message);
+		                   else
+			                   warning(false, "convertValue", "%s", message);
+	                   });
+}
+
 #define VX_CONVERT_MEMBER(T)                                                                                           \
 	bool CFormElm::convertValue(T& result, const char* value) const                                                    \
 	{                                                                                                                  \
-		return convertText(result, value,                                                                              \
-		                   [this](const char* message) { warning(false, "convertValue", "%s", message); });            \
+		return convertValueOf(result, value, nullptr);                                                                 \
 	}
 
 VX_CONVERT_MEMBER(sint8)

@@ -276,6 +276,25 @@ TEST_F(DorvainPath, CreationStopsAtTheDepthAFormFileHolds)
 	EXPECT_TRUE(Loader.loadForm("c.node"));
 }
 
+TEST_F(DorvainPath, AValueThatDoesNotConvertIsReportedWithItsNode)
+{
+	UFormElm& root = Form->Root;
+	ASSERT_TRUE(root.setValueByName("yes", "Sub.Inner.Deep"));
+	ASSERT_TRUE(root.setValueByName("red", "Tint"));
+	CDorvainReports log;
+	bool flag = false;
+	EXPECT_FALSE(root.getValueByName(flag, "Sub.Inner.Deep", UFormElm::EvalRaw));
+	VXMISC::CRGBA colour;
+	EXPECT_FALSE(root.getValueByName(colour, ".Tint"));
+	std::vector<std::string> expected = {
+	    "Vyx::Dorvain (CFormElmStruct::convertValue) on node () in form (a.creature) : The node (Sub.Inner.Deep): "
+	    "Can't convert the string \"yes\" in boolean.",
+	    "Vyx::Dorvain (CFormElmStruct::convertValue) on node () in form (a.creature) : The node (.Tint): Can't convert "
+	    "the string \"red\" in RGB color.",
+	};
+	EXPECT_EQ(log.reports(), expected);
+}
+
 TEST_F(DorvainPath, ValuesAFormFileCannotHoldAreRefused)
 {
 	UFormElm& root = Form->Root;

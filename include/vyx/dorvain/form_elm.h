@@ -174,6 +174,8 @@ public:
 	bool convertValue(double& result, const char* value) const;
 	bool convertValue(bool& result, const char* value) const;
 	bool convertValue(VXMISC::CRGBA& result, const char* value) const;
+	// The same for the value of the node at a path, which the report names.
+	template <class T> bool convertValueOf(T& result, const char* value, const char* name) const;
 
 	// The element's path from its root (null child), or its parent's path and the child's step.
 	virtual void getFormName(std::string& result, const CFormElm* child = nullptr) const = 0;
