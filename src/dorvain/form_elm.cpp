@@ -251,6 +251,19 @@ CFormElm* newItem(CForm* form, CFormElm* parent, const CFormDfn* ownerDfn, uint3
 	return nullptr;
 }
 
+// The elements one new item of an array makes: an atom, or a struct and its members.
+uint32 itemElements(UFormDfn::TEntryType type, const CFormDfn* dfn)
+{
+	if (type != UFormDfn::EntryDfn || !dfn)
+		return 1;
+	std::vector<const CFormDfn*> chain;
+	dfnChain(dfn, chain);
+	size_t count = 1;
+	for (const CFormDfn* d : chain)
+		count += d->Entries.size();
+	return uint32(std::min<size_t>(count, CFormElm::MaxArrayGrowth));
+}
+
 // A path for a report: a long one is given by its end, where the walk stopped, so that the
 // reason still fits in the log's line of 255 characters.
 std::string pathEnd(const std::string& path)
@@ -582,10 +595,11 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 						formatToBuffer(error, sizeof(error), "Out of array bounds (%d >= %d).", arrayIndex, int(size));
 						break;
 					}
-					if (uint32(arrayIndex) >= MaxArrayGrowth)
+					const uint32 maxItems = MaxArrayGrowth / itemElements(type, *nodeDfn);
+					if (uint32(arrayIndex) >= maxItems)
 					{
 						formatToBuffer(error, sizeof(error), "Array index (%d) is too large, at most %u items.",
-						               arrayIndex, MaxArrayGrowth);
+						               arrayIndex, maxItems);
 						break;
 					}
 					if (type == UFormDfn::EntryVirtualDfn)

@@ -169,6 +169,12 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 		CWalk big;
 		EXPECT_FALSE(create("List[2000000000]", big));
 		EXPECT_EQ(listSize(), 3u);
+		// Struct items count their members too: three elements each here.
+		CWalk wide;
+		EXPECT_FALSE(create("Items[400000]", wide));
+		EXPECT_NE(log.reports().back().find("Array index (400000) is too large, at most 349525 items."),
+		          std::string::npos)
+		    << log.reports().back();
 		CWalk v;
 		EXPECT_FALSE(create("Anys[0]", v));
 		ASSERT_FALSE(log.reports().empty());

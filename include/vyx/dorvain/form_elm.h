@@ -144,7 +144,8 @@ public:
 	                           const CType** nodeType, CFormElm** node, UFormDfn::TEntryType& type, bool& array,
 	                           bool verbose, uint32 arrayIndex);
 
-	// Most items an array may be grown to by index.
+	// Most elements an array grown by index may hold: its items, with the members of struct
+	// items counted too (an array of atoms grows to this many items).
 	static const uint32 MaxArrayGrowth = 1u << 20;
 	// The deepest element below a form's root that a walk creates: the deepest a form file
 	// holds and reads back (its reader stops past 256 nested elements, FORM and the root
