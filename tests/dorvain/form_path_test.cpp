@@ -199,11 +199,21 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 		CDorvainReports log;
 		EXPECT_FALSE(root.setValueByName("1", "Sub"));
 		EXPECT_FALSE(root.getValueByName(text, "List"));
+		// A value that does not convert is reported with its node.
+		ASSERT_TRUE(root.setValueByName("yes", "Sub.Inner.Deep"));
+		ASSERT_TRUE(root.setValueByName("red", "Tint"));
+		bool flag = false;
+		EXPECT_FALSE(root.getValueByName(flag, "Sub.Inner.Deep", UFormElm::EvalRaw));
+		EXPECT_FALSE(root.getValueByName(colour, ".Tint"));
 		std::vector<std::string> expected = {
 		    "Vyx::Dorvain (CFormElmStruct::setValueByName) on node () in form (a.creature) : The node (Sub) is not an "
 		    "atom element. Can't set the value.",
 		    "Vyx::Dorvain (CFormElmStruct::getValueByName) on node () in form (a.creature) : The node (List) is not an "
 		    "atom element. Can't return a value.",
+		    "Vyx::Dorvain (CFormElmStruct::convertValue) on node () in form (a.creature) : The node (Sub.Inner.Deep): "
+		    "Can't convert the string \"yes\" in boolean.",
+		    "Vyx::Dorvain (CFormElmStruct::convertValue) on node () in form (a.creature) : The node (.Tint): Can't "
+		    "convert the string \"red\" in RGB color.",
 		};
 		EXPECT_EQ(log.reports(), expected);
 	}
@@ -280,25 +290,6 @@ TEST_F(DorvainPath, CreationStopsAtTheDepthAFormFileHolds)
 	back->write(arrays.Doc, "c.node");
 	arrays.save("c.node");
 	EXPECT_TRUE(Loader.loadForm("c.node"));
-}
-
-TEST_F(DorvainPath, AValueThatDoesNotConvertIsReportedWithItsNode)
-{
-	UFormElm& root = Form->Root;
-	ASSERT_TRUE(root.setValueByName("yes", "Sub.Inner.Deep"));
-	ASSERT_TRUE(root.setValueByName("red", "Tint"));
-	CDorvainReports log;
-	bool flag = false;
-	EXPECT_FALSE(root.getValueByName(flag, "Sub.Inner.Deep", UFormElm::EvalRaw));
-	VXMISC::CRGBA colour;
-	EXPECT_FALSE(root.getValueByName(colour, ".Tint"));
-	std::vector<std::string> expected = {
-	    "Vyx::Dorvain (CFormElmStruct::convertValue) on node () in form (a.creature) : The node (Sub.Inner.Deep): "
-	    "Can't convert the string \"yes\" in boolean.",
-	    "Vyx::Dorvain (CFormElmStruct::convertValue) on node () in form (a.creature) : The node (.Tint): Can't convert "
-	    "the string \"red\" in RGB color.",
-	};
-	EXPECT_EQ(log.reports(), expected);
 }
 
 TEST_F(DorvainPath, ValuesAFormFileCannotHoldAreRefused)
