@@ -3,6 +3,7 @@
 
 #include <libxml/xmlmemory.h>
 
+#include "vyx/misc/i_xml.h"
 #include "vyx/misc/number_text.h"
 
 namespace VXDORVAIN
@@ -23,7 +24,7 @@ void formatMessage(char* buffer, const char* format, va_list args)
 
 int nodeLine(const xmlNode* node)
 {
-	return node ? int(xmlGetLineNo(node)) : 0;
+	return VXMISC::CIXml::getLineNumber(node);
 }
 
 bool getProp(const xmlNode* node, const char* name, std::string& result)

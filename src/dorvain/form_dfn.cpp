@@ -148,8 +148,8 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader& loader, const std::string& fil
 		CEntry& entry = Entries[index];
 		std::string name;
 		if (!getProp(child, "Name", name))
-			warning(true, "read", "XML Syntax error in block (%s) line %d, aguments Name not found.", nodeName(root),
-			        nodeLine(root));
+			warning(true, "read", "XML Syntax error in block (%s) line %d, aguments Name not found.", nodeName(child),
+			        nodeLine(child));
 		entry.Name = name;
 		entry.Type = nullptr;
 		entry.setDfnPtr(nullptr);

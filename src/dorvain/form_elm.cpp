@@ -1,10 +1,14 @@
 // Elements of a form's tree.
 #include "vyx/dorvain/form_elm.h"
 
+#include <algorithm>
 #include <map>
 
 #include <cstdlib>
 #include <cstring>
+
+#include <libxml/chvalid.h>
+#include <libxml/xmlstring.h>
 
 #include "dorvain_private.h"
 #include "vyx/dorvain/form.h"
@@ -129,7 +133,8 @@ bool CFormElm::getValue(std::string&, TEvalMode) const
 	    const                                                                                                          \
 	{                                                                                                                  \
 		std::string text;                                                                                              \
-		return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());               \
+		return getValueByName(text, name, evaluate, where, round) &&                                                   \
+		       convertValueOf(result, text.c_str(), name ? name : "");                                                 \
 	}                                                                                                                  \
 	bool CFormElm::setValueByName(T value, const char* name, bool* created)                                            \
 	{                                                                                                                  \
@@ -244,6 +249,46 @@ CFormElm* newItem(CForm* form, CFormElm* parent, const CFormDfn* ownerDfn, uint3
 		return item;
 	}
 	return nullptr;
+}
+
+// The elements one new item of an array makes: an atom, or a struct and its members.
+uint32 itemElements(UFormDfn::TEntryType type, const CFormDfn* dfn)
+{
+	if (type != UFormDfn::EntryDfn || !dfn)
+		return 1;
+	std::vector<const CFormDfn*> chain;
+	dfnChain(dfn, chain);
+	size_t count = 1;
+	for (const CFormDfn* d : chain)
+		count += d->Entries.size();
+	return uint32(std::min<size_t>(count, CFormElm::MaxArrayGrowth));
+}
+
+// A path for a report: a long one is given by its end, where the walk stopped, so that the
+// reason still fits in the log's line of 255 characters.
+std::string pathEnd(const std::string& path)
+{
+	const size_t kept = 32;
+	return path.size() <= kept ? path : "..." + path.substr(path.size() - kept);
+}
+
+// How deep an element lies below its form's root, counted no further than past the bound.
+uint32 elementDepth(const CFormElm* element)
+{
+	uint32 depth = 0;
+	for (const CFormElm* e = element; e && e->Parent && depth <= CFormElm::MaxElementDepth; e = e->Parent)
+		++depth;
+	return depth;
+}
+
+// False, with the error, when a child of parent would lie deeper than a form file holds.
+bool childFits(const CFormElm* parent, const std::string& token, char* error, size_t size)
+{
+	if (elementDepth(parent) < CFormElm::MaxElementDepth)
+		return true;
+	formatToBuffer(error, size, "Can't create the node (%s): a form file holds elements at most %u deep.",
+	               token.c_str(), CFormElm::MaxElementDepth);
+	return false;
 }
 
 enum TToken
@@ -482,6 +527,8 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 							CFormElm* child = st->Elements[k].Element;
 							if (!child && action == CreateNode)
 							{
+								if (!childFits(st, token, error, sizeof(error)))
+									break;
 								if (array)
 									child = new CFormElmArray(form, *nodeDfn, *nodeType, st, dfn, e);
 								else if (type == UFormDfn::EntryVirtualDfn)
@@ -548,10 +595,11 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 						formatToBuffer(error, sizeof(error), "Out of array bounds (%d >= %d).", arrayIndex, int(size));
 						break;
 					}
-					if (uint32(arrayIndex) >= MaxArrayGrowth)
+					const uint32 maxItems = MaxArrayGrowth / itemElements(type, *nodeDfn);
+					if (uint32(arrayIndex) >= maxItems)
 					{
 						formatToBuffer(error, sizeof(error), "Array index (%d) is too large, at most %u items.",
-						               arrayIndex, MaxArrayGrowth);
+						               arrayIndex, maxItems);
 						break;
 					}
 					if (type == UFormDfn::EntryVirtualDfn)
@@ -559,6 +607,8 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 						formatToBuffer(error, sizeof(error), "Can't create items in an array of virtual structs.");
 						break;
 					}
+					if (!childFits(arr, token, error, sizeof(error)))
+						break;
 					arr->Elements.resize(uint32(arrayIndex) + 1);
 					for (uint32 i = size; i < arr->Elements.size(); ++i)
 						arr->Elements[i].Element = newItem(form, arr, *parentDfn, indexDfn, type, *nodeDfn);
@@ -587,6 +637,8 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 						formatToBuffer(error, sizeof(error), "Can't create items in an array of virtual structs.");
 						break;
 					}
+					if (!childFits(arr, token, error, sizeof(error)))
+						break;
 					item = newItem(form, arr, *parentDfn, indexDfn, type, *nodeDfn);
 					arr->Elements[uint32(arrayIndex)].Element = item;
 					created = true;
@@ -725,8 +777,8 @@ bool CFormElm::getInternalNodeByName(CForm* form, const char* name, const CFormD
 
 	if (!ok && verbose)
 		VXDORVAIN::warning(false, "(CFormElm::%s) on node (%s) in form (%s) : Getting the node (%s) : %s",
-		                   "getInternalNodeByName", consumed.c_str(), form ? form->getFilename().c_str() : "", name,
-		                   error);
+		                   "getInternalNodeByName", pathEnd(consumed).c_str(), form ? form->getFilename().c_str() : "",
+		                   pathEnd(name).c_str(), error);
 	return ok;
 }
 
@@ -759,8 +811,40 @@ bool CFormElm::getValueByName(std::string& result, const char* name, TEvalMode e
 	                          where, round, name);
 }
 
+namespace
+{
+
+// UTF-8 text of the characters an XML file can hold: a value holding anything else would be
+// written into a form that no longer reads.
+bool isXmlText(const char* text)
+{
+	const unsigned char* cursor = reinterpret_cast<const unsigned char*>(text);
+	size_t left = strlen(text);
+	while (left > 0)
+	{
+		int length = int(std::min<size_t>(left, 4));
+		int c = xmlGetUTF8Char(cursor, &length);
+		if (c < 0 || length <= 0 || !xmlIsCharQ(c))
+			return false;
+		cursor += length;
+		left -= size_t(length);
+	}
+	return true;
+}
+
+} // namespace
+
 bool CFormElm::setValueByName(const char* value, const char* name, bool* created)
 {
+	if (value && !isXmlText(value))
+	{
+		warning(false, "setValueByName",
+		        "Can't set the node (%s): its value is not UTF-8 text of characters a form file can hold.",
+		        name ? name : "");
+		if (created)
+			*created = false;
+		return false;
+	}
 	const CFormDfn* parentDfn;
 	uint32 indexDfn;
 	const CFormDfn* nodeDfn;
@@ -849,11 +933,22 @@ bool CFormElm::arrayDeleteNodeByName(const char* name, const CFormDfn** parentDf
 	return true;
 }
 
+template <class T> bool CFormElm::convertValueOf(T& result, const char* value, const char* name) const
+{
+	return convertText(result, value,
+	                   [this, name](const char* message)
+	                   {
+		                   if (name)
+			                   warning(false, "convertValue", "The node (%s): %s", name, message);
+		                   else
+			                   warning(false, "convertValue", "%s", message);
+	                   });
+}
+
 #define VX_CONVERT_MEMBER(T)                                                                                           \
 	bool CFormElm::convertValue(T& result, const char* value) const                                                    \
 	{                                                                                                                  \
-		return convertText(result, value,                                                                              \
-		                   [this](const char* message) { warning(false, "convertValue", "%s", message); });            \
+		return convertValueOf(result, value, nullptr);                                                                 \
 	}
 
 VX_CONVERT_MEMBER(sint8)
@@ -1040,6 +1135,16 @@ void CFormElmStruct::read(xmlNodePtr node, CFormLoader& loader, const CFormDfn* 
 		return;
 	std::vector<const CFormDfn*> chain;
 	dfnChain(dfn, chain);
+	// The child elements of each name, in document order: one pass over the children, however
+	// many entries the definitions have.
+	std::map<std::string, std::vector<xmlNodePtr>> named;
+	for (xmlNodePtr child = node->children; child; child = child->next)
+	{
+		std::string childName;
+		if (child->type == XML_ELEMENT_NODE && getProp(child, "Name", childName))
+			named[childName].push_back(child);
+	}
+	const std::vector<xmlNodePtr> none;
 	uint32 k = 0;
 	for (const CFormDfn* d : chain)
 	{
@@ -1047,13 +1152,9 @@ void CFormElmStruct::read(xmlNodePtr node, CFormLoader& loader, const CFormDfn* 
 		{
 			const CFormDfn::CEntry& entry = d->Entries[e];
 			xmlNodePtr fit = nullptr;
-			for (xmlNodePtr child = node->children; child; child = child->next)
+			auto candidates = named.find(entry.getName());
+			for (xmlNodePtr child : candidates == named.end() ? none : candidates->second)
 			{
-				if (child->type != XML_ELEMENT_NODE)
-					continue;
-				std::string childName;
-				if (!getProp(child, "Name", childName) || childName != entry.getName())
-					continue;
 				bool known = true, fits = false;
 				if (isElement(child, "ATOM"))
 					fits = entry.getType() == UFormDfn::EntryType && !entry.getArrayFlag();
@@ -1142,6 +1243,9 @@ void CFormElmVirtualStruct::read(xmlNodePtr node, CFormLoader& loader, CForm* fo
 	if (!getProp(node, "DfnName", DfnName))
 		warning(true, "read", "XML Syntax error in virtual struct in block line %d, should have a DfnName property.",
 		        nodeLine(node));
+	// Not given its definition yet: written so when a walk made it, it reads back so.
+	if (DfnName.empty())
+		return build(nullptr);
 	CFormDfn* dfn = loader.loadFormDfn(DfnName.c_str());
 	if (!dfn)
 		warning(true, "read", "Can't find DFN filename (%s).", DfnName.c_str());
@@ -1249,14 +1353,19 @@ void CFormElmArray::getFormName(std::string& result, const CFormElm* child) cons
 		Parent->getFormName(result, this);
 	if (child)
 	{
-		for (size_t i = 0; i < Elements.size(); ++i)
+		const size_t count = Elements.size();
+		for (size_t n = 0; n < count; ++n)
+		{
+			const size_t i = (_NamedItem + n) % count;
 			if (Elements[i].Element == child)
 			{
+				_NamedItem = i;
 				char step[32];
 				snprintf(step, sizeof(step), "[%d]", int(i));
 				result += step;
 				return;
 			}
+		}
 		warning(false, "getFormName", "Child node not found.");
 	}
 }

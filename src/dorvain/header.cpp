@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <libxml/xmlmemory.h>
+
 #include "dorvain_private.h"
 #include "vyx/dorvain/form_warning.h"
 #include "vyx/misc/i_xml.h"
@@ -21,16 +23,17 @@ const xmlChar* X(const char* text)
 	return reinterpret_cast<const xmlChar*>(text);
 }
 
-// Text of the first text child of the first child element of that name; empty when none.
+// The whole text of the first child element of that name (its text and CDATA, around any XML
+// comment); empty when none.
 std::string childText(xmlNodePtr root, const char* name)
 {
 	xmlNodePtr element = CIXml::getFirstChildNode(root, name);
 	if (!element)
 		return std::string();
-	xmlNodePtr text = CIXml::getFirstChildNode(element, XML_TEXT_NODE);
-	if (!text || !text->content)
-		return std::string();
-	return reinterpret_cast<const char*>(text->content);
+	xmlChar* content = xmlNodeGetContent(element);
+	std::string text = content ? reinterpret_cast<const char*>(content) : "";
+	xmlFree(content);
+	return text;
 }
 } // namespace
 

@@ -74,6 +74,26 @@ std::string format(const char* fmt, ...)
 	return buffer;
 }
 
+// Six decimals, as sheets have always been written, unless they lose the value (1e-7 would
+// read back as 0): then the fewest significant digits that read back as the same float, the
+// precision every typed read has.
+std::string realText(double value)
+{
+	std::string text = formatFixed(value, 6);
+	const float target = float(value);
+	if (std::isnan(value) || scanFloat(text.c_str()) == target)
+		return text;
+	for (int digits = 1; digits <= 9; ++digits)
+	{
+		char conversion[8];
+		snprintf(conversion, sizeof(conversion), "%%.%dg", digits);
+		std::string shorter = formatReal(conversion, value);
+		if (scanFloat(shorter.c_str()) == target)
+			return shorter;
+	}
+	return text;
+}
+
 } // namespace
 
 bool convertText(sint8& result, const char* text, const TConvertSink& sink)
@@ -214,11 +234,11 @@ std::string formatValue(uint32 value)
 }
 std::string formatValue(float value)
 {
-	return format("%f", double(value));
+	return realText(value);
 }
 std::string formatValue(double value)
 {
-	return format("%lf", value);
+	return realText(value);
 }
 std::string formatValue(bool value)
 {

@@ -331,6 +331,9 @@ TEST_F(DorvainDfn, ReadErrorsFailTheLoad)
 	    {"<ELEMENT Name=\"A\" Type=\"Atom\"/>\n",
 	     "XML Syntax error in block (ELEMENT) line 3, element has not a valid type name attribut \"Type = Atom\"."},
 	    {"<PARENT/>\n", "XML Syntax error in block (PARENT) line 3, aguments Name not found."},
+	    // The element without a name is named, not the root.
+	    {"<ELEMENT Name=\"A\" Type=\"DfnPointer\"/>\n\n<ELEMENT Type=\"DfnPointer\"/>\n",
+	     "XML Syntax error in block (ELEMENT) line 5, aguments Name not found."},
 	    {"<PARENT Name=\"gone.dfn\"/>\n", "Can't load parent DFN file (gone.dfn)."},
 	};
 	for (const auto& c : cases)
@@ -343,6 +346,19 @@ TEST_F(DorvainDfn, ReadErrorsFailTheLoad)
 		EXPECT_EQ(reports.back(), std::string("Vyx::Dorvain (CFormLoader::loadFormDfn) : Error while loading the form "
 		                                      "(bad.dfn): Vyx::Dorvain (CFormDfn::read) in form DFN (bad.dfn) : ") +
 		                              c.Message);
+	}
+	// Past 65535 lines the reports still give the real line.
+	std::string lines;
+	for (int i = 0; i < 70000; ++i)
+		lines += "<!-- a line -->\n";
+	writeSheet("bad.dfn",
+	           "<?xml version=\"1.0\"?>\n<DFN>\n" + lines + "  <ELEMENT Name=\"A\" Type=\"Type\"/>\n</DFN>\n");
+	{
+		VXTEST::CDorvainReports log;
+		EXPECT_EQ(Loader.loadFormDfn("bad.dfn"), nullptr);
+		ASSERT_FALSE(log.reports().empty());
+		EXPECT_NE(log.reports().back().find("(ELEMENT) line 70003, no filename found"), std::string::npos)
+		    << log.reports().back();
 	}
 	// Truncated and corrupted files.
 	for (const char* content :

@@ -169,6 +169,12 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 		CWalk big;
 		EXPECT_FALSE(create("List[2000000000]", big));
 		EXPECT_EQ(listSize(), 3u);
+		// Struct items count their members too: three elements each here.
+		CWalk wide;
+		EXPECT_FALSE(create("Items[400000]", wide));
+		EXPECT_NE(log.reports().back().find("Array index (400000) is too large, at most 349525 items."),
+		          std::string::npos)
+		    << log.reports().back();
 		CWalk v;
 		EXPECT_FALSE(create("Anys[0]", v));
 		ASSERT_FALSE(log.reports().empty());
@@ -193,11 +199,21 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 		CDorvainReports log;
 		EXPECT_FALSE(root.setValueByName("1", "Sub"));
 		EXPECT_FALSE(root.getValueByName(text, "List"));
+		// A value that does not convert is reported with its node.
+		ASSERT_TRUE(root.setValueByName("yes", "Sub.Inner.Deep"));
+		ASSERT_TRUE(root.setValueByName("red", "Tint"));
+		bool flag = false;
+		EXPECT_FALSE(root.getValueByName(flag, "Sub.Inner.Deep", UFormElm::EvalRaw));
+		EXPECT_FALSE(root.getValueByName(colour, ".Tint"));
 		std::vector<std::string> expected = {
 		    "Vyx::Dorvain (CFormElmStruct::setValueByName) on node () in form (a.creature) : The node (Sub) is not an "
 		    "atom element. Can't set the value.",
 		    "Vyx::Dorvain (CFormElmStruct::getValueByName) on node () in form (a.creature) : The node (List) is not an "
 		    "atom element. Can't return a value.",
+		    "Vyx::Dorvain (CFormElmStruct::convertValue) on node () in form (a.creature) : The node (Sub.Inner.Deep): "
+		    "Can't convert the string \"yes\" in boolean.",
+		    "Vyx::Dorvain (CFormElmStruct::convertValue) on node () in form (a.creature) : The node (.Tint): Can't "
+		    "convert the string \"red\" in RGB color.",
 		};
 		EXPECT_EQ(log.reports(), expected);
 	}
@@ -219,6 +235,99 @@ TEST_F(DorvainPath, CreationGrowthAndItsBound)
 	ASSERT_TRUE(items.Node->getArraySize(size));
 	EXPECT_EQ(size, 6u);
 	EXPECT_FALSE(Form->Root.arrayDeleteNodeByName("Items[0]", &pd, index, &nd, &nt, &node, type, array, true, 6));
+}
+
+TEST_F(DorvainPath, CreationStopsAtTheDepthAFormFileHolds)
+{
+	writeSheet("node.dfn", std::string(Xml) + "<DFN>\n" + elm("V", "Type", "int.typ") + elm("C", "Dfn", "node.dfn") +
+	                           elm("L", "Dfn", "node.dfn", "Array=\"true\"") + "</DFN>\n");
+	writeSheet("a.node", std::string(Xml) + "<FORM><STRUCT/></FORM>\n");
+	CSmartPtr<CForm> form = Loader.loadForm("a.node");
+	ASSERT_TRUE(form);
+	const auto path = [](uint32 levels, const char* step)
+	{
+		std::string text;
+		for (uint32 i = 0; i < levels; ++i)
+			text += step;
+		return text + "V";
+	};
+	// The deepest that is written and reads back, in structs and through arrays.
+	ASSERT_TRUE(form->Root.setValueByName("1", path(CFormElm::MaxElementDepth - 1, "C.").c_str()));
+	ASSERT_TRUE(form->Root.setValueByName("2", path((CFormElm::MaxElementDepth - 1) / 2, "L[0].").c_str()));
+	VXTEST::CXmlDoc doc;
+	form->write(doc.Doc, "b.node");
+	doc.save("b.node");
+	CSmartPtr<CForm> back = Loader.loadForm("b.node");
+	ASSERT_TRUE(back);
+	sint32 n = 0;
+	EXPECT_TRUE(back->Root.getValueByName(n, path(CFormElm::MaxElementDepth - 1, "C.").c_str()));
+	EXPECT_EQ(n, 1);
+	EXPECT_TRUE(back->Root.getValueByName(n, path((CFormElm::MaxElementDepth - 1) / 2, "L[0].").c_str()));
+	EXPECT_EQ(n, 2);
+
+	// Deeper is refused, also a path deep enough to run out of stack, and nothing more is written.
+	for (const std::string& deep : {path(CFormElm::MaxElementDepth, "C."), path(1000000, "C.")})
+	{
+		CDorvainReports log;
+		bool created = true;
+		EXPECT_FALSE(back->Root.setValueByName("3", deep.c_str(), &created));
+		EXPECT_FALSE(created);
+		ASSERT_FALSE(log.reports().empty());
+		EXPECT_NE(log.reports()[0].find(") : Can't create the node ("), std::string::npos) << log.reports()[0];
+		EXPECT_NE(log.reports()[0].find("): a form file holds elements at most 255 deep."), std::string::npos);
+	}
+	VXTEST::CXmlDoc again;
+	back->write(again.Doc, "b.node");
+	EXPECT_EQ(again.text(), doc.text());
+	// Through arrays: what the walk made down to the bound is kept, and still reads back.
+	{
+		CDorvainReports log;
+		EXPECT_FALSE(back->Root.setValueByName("3", path(1000000, "L[1].").c_str()));
+		ASSERT_FALSE(log.reports().empty());
+		EXPECT_NE(log.reports()[0].find("a form file holds elements at most 255 deep."), std::string::npos);
+	}
+	VXTEST::CXmlDoc arrays;
+	back->write(arrays.Doc, "c.node");
+	arrays.save("c.node");
+	EXPECT_TRUE(Loader.loadForm("c.node"));
+}
+
+TEST_F(DorvainPath, ValuesAFormFileCannotHoldAreRefused)
+{
+	UFormElm& root = Form->Root;
+	// Kept: any character XML holds, line ends and tabs too.
+	const std::string kept[] = {"Zo\xc3\xab \xe6\x97\xa5\xf0\x9f\x8e\xb5", "tab\there", "two\r\nlines\n",
+	                            "a < b & \"c\""};
+	for (size_t i = 0; i < 4; ++i)
+		ASSERT_TRUE(root.setValueByName(kept[i].c_str(), ("List[" + std::to_string(i) + "]").c_str()));
+	// Refused, and nothing made for them: a control character, bytes that are not UTF-8, a surrogate.
+	for (const char* value : {"a\x01b", "Zo\xeb", "\xed\xa0\x80", "\xc3", "\xef\xbf\xbe"})
+	{
+		CDorvainReports log;
+		bool created = true;
+		EXPECT_FALSE(root.setValueByName(value, "Sub.Inner.Deep", &created));
+		EXPECT_FALSE(created);
+		ASSERT_EQ(log.reports().size(), 1u);
+		EXPECT_EQ(log.reports()[0], "Vyx::Dorvain (CFormElmStruct::setValueByName) on node () in form (a.creature) : "
+		                            "Can't set the node (Sub.Inner.Deep): its value is not UTF-8 text of characters a "
+		                            "form file can hold.");
+	}
+	CWalk sub;
+	ASSERT_TRUE(find("Sub", sub));
+	EXPECT_EQ(sub.Node, nullptr);
+
+	// The form written reads back with every value.
+	VXTEST::CXmlDoc doc;
+	Form->write(doc.Doc, "b.creature");
+	doc.save("b.creature");
+	CSmartPtr<CForm> back = Loader.loadForm("b.creature");
+	ASSERT_TRUE(back);
+	for (size_t i = 0; i < 4; ++i)
+	{
+		std::string value;
+		EXPECT_TRUE(back->Root.getValueByName(value, ("List[" + std::to_string(i) + "]").c_str(), UFormElm::EvalRaw));
+		EXPECT_EQ(value, kept[i]);
+	}
 }
 
 TEST_F(DorvainPath, DeletionRemovesEmptiedAncestors)
@@ -285,6 +394,9 @@ TEST_F(DorvainPath, TemplatesThroughPaths)
 	    {"Ref", "{$z3\"Name\"*2}", "014"},
 	    {"Ref", "{\"#Name\"}/{\"#Sub.Inner.Deep\"}", "1/1"},
 	    {"Sub.Gain", "$filename", "0.000000"},
+	    // A result that six decimals would lose keeps its digits.
+	    {"Sub.Gain", "0.0000001", "1e-07"},
+	    {"Sub.Gain", "1/3", "0.33333333"},
 	};
 	for (const Case& c : cases)
 	{

@@ -447,4 +447,15 @@ TEST_F(DorvainForm, VirtualStructTakesItsDefinitionFromAParent)
 		all += r + "\n";
 	EXPECT_NE(all.find("Empty virtual struct element. Can't look into it while it is not defined."), std::string::npos)
 	    << all;
+	// The virtual struct that the failed walk made is written without a definition, and reads back so.
+	std::string text = written(*lone);
+	EXPECT_NE(text.find("<VSTRUCT DfnName=\"\" Name=\"Any\"/>"), std::string::npos) << text;
+	writeSheet("back.creature", text);
+	CSmartPtr<CForm> back = Loader.loadForm("back.creature");
+	ASSERT_TRUE(back);
+	ASSERT_TRUE(back->getRootNode().getNodeByName(&any, "Any", nullptr, true, 0));
+	ASSERT_TRUE(any && any->isVirtualStruct());
+	EXPECT_TRUE(any->getDfnName(dfnName));
+	EXPECT_EQ(dfnName, "");
+	EXPECT_EQ(written(*back), text);
 }

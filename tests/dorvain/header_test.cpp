@@ -55,6 +55,27 @@ TEST(DorvainHeader, RoundTripAndDefaults)
 	EXPECT_STREQ(CFileHeader::getStateString(CFileHeader::Modified), "Modified");
 }
 
+TEST(DorvainHeader, CommentsAndLogKeepAllTheirText)
+{
+	// As hand-written: a CDATA section, and text around an XML comment.
+	CXmlDoc doc("<?xml version=\"1.0\"?>\n<FORM><COMMENTS><![CDATA[uses <b> & \"c\"]]></COMMENTS>"
+	            "<LOG>first<!-- note --> second\n<![CDATA[<third>]]></LOG></FORM>");
+	CFileHeader header;
+	header.read(doc.root());
+	EXPECT_EQ(header.Comments, "uses <b> & \"c\"");
+	EXPECT_EQ(header.Log, "first second\n<third>");
+
+	CXmlDoc written;
+	xmlNodePtr root = xmlNewDocNode(written.Doc, nullptr, reinterpret_cast<const xmlChar*>("FORM"), nullptr);
+	xmlDocSetRootElement(written.Doc, root);
+	header.write(root);
+	CXmlDoc back(written.text());
+	CFileHeader reread;
+	reread.read(back.root());
+	EXPECT_EQ(reread.Comments, header.Comments);
+	EXPECT_EQ(reread.Log, header.Log);
+}
+
 TEST(DorvainHeader, VersionAndStateRules)
 {
 	struct

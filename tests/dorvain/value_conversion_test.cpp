@@ -187,7 +187,22 @@ TEST(DorvainConversion, FormattingInTheCConventions)
 	// A process locale with a decimal comma changes neither direction.
 	VX_WITH_COMMA_LOCALE(comma);
 	EXPECT_EQ(formatValue(1.5f), "1.500000");
-	EXPECT_EQ(formatValue(0.1234567), "0.123457");
+	EXPECT_EQ(formatValue(-2.25), "-2.250000");
+	EXPECT_EQ(formatValue(1e30), "1000000000000000019884624838656.000000");
+	// Six decimals unless they lose the value: then the digits that read back as the same float.
+	const struct
+	{
+		double Value;
+		const char* Text;
+	} reals[] = {{0.1234567, "0.1234567"}, {1e-7, "1e-07"}, {-3.5e-9, "-3.5e-09"}};
+	for (const auto& c : reals)
+	{
+		EXPECT_EQ(formatValue(c.Value), c.Text);
+		EXPECT_EQ(formatValue(float(c.Value)), c.Text);
+		double back = 0;
+		ASSERT_TRUE(convertText(back, formatValue(c.Value).c_str(), TConvertSink()));
+		EXPECT_EQ(float(back), float(c.Value)) << c.Text;
+	}
 	float f = 0;
 	EXPECT_TRUE(convertText(f, "2.5", TConvertSink()));
 	EXPECT_EQ(f, 2.5f);

@@ -144,8 +144,13 @@ public:
 	                           const CType** nodeType, CFormElm** node, UFormDfn::TEntryType& type, bool& array,
 	                           bool verbose, uint32 arrayIndex);
 
-	// Most items an array may be grown to by index.
+	// Most elements an array grown by index may hold: its items, with the members of struct
+	// items counted too (an array of atoms grows to this many items).
 	static const uint32 MaxArrayGrowth = 1u << 20;
+	// The deepest element below a form's root that a walk creates: the deepest a form file
+	// holds and reads back (its reader stops past 256 nested elements, FORM and the root
+	// included), and well within the stack of the recursive walks over the tree.
+	static const uint32 MaxElementDepth = 255;
 
 	// The walk from this element: owner definition, entry index, node definition, node type,
 	// node, entry kind and array flag of what the path names.
@@ -170,6 +175,8 @@ public:
 	bool convertValue(double& result, const char* value) const;
 	bool convertValue(bool& result, const char* value) const;
 	bool convertValue(VXMISC::CRGBA& result, const char* value) const;
+	// The same for the value of the node at a path, which the report names.
+	template <class T> bool convertValueOf(T& result, const char* value, const char* name) const;
 
 	// The element's path from its root (null child), or its parent's path and the child's step.
 	virtual void getFormName(std::string& result, const CFormElm* child = nullptr) const = 0;
@@ -282,6 +289,10 @@ public:
 
 private:
 	bool checkArrayValue(uint32 index, bool structFirst) const;
+
+	// Where the last item named was found: the items are mostly named in order, so the next
+	// search starts there instead of at the first item.
+	mutable size_t _NamedItem = 0;
 };
 
 class CFormElmAtom : public CFormElm

@@ -84,6 +84,8 @@ public:
 	static xmlNodePtr getNextChildNode(xmlNodePtr last, xmlElementType type);
 	static uint32 countChildren(xmlNodePtr node, const char* childName);
 	static uint32 countChildren(xmlNodePtr node, xmlElementType type);
+	// The line of a node in its document, past 65535 lines too; 0 for none.
+	static int getLineNumber(const xmlNode* node);
 
 	static bool getPropertyText(std::string& result, xmlNodePtr node, const char* property);
 	static int getIntProperty(xmlNodePtr node, const char* property, int defaultValue);

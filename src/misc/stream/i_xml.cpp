@@ -1,8 +1,11 @@
 #include "vyx/misc/i_xml.h"
 
+#include <libxml/SAX2.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +31,20 @@ const char* nodeName(const xmlNode* node)
 
 int nodeLine(const xmlNode* node)
 {
-	return node ? int(node->line) : 0;
+	return CIXml::getLineNumber(node);
+}
+
+// The library keeps an element's line in 16 bits: past 65535 lines the element keeps its line
+// in its otherwise unused psvi field, which getLineNumber reads.
+void startElementWithLine(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                          int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                          const xmlChar** attributes)
+{
+	xmlSAX2StartElementNs(context, name, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+	                      attributes);
+	xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
+	if (parser->node && parser->input && parser->input->line >= USHRT_MAX && !parser->node->psvi)
+		parser->node->psvi = reinterpret_cast<void*>(ptrdiff_t(parser->input->line));
 }
 
 bool isNamed(const xmlNode* node, const char* name)
@@ -180,6 +196,8 @@ bool CIXml::init(IStream& stream)
 	if (!_Parser->keepBlanks)
 		options |= XML_PARSE_NOBLANKS;
 	xmlCtxtUseOptions(_Parser, options);
+	if (_Parser->sax)
+		_Parser->sax->startElementNs = startElementWithLine;
 
 	try
 	{
@@ -707,6 +725,15 @@ xmlNodePtr CIXml::getFirstChildNode(xmlNodePtr parent, xmlElementType type)
 xmlNodePtr CIXml::getNextChildNode(xmlNodePtr last, xmlElementType type)
 {
 	return last ? firstFrom(last->next, type) : nullptr;
+}
+
+int CIXml::getLineNumber(const xmlNode* node)
+{
+	if (!node)
+		return 0;
+	if (node->type == XML_ELEMENT_NODE && node->line == USHRT_MAX && node->psvi)
+		return int(reinterpret_cast<ptrdiff_t>(node->psvi));
+	return int(xmlGetLineNo(node));
 }
 
 uint32 CIXml::countChildren(xmlNodePtr node, const char* childName)
