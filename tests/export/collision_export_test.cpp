@@ -2,6 +2,7 @@
 // collision world of the scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -492,6 +493,36 @@ TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 	ASSERT_EQ(List.size(), 1u);
 	EXPECT_EQ(List[0].first, "fine");
 	EXPECT_EQ(refused, std::vector<std::string>{"broken"});
+}
+
+TEST_F(CollisionExport, EdgeIssuesNameTheNodeAndFaceOfEachFace)
+{
+	// A floor whose edge another node's corner cuts in two, then a node whose first face welds
+	// away and whose next two run the same way along one edge: the build's face numbers are not
+	// the node's.
+	TriObject* top = CreateNewTriObject();
+	Mesh& t = top->GetMesh();
+	t.setNumVerts(4);
+	t.verts = {Point3(0, 1, 0), Point3(0.5f, 1, 0), Point3(1, 1, 0), Point3(0.5f, 2, 0)};
+	t.setNumFaces(2);
+	t.faces[0].setVerts(0, 1, 3);
+	t.faces[1].setVerts(1, 2, 3);
+	TriObject* ledge = CreateNewTriObject();
+	Mesh& m = ledge->GetMesh();
+	m.setNumVerts(4);
+	m.verts = {Point3(10, 0, 0), Point3(11, 0, 0), Point3(10, 1, 0), Point3(10, -1, 0)};
+	m.setNumFaces(3);
+	m.faces[0].setVerts(0, 0, 1);
+	m.faces[1].setVerts(0, 1, 2);
+	m.faces[2].setVerts(0, 1, 3);
+	EXPECT_EQ(build({node("floor", floorMesh(CFloor())), node("top", top), node("ledge 2", ledge)}), nullptr);
+	const std::string text = clipboardText();
+	EXPECT_NE(text.find("[left face already found]\nleft.0:5: v0:(10.00,0.00) v1:(11.00,0.00), v2:(10.00,1.00) "
+	                    "surf=2 material=0 mesh:ledge 2 face:1\nleft.1:6: v0:(10.00,0.00) v1:(11.00,0.00), "
+	                    "v2:(10.00,-1.00) surf=2 material=0 mesh:ledge 2 face:2"),
+	          std::string::npos)
+	    << text;
+	EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
 }
 
 TEST_F(CollisionExport, AWideSelectionIsReportedAndStillBuilt)

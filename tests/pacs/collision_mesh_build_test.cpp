@@ -65,6 +65,15 @@ TEST(CollisionMeshBuild, IssuesOfOneEdgeRunTwiceAndThreeFaces)
 	EXPECT_NE(errors[0].find("[right face already found]\nright.0:1:"), std::string::npos);
 	EXPECT_EQ(errors[0].find("surf="), std::string::npos);
 	EXPECT_EQ(b.Faces[0].Edge[2], 1);
+
+	// The caller's note of where each face comes from follows it.
+	errors.clear();
+	b.link(true, errors, [](uint32 face) { return " <" + std::to_string(face) + ">"; });
+	ASSERT_EQ(errors.size(), 1u);
+	EXPECT_NE(errors[0].find("\nright.0:1: v0:(1.00,0.00) v1:(0.00,0.00), v2:(0.00,-1.00) <1>\nright.1:2: "),
+	          std::string::npos)
+	    << errors[0];
+	EXPECT_EQ(errors[0].back(), '>');
 }
 
 TEST(CollisionMeshBuild, InteriorAndExteriorFacesNeverLinkAndMinusTwoIsInBoth)
