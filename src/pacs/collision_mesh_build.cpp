@@ -1,5 +1,6 @@
 #include "vyx/pacs/collision_mesh_build.h"
 
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -24,6 +25,10 @@ void CCollisionMeshBuild::serial(IStream& f)
 	f.serialCont(Faces);
 	if (f.isReading())
 	{
+		// A vertex that is no number, or infinite, would border nothing a retriever can place.
+		for (size_t v = 0; v < Vertices.size(); ++v)
+			if (!std::isfinite(Vertices[v].x) || !std::isfinite(Vertices[v].y) || !std::isfinite(Vertices[v].z))
+				throw EInvalidDataStream(f, toString("vertex %u is not finite", uint32(v)));
 		for (const CCollisionFace& face : Faces)
 			for (uint32 v : face.V)
 				if (v >= Vertices.size())
