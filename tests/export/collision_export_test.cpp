@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -55,6 +56,19 @@ TriObject* floorMesh(const CFloor& f)
 			m.faces[size_t(face)].setVerts(v0, v2, v3);
 			m.faces[size_t(face++)].setMatID(f.Material);
 		}
+	return t;
+}
+
+// A mesh of these vertices and faces.
+TriObject* triMesh(const std::vector<Point3>& vertices, const std::vector<std::array<int, 3>>& faces)
+{
+	TriObject* t = CreateNewTriObject();
+	Mesh& m = t->GetMesh();
+	m.setNumVerts(int(vertices.size()));
+	m.verts = vertices;
+	m.setNumFaces(int(faces.size()));
+	for (size_t f = 0; f < faces.size(); ++f)
+		m.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
 	return t;
 }
 
@@ -465,13 +479,8 @@ TEST_F(CollisionExport, WeldedAwayFacesAreReportedAndRemoved)
 TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 {
 	// Two triangles of one node running the same way along one edge.
-	TriObject* t = CreateNewTriObject();
-	Mesh& m = t->GetMesh();
-	m.setNumVerts(4);
-	m.verts = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, -1, 0)};
-	m.setNumFaces(2);
-	m.faces[0].setVerts(0, 1, 2);
-	m.faces[1].setVerts(0, 1, 3);
+	TriObject* t =
+	    triMesh({Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, -1, 0)}, {{0, 1, 2}, {0, 1, 3}});
 	INode* bad = node("bad", t, 1, "broken");
 	INode* good = node("good", floorMesh(CFloor()), 1, "fine");
 	CToldTexts told;
@@ -500,21 +509,10 @@ TEST_F(CollisionExport, EdgeIssuesNameTheNodeAndFaceOfEachFace)
 	// A floor whose edge another node's corner cuts in two, then a node whose first face welds
 	// away and whose next two run the same way along one edge: the build's face numbers are not
 	// the node's.
-	TriObject* top = CreateNewTriObject();
-	Mesh& t = top->GetMesh();
-	t.setNumVerts(4);
-	t.verts = {Point3(0, 1, 0), Point3(0.5f, 1, 0), Point3(1, 1, 0), Point3(0.5f, 2, 0)};
-	t.setNumFaces(2);
-	t.faces[0].setVerts(0, 1, 3);
-	t.faces[1].setVerts(1, 2, 3);
-	TriObject* ledge = CreateNewTriObject();
-	Mesh& m = ledge->GetMesh();
-	m.setNumVerts(4);
-	m.verts = {Point3(10, 0, 0), Point3(11, 0, 0), Point3(10, 1, 0), Point3(10, -1, 0)};
-	m.setNumFaces(3);
-	m.faces[0].setVerts(0, 0, 1);
-	m.faces[1].setVerts(0, 1, 2);
-	m.faces[2].setVerts(0, 1, 3);
+	TriObject* top =
+	    triMesh({Point3(0, 1, 0), Point3(0.5f, 1, 0), Point3(1, 1, 0), Point3(0.5f, 2, 0)}, {{0, 1, 3}, {1, 2, 3}});
+	TriObject* ledge = triMesh({Point3(10, 0, 0), Point3(11, 0, 0), Point3(10, 1, 0), Point3(10, -1, 0)},
+	                           {{0, 0, 1}, {0, 1, 2}, {0, 1, 3}});
 	EXPECT_EQ(build({node("floor", floorMesh(CFloor())), node("top", top), node("ledge 2", ledge)}), nullptr);
 	const std::string text = clipboardText();
 	EXPECT_NE(text.find("[left face already found]\nleft.0:5: v0:(10.00,0.00) v1:(11.00,0.00), v2:(10.00,1.00) "
