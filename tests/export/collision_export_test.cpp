@@ -445,6 +445,24 @@ TEST_F(CollisionExport, TheListGroupsNodesByName)
 	EXPECT_TRUE(other.empty());
 }
 
+TEST_F(CollisionExport, AFaceOfNoAreaIsNotCutAtItsOwnCorner)
+{
+	// A sliver whose corners lie on one line, alone and beside a floor: the corner in the middle
+	// of its long edge is its own, and cuts nothing.
+	for (const bool floor : {false, true})
+	{
+		SCOPED_TRACE(floor);
+		std::vector<INode*> nodes = {
+		    node("sliver", triMesh({Point3(0, 0, 0), Point3(1, -3, 2), Point3(-1, 3, -2)}, {{0, 1, 2}}))};
+		if (floor)
+			nodes.push_back(node("floor", floorMesh(CFloor{2, 2, 1.f, Point3(5, 5, 0)})));
+		std::unique_ptr<CCollisionMeshBuild> b = build(nodes);
+		ASSERT_NE(b, nullptr) << clipboardText();
+		ASSERT_EQ(b->Faces.size(), floor ? 9u : 1u);
+		EXPECT_EQ(std::vector<uint32>(b->Faces[0].V, b->Faces[0].V + 3), (std::vector<uint32>{0, 1, 2}));
+	}
+}
+
 TEST_F(CollisionExport, WeldedAwayFacesAreReportedAndRemoved)
 {
 	CFloor f;

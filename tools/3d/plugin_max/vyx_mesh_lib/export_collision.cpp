@@ -310,7 +310,9 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build, TFaceSources& sources)
 				if (!originalEdge)
 					continue;
 				const std::vector<std::pair<double, uint32>> cuts = cutsOf(kind, a, b);
-				if (cuts.empty())
+				// A face of no area has its own corner on its long edge: cut there, it would
+				// make faces of that corner twice.
+				if (cuts.empty() || std::any_of(cuts.begin(), cuts.end(), [&](const auto& c) { return c.second == o; }))
 					continue;
 				// The fan from o over a, the cuts and b; the new edges to o are hidden.
 				std::vector<uint32> line = {a};
