@@ -1,5 +1,6 @@
 #include "vyx/pacs/collision_mesh_build.h"
 
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -24,6 +25,10 @@ void CCollisionMeshBuild::serial(IStream& f)
 	f.serialCont(Faces);
 	if (f.isReading())
 	{
+		// A vertex that is no number, or infinite, would border nothing a retriever can place.
+		for (size_t v = 0; v < Vertices.size(); ++v)
+			if (!std::isfinite(Vertices[v].x) || !std::isfinite(Vertices[v].y) || !std::isfinite(Vertices[v].z))
+				throw EInvalidDataStream(f, toString("vertex %u is not finite", uint32(v)));
 		for (const CCollisionFace& face : Faces)
 			for (uint32 v : face.V)
 				if (v >= Vertices.size())
@@ -40,7 +45,8 @@ struct CEdgeSides
 	sint32 RightFace = -1, RightEdge = -1;
 };
 
-std::string faceText(const CCollisionMeshBuild& b, const char* label, sint32 face, bool withSurface)
+std::string faceText(const CCollisionMeshBuild& b, const char* label, sint32 face, bool withSurface,
+                     const std::function<std::string(uint32)>& origin)
 {
 	const CCollisionFace& f = b.Faces[size_t(face)];
 	const CVector& v0 = b.Vertices[f.V[0]];
@@ -50,12 +56,15 @@ std::string faceText(const CCollisionMeshBuild& b, const char* label, sint32 fac
 	                         v1.y, v2.x, v2.y);
 	if (withSurface)
 		s += toString(" surf=%d material=%d", f.Surface, f.Material);
+	if (origin)
+		s += origin(uint32(face));
 	return s;
 }
 
 } // namespace
 
-void CCollisionMeshBuild::link(bool linkInterior, std::vector<std::string>& errors)
+void CCollisionMeshBuild::link(bool linkInterior, std::vector<std::string>& errors,
+                               const std::function<std::string(uint32 face)>& faceOrigin)
 {
 	std::map<std::pair<uint32, uint32>, CEdgeSides> edges;
 	for (size_t i = 0; i < Faces.size(); ++i)
@@ -76,8 +85,8 @@ void CCollisionMeshBuild::link(bool linkInterior, std::vector<std::string>& erro
 			if (same != edges.end())
 			{
 				errors.push_back(head + "[left face already found]\n" +
-				                 faceText(*this, "left.0", same->second.LeftFace, true) + "\n" +
-				                 faceText(*this, "left.1", sint32(i), true));
+				                 faceText(*this, "left.0", same->second.LeftFace, true, faceOrigin) + "\n" +
+				                 faceText(*this, "left.1", sint32(i), true, faceOrigin));
 				continue;
 			}
 			auto rev = edges.find({b, a});
@@ -91,8 +100,8 @@ void CCollisionMeshBuild::link(bool linkInterior, std::vector<std::string>& erro
 				else
 				{
 					errors.push_back(head + "[right face already found]\n" +
-					                 faceText(*this, "right.0", rev->second.RightFace, false) + "\n" +
-					                 faceText(*this, "right.1", sint32(i), false));
+					                 faceText(*this, "right.0", rev->second.RightFace, false, faceOrigin) + "\n" +
+					                 faceText(*this, "right.1", sint32(i), false, faceOrigin));
 				}
 				continue;
 			}

@@ -2,6 +2,8 @@
 // collision world of the scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -54,6 +56,19 @@ TriObject* floorMesh(const CFloor& f)
 			m.faces[size_t(face)].setVerts(v0, v2, v3);
 			m.faces[size_t(face++)].setMatID(f.Material);
 		}
+	return t;
+}
+
+// A mesh of these vertices and faces.
+TriObject* triMesh(const std::vector<Point3>& vertices, const std::vector<std::array<int, 3>>& faces)
+{
+	TriObject* t = CreateNewTriObject();
+	Mesh& m = t->GetMesh();
+	m.setNumVerts(int(vertices.size()));
+	m.verts = vertices;
+	m.setNumFaces(int(faces.size()));
+	for (size_t f = 0; f < faces.size(); ++f)
+		m.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
 	return t;
 }
 
@@ -430,6 +445,24 @@ TEST_F(CollisionExport, TheListGroupsNodesByName)
 	EXPECT_TRUE(other.empty());
 }
 
+TEST_F(CollisionExport, AFaceOfNoAreaIsNotCutAtItsOwnCorner)
+{
+	// A sliver whose corners lie on one line, alone and beside a floor: the corner in the middle
+	// of its long edge is its own, and cuts nothing.
+	for (const bool floor : {false, true})
+	{
+		SCOPED_TRACE(floor);
+		std::vector<INode*> nodes = {
+		    node("sliver", triMesh({Point3(0, 0, 0), Point3(1, -3, 2), Point3(-1, 3, -2)}, {{0, 1, 2}}))};
+		if (floor)
+			nodes.push_back(node("floor", floorMesh(CFloor{2, 2, 1.f, Point3(5, 5, 0)})));
+		std::unique_ptr<CCollisionMeshBuild> b = build(nodes);
+		ASSERT_NE(b, nullptr) << clipboardText();
+		ASSERT_EQ(b->Faces.size(), floor ? 9u : 1u);
+		EXPECT_EQ(std::vector<uint32>(b->Faces[0].V, b->Faces[0].V + 3), (std::vector<uint32>{0, 1, 2}));
+	}
+}
+
 TEST_F(CollisionExport, WeldedAwayFacesAreReportedAndRemoved)
 {
 	CFloor f;
@@ -464,13 +497,8 @@ TEST_F(CollisionExport, WeldedAwayFacesAreReportedAndRemoved)
 TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 {
 	// Two triangles of one node running the same way along one edge.
-	TriObject* t = CreateNewTriObject();
-	Mesh& m = t->GetMesh();
-	m.setNumVerts(4);
-	m.verts = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, -1, 0)};
-	m.setNumFaces(2);
-	m.faces[0].setVerts(0, 1, 2);
-	m.faces[1].setVerts(0, 1, 3);
+	TriObject* t =
+	    triMesh({Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, -1, 0)}, {{0, 1, 2}, {0, 1, 3}});
 	INode* bad = node("bad", t, 1, "broken");
 	INode* good = node("good", floorMesh(CFloor()), 1, "fine");
 	CToldTexts told;
@@ -492,6 +520,25 @@ TEST_F(CollisionExport, EdgeIssuesDropTheBuild)
 	ASSERT_EQ(List.size(), 1u);
 	EXPECT_EQ(List[0].first, "fine");
 	EXPECT_EQ(refused, std::vector<std::string>{"broken"});
+}
+
+TEST_F(CollisionExport, EdgeIssuesNameTheNodeAndFaceOfEachFace)
+{
+	// A floor whose edge another node's corner cuts in two, then a node whose first face welds
+	// away and whose next two run the same way along one edge: the build's face numbers are not
+	// the node's.
+	TriObject* top =
+	    triMesh({Point3(0, 1, 0), Point3(0.5f, 1, 0), Point3(1, 1, 0), Point3(0.5f, 2, 0)}, {{0, 1, 3}, {1, 2, 3}});
+	TriObject* ledge = triMesh({Point3(10, 0, 0), Point3(11, 0, 0), Point3(10, 1, 0), Point3(10, -1, 0)},
+	                           {{0, 0, 1}, {0, 1, 2}, {0, 1, 3}});
+	EXPECT_EQ(build({node("floor", floorMesh(CFloor())), node("top", top), node("ledge 2", ledge)}), nullptr);
+	const std::string text = clipboardText();
+	EXPECT_NE(text.find("[left face already found]\nleft.0:5: v0:(10.00,0.00) v1:(11.00,0.00), v2:(10.00,1.00) "
+	                    "surf=2 material=0 mesh:ledge 2 face:1\nleft.1:6: v0:(10.00,0.00) v1:(11.00,0.00), "
+	                    "v2:(10.00,-1.00) surf=2 material=0 mesh:ledge 2 face:2"),
+	          std::string::npos)
+	    << text;
+	EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
 }
 
 TEST_F(CollisionExport, AWideSelectionIsReportedAndStillBuilt)

@@ -8,6 +8,8 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/bitmap.h"
+#include "vyx/misc/file.h"
+#include "vyx/pacs/collision_mesh_build.h"
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -400,6 +402,42 @@ TEST_F(HostBatch, ACollisionGroupLeftUnwrittenFailsTheCall)
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_EQ(r.Err, "");
 	EXPECT_TRUE(fs::exists(Dir / "out" / "good.cmb"));
+}
+
+// Group names that give one file name (a slash is written as an underscore) would write one
+// group over the other: the later group fails, and the first keeps the file.
+TEST_F(HostBatch, CollisionGroupsOfOneFileNameDoNotReplaceEachOther)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	const std::pair<const char*, const char*> nodes[] = {
+	    {"Hall", "rooms/hall"}, {"Other", "rooms_hall"}, {"Cellar", "cellar"}};
+	float x = 0;
+	for (const auto& [name, group] : nodes)
+	{
+		INode* n = ip->CreateObjectNode(boxObject(Point3(x += 10.f, 0, 0)));
+		n->SetName(name);
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_COLLISION, 1);
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INSTANCE_GROUP_NAME, std::string(group));
+	}
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(ip, (Dir / "scene.vxs").string(), &error)) << error;
+	ip->ResetScene();
+	fs::create_directory(Dir / "out");
+	const std::string call = "VyxExportCollision #($Hall, $Other, $Cellar) \"out\"";
+	const VXTEST::CProgramRun r = run({"--script", call});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: line 1: " + call +
+	                     ": returned false: out/rooms_hall.cmb is not written: the collision group 'rooms_hall' "
+	                     "takes the file name of the collision group 'rooms/hall': give one of them another name\n");
+	EXPECT_EQ(entries(Dir / "out"), (std::vector<std::string>{"cellar.cmb", "rooms_hall.cmb"}));
+	// The file holds the first group, the hall at x = 10.
+	VXPACS::CCollisionMeshBuild hall;
+	VXMISC::CIFile file;
+	ASSERT_TRUE(file.open((Dir / "out" / "rooms_hall.cmb").string()));
+	file.serial(hall);
+	ASSERT_FALSE(hall.Vertices.empty());
+	EXPECT_LT(std::fabs(hall.Vertices[0].x - 10.f), 2.f);
 }
 
 // An export never replaces the file the scene was read from, whatever name reaches it (another

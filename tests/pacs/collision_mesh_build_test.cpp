@@ -1,6 +1,9 @@
 // Collision mesh builds: links, centring and the .cmb file.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "cmb_grid.h"
 #include "pacs_test_logs.h"
 #include "vyx/misc/mem_stream.h"
@@ -65,6 +68,15 @@ TEST(CollisionMeshBuild, IssuesOfOneEdgeRunTwiceAndThreeFaces)
 	EXPECT_NE(errors[0].find("[right face already found]\nright.0:1:"), std::string::npos);
 	EXPECT_EQ(errors[0].find("surf="), std::string::npos);
 	EXPECT_EQ(b.Faces[0].Edge[2], 1);
+
+	// The caller's note of where each face comes from follows it.
+	errors.clear();
+	b.link(true, errors, [](uint32 face) { return " <" + std::to_string(face) + ">"; });
+	ASSERT_EQ(errors.size(), 1u);
+	EXPECT_NE(errors[0].find("\nright.0:1: v0:(1.00,0.00) v1:(0.00,0.00), v2:(0.00,-1.00) <1>\nright.1:2: "),
+	          std::string::npos)
+	    << errors[0];
+	EXPECT_EQ(errors[0].back(), '>');
 }
 
 TEST(CollisionMeshBuild, InteriorAndExteriorFacesNeverLinkAndMinusTwoIsInBoth)
@@ -132,16 +144,22 @@ TEST(CollisionMeshBuild, FileRoundTripsAndRefusesDamage)
 	}
 	EXPECT_FALSE(r.Faces[2].Visibility[1]);
 
-	// Cut short, a huge count, a vertex index beyond the list.
-	for (int damage = 0; damage < 3; ++damage)
+	// Cut short, a huge count, a vertex index beyond the list, a vertex that is not a number or
+	// infinite (its faces would border nothing the retrievers can place).
+	for (int damage = 0; damage < 5; ++damage)
 	{
 		std::vector<uint8> bytes(s.buffer(), s.buffer() + s.length());
+		const auto setFloat = [&](size_t at, float v) { std::memcpy(&bytes[at], &v, 4); };
 		if (damage == 0)
 			bytes.resize(bytes.size() - 5);
 		else if (damage == 1)
 			bytes[3] = 0x40;
-		else
+		else if (damage == 2)
 			bytes[8 + 12 * 6 + 4 + 4] = 6;
+		else if (damage == 3)
+			setFloat(4, std::numeric_limits<float>::quiet_NaN());
+		else
+			setFloat(4 + 12 * 5 + 8, std::numeric_limits<float>::infinity());
 		CMemStream d(true);
 		d.fillFrom(bytes.data(), uint32(bytes.size()));
 		CCollisionMeshBuild x;

@@ -3,6 +3,7 @@
 #ifndef VX_PACS_COLLISION_MESH_BUILD_H
 #define VX_PACS_COLLISION_MESH_BUILD_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ public:
 	std::vector<CCollisionFace> Faces;
 
 	// Links the exterior faces (Surface < 0) or the interior ones (Surface != -1); issues are
-	// appended to errors.
-	void link(bool linkInterior, std::vector<std::string>& errors);
+	// appended to errors, each face they name followed by what faceOrigin tells of it.
+	void link(bool linkInterior, std::vector<std::string>& errors,
+	          const std::function<std::string(uint32 face)>& faceOrigin = nullptr);
 	VXMISC::CVector computeCenterTranslation() const;
 	void translate(const VXMISC::CVector& translation);
 	// A face naming a vertex beyond the list is refused on reading.

@@ -57,17 +57,27 @@ bool CVyxExport::exportCollision(const std::string& folder, std::vector<INode*>&
 		TellUserFailure(collisionFileName(folder, group) + " is not written: the edges of the collision group '" +
 		                group + "' do not link");
 	bool written = false, every = refused.empty();
+	// The group that first took each file name: a later one of that name would write over it.
+	std::vector<std::pair<std::string, std::string>> taken;
 	for (auto& [group, build] : list)
 	{
+		const std::string path = collisionFileName(folder, group);
+		const auto first = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == path; });
+		const std::string earlier = first != taken.end() ? first->second : std::string();
+		if (first == taken.end())
+			taken.emplace_back(path, group);
 		// A build past the retrievers' reach, or of no face, would collide wrongly or nowhere:
 		// the group fails, and the file it had stays as it was.
-		const std::string why = CExportVyx::isCollisionBuildTooLarge(*build)
+		const std::string why = !earlier.empty() ? "the collision group '" + group +
+		                                               "' takes the file name of the collision group '" + earlier +
+		                                               "': give one of them another name"
+		                        : CExportVyx::isCollisionBuildTooLarge(*build)
 		                            ? "The bounding box of the selection exceeds 512 meters large!"
 		                        : build->Faces.empty() ? "the collision group '" + group + "' has no faces"
 		                                               : std::string();
 		if (!why.empty())
 		{
-			const std::string text = collisionFileName(folder, group) + " is not written: " + why;
+			const std::string text = path + " is not written: " + why;
 			vxwarning("%s", text.c_str());
 			TellUserFailure(text);
 			every = false;
@@ -77,7 +87,7 @@ bool CVyxExport::exportCollision(const std::string& folder, std::vector<INode*>&
 		try
 		{
 			COFile file;
-			if (openExportFile(file, collisionFileName(folder, group)))
+			if (openExportFile(file, path))
 			{
 				build->serial(file);
 				file.close();

@@ -159,10 +159,14 @@ void weldVertices(CCollisionMeshBuild& build, const std::vector<uint32>& vertexN
 	build.Vertices = std::move(vertices);
 }
 
+// Where a face of the build comes from: (name index, face index in its mesh).
+typedef std::vector<std::pair<uint32, uint32>> TFaceSources;
+
 // Cuts each open edge (one that no face of its kind, exterior or not, runs back along) at the
 // ends of the other open edges lying on it within the weld distance, so that where a corner of
-// one node meets the middle of another's edge the edges link; nothing changes elsewhere.
-void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
+// one node meets the middle of another's edge the edges link; nothing changes elsewhere. Each
+// piece keeps the source of the face it was cut from.
+void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build, TFaceSources& sources)
 {
 	const auto edgeKey = [](uint32 a, uint32 b) { return (uint64(a) << 32) | b; };
 	const auto kindOf = [](const CCollisionFace& f) { return f.Surface == -1 ? 1 : 0; };
@@ -286,6 +290,7 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 
 	// The faces, once one is cut.
 	std::vector<CCollisionFace> faces;
+	TFaceSources cutSources;
 	bool cut = false;
 	for (size_t f = 0; f < build.Faces.size(); ++f)
 	{
@@ -305,7 +310,9 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 				if (!originalEdge)
 					continue;
 				const std::vector<std::pair<double, uint32>> cuts = cutsOf(kind, a, b);
-				if (cuts.empty())
+				// A face of no area has its own corner on its long edge: cut there, it would
+				// make faces of that corner twice.
+				if (cuts.empty() || std::any_of(cuts.begin(), cuts.end(), [&](const auto& c) { return c.second == o; }))
 					continue;
 				// The fan from o over a, the cuts and b; the new edges to o are hidden.
 				std::vector<uint32> line = {a};
@@ -339,12 +346,19 @@ void cutOpenEdgesAtTJunctions(CCollisionMeshBuild& build)
 		{
 			cut = true;
 			faces.assign(build.Faces.begin(), build.Faces.begin() + std::ptrdiff_t(f));
+			cutSources.assign(sources.begin(), sources.begin() + std::ptrdiff_t(f));
 		}
 		if (cut)
+		{
 			faces.insert(faces.end(), pieces.begin(), pieces.end());
+			cutSources.insert(cutSources.end(), pieces.size(), sources[f]);
+		}
 	}
 	if (cut)
+	{
 		build.Faces = std::move(faces);
+		sources = std::move(cutSources);
+	}
 }
 
 // The angle of a direction around the vertical axis, in (0, 2 pi].
@@ -373,7 +387,7 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 	sint32 surfaceOffset = 0;
 	std::vector<std::string> nodeNames;
 	std::vector<uint32> vertexNode;
-	std::vector<std::pair<uint32, uint32>> faceSource; // (name index, face index in its mesh)
+	TFaceSources faceSource;
 
 	for (uint32 i = 0; i < nodes.size(); ++i)
 	{
@@ -431,19 +445,25 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 
 	weldVertices(*build, vertexNode);
 
+	const auto origin = [&](uint32 face)
+	{ return "mesh:" + nodeNames[faceSource[face].first] + " face:" + std::to_string(faceSource[face].second); };
 	std::vector<std::string> warnings;
 	std::vector<CCollisionFace> kept;
+	TFaceSources keptSource;
 	kept.reserve(build->Faces.size());
 	for (size_t f = 0; f < build->Faces.size(); ++f)
 	{
 		const CCollisionFace& face = build->Faces[f];
 		if (face.V[0] == face.V[1] || face.V[1] == face.V[2] || face.V[2] == face.V[0])
-			warnings.push_back("mesh:" + nodeNames[faceSource[f].first] +
-			                   " face:" + std::to_string(faceSource[f].second));
+			warnings.push_back(origin(uint32(f)));
 		else
+		{
 			kept.push_back(face);
+			keptSource.push_back(faceSource[f]);
+		}
 	}
 	build->Faces = std::move(kept);
+	faceSource = std::move(keptSource);
 
 	if (isCollisionBuildTooLarge(*build))
 		outputErrorMessage("The bounding box of the selection exceeds 512 meters large!");
@@ -457,10 +477,12 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 		copyToClipboard(report);
 	}
 
-	cutOpenEdgesAtTJunctions(*build);
+	cutOpenEdgesAtTJunctions(*build, faceSource);
+	// Each face an edge issue names is told with its node and its face there.
+	const auto told = [&](uint32 face) { return " " + origin(face); };
 	std::vector<std::string> errors;
-	build->link(false, errors);
-	build->link(true, errors);
+	build->link(false, errors, told);
+	build->link(true, errors, told);
 	if (!errors.empty())
 	{
 		std::string report = "Error(s) occured during collision export\n(edge issues)";
