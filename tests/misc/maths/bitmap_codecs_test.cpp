@@ -173,6 +173,28 @@ TEST(DDSCodec, BlockDecodingTable)
 	EXPECT_EQ(b.getDXTCTexel(4, 0, 0, CRGBA(1, 2, 3, 4)), CRGBA(1, 2, 3, 4)); // outside the level
 }
 
+TEST(DDSCodec, DXT1WithAlphaByBitCountOrAlphaPixelsFlag)
+{
+	// DXT1 blocks keep their transparent texels where the header says so by either sign: an RGB
+	// bit count, or the pixel format's alpha-pixels flag that most writers of one-bit alpha set.
+	struct Case
+	{
+		uint32 RgbBits, PixelFlags;
+		CBitmap::TPixelFormat Format;
+	} cases[] = {{0, 0x4, CBitmap::DXTC1},
+	             {16, 0x4, CBitmap::DXTC1Alpha},
+	             {0, 0x5, CBitmap::DXTC1Alpha},
+	             {0, 0x1, CBitmap::DXTC1Alpha}};
+	for (const Case& c : cases)
+	{
+		TBytes file = makeDDS("DXT1", 4, 4, 1, dxt1Block(0xFFFF, 0xFFFF, 0xFFFFFFFF), c.RgbBits);
+		put32(file, 4 + 76, c.PixelFlags);
+		CBitmap b;
+		EXPECT_EQ(loadBytes(b, file), c.Format == CBitmap::DXTC1 ? 24 : 32) << c.RgbBits << " " << c.PixelFlags;
+		EXPECT_EQ(b.getPixelFormat(), c.Format) << c.RgbBits << " " << c.PixelFlags;
+	}
+}
+
 // The texel query and whole-level decoding agree for every texel, every kind, odd sides included.
 TEST(DDSCodec, TexelQueryMatchesWholeLevelDecoding)
 {
