@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -739,6 +740,120 @@ TEST(JPEGCodec, TruncatedCorruptedOrForeignDataFails)
 	CByteStream foreign(png.bytes());
 	EXPECT_EQ(b.readJPG(foreign), 0);
 	expectMarker(b);
+}
+
+namespace
+{
+// An Exif segment (APP1) whose first directory holds the given entries of 12 bytes, in the byte
+// order of littleEndian, each entry a tag, a type, a count and a value.
+TBytes exifSegment(bool littleEndian, const std::vector<std::array<uint32, 4>>& entries)
+{
+	TBytes tiff;
+	auto put = [&](uint32 v, int bytes)
+	{
+		for (int i = 0; i < bytes; ++i)
+			tiff.push_back(uint8(v >> (8 * (littleEndian ? i : bytes - 1 - i))));
+	};
+	tiff.push_back(littleEndian ? 'I' : 'M');
+	tiff.push_back(littleEndian ? 'I' : 'M');
+	put(42, 2);
+	put(8, 4);
+	put(uint32(entries.size()), 2);
+	for (const auto& e : entries)
+	{
+		put(e[0], 2);
+		put(e[1], 2);
+		put(e[2], 4);
+		// A short value sits in the first two of the four value bytes.
+		if (e[1] == 3)
+			put(e[3], 2), put(0, 2);
+		else
+			put(e[3], 4);
+	}
+	put(0, 4);
+	TBytes segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+	segment.insert(segment.end(), tiff.begin(), tiff.end());
+	segment[2] = uint8((segment.size() - 2) >> 8);
+	segment[3] = uint8(segment.size() - 2);
+	return segment;
+}
+
+// jpeg with the segment put after its JFIF header.
+TBytes withSegment(const TBytes& jpeg, const TBytes& segment)
+{
+	const size_t afterJfif = 4 + ((size_t(jpeg[4]) << 8) | jpeg[5]);
+	TBytes out(jpeg.begin(), jpeg.begin() + long(afterJfif));
+	out.insert(out.end(), segment.begin(), segment.end());
+	out.insert(out.end(), jpeg.begin() + long(afterJfif), jpeg.end());
+	return out;
+}
+} // namespace
+
+TEST(JPEGCodec, ExifOrientationTurnsThePictureUpright)
+{
+	// A 32 x 16 picture of four flat quarters; the file stores it as a camera held turned would,
+	// and its Exif orientation says how to turn it back. Each case gives the stored picture's
+	// quarter (left to right, top to bottom) that shows at each corner of the upright one.
+	const CRGBA quarters[4] = {CRGBA(250, 0, 0), CRGBA(0, 250, 0), CRGBA(0, 0, 250), CRGBA(250, 250, 250)};
+	CBitmap stored;
+	stored.resize(32, 16, CBitmap::RGBA);
+	for (uint32 y = 0; y < 16; ++y)
+		for (uint32 x = 0; x < 32; ++x)
+			std::memcpy(&stored.getPixels()[(y * 32 + x) * 4], &quarters[(y / 8) * 2 + x / 16], 4);
+	CByteStream out;
+	ASSERT_TRUE(stored.writeJPG(out, 95));
+	const TBytes plain = out.bytes();
+	struct Case
+	{
+		uint32 Orientation;
+		int TopLeft, TopRight, BottomLeft, BottomRight;
+	} cases[] = {{1, 0, 1, 2, 3}, {2, 1, 0, 3, 2}, {3, 3, 2, 1, 0}, {4, 2, 3, 0, 1},
+	             {5, 0, 2, 1, 3}, {6, 2, 0, 3, 1}, {7, 3, 1, 2, 0}, {8, 1, 3, 0, 2}};
+	for (bool littleEndian : {true, false})
+		for (const Case& c : cases)
+		{
+			// The orientation after another entry, as cameras write it.
+			const TBytes file = withSegment(
+			    plain, exifSegment(littleEndian, {{0x010F, 2, 4, 0x00414141}, {0x0112, 3, 1, c.Orientation}}));
+			CBitmap b;
+			ASSERT_EQ(loadBytes(b, file), 24) << c.Orientation;
+			const bool turned = c.Orientation >= 5;
+			ASSERT_EQ(b.getWidth(), turned ? 16u : 32u) << c.Orientation;
+			ASSERT_EQ(b.getHeight(), turned ? 32u : 16u) << c.Orientation;
+			ASSERT_EQ(b.getPixels().size(), 32u * 16u * 4u);
+			const uint32 w = b.getWidth() - 2, h = b.getHeight() - 2;
+			const int corner[4] = {c.TopLeft, c.TopRight, c.BottomLeft, c.BottomRight};
+			const CRGBA seen[4] = {pixel(b, 1, 1), pixel(b, w, 1), pixel(b, 1, h), pixel(b, w, h)};
+			for (int k = 0; k < 4; ++k)
+			{
+				const CRGBA& want = quarters[corner[k]];
+				EXPECT_NEAR(seen[k].R, want.R, 12) << c.Orientation << " corner " << k << " " << littleEndian;
+				EXPECT_NEAR(seen[k].G, want.G, 12) << c.Orientation << " corner " << k << " " << littleEndian;
+				EXPECT_NEAR(seen[k].B, want.B, 12) << c.Orientation << " corner " << k << " " << littleEndian;
+			}
+		}
+
+	// An orientation past 8, a directory that runs past its segment, an entry count past it, an
+	// orientation of another type, or a segment too short for its header: read as stored.
+	CBitmap asStored;
+	ASSERT_EQ(loadBytes(asStored, plain), 24);
+	TBytes cut = exifSegment(true, {{0x0112, 3, 1, 6}});
+	cut.resize(cut.size() - 10);
+	cut[3] = uint8(cut.size() - 2);
+	TBytes tooMany = exifSegment(true, {{0x0112, 3, 1, 6}});
+	tooMany[10 + 8] = 0xFF;
+	TBytes farDirectory = exifSegment(false, {{0x0112, 3, 1, 6}});
+	farDirectory[10 + 4] = 0x7F;
+	const TBytes stub = {0xFF, 0xE1, 0, 6, 'E', 'x', 'i', 'f'};
+	for (const TBytes& segment : {exifSegment(true, {{0x0112, 3, 1, 9}}), exifSegment(true, {{0x0112, 4, 1, 6}}), cut,
+	                              tooMany, farDirectory, stub})
+	{
+		CBitmap b;
+		ASSERT_EQ(loadBytes(b, withSegment(plain, segment)), 24);
+		EXPECT_EQ(b.getWidth(), 32u);
+		EXPECT_TRUE(b.getPixels().size() == asStored.getPixels().size() &&
+		            std::memcmp(b.getPixels().getPtr(), asStored.getPixels().getPtr(), b.getPixels().size()) == 0);
+	}
 }
 
 // Why a picture is not read, told by its first bytes, and by a JPEG's frame found past its
