@@ -748,14 +748,15 @@ namespace
 // order of littleEndian, each entry a tag, a type, a count and a value.
 TBytes exifSegment(bool littleEndian, const std::vector<std::array<uint32, 4>>& entries)
 {
-	TBytes tiff;
+	// The marker, its length (set at the end) and the block's name, then the TIFF data.
+	TBytes segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
 	auto put = [&](uint32 v, int bytes)
 	{
 		for (int i = 0; i < bytes; ++i)
-			tiff.push_back(uint8(v >> (8 * (littleEndian ? i : bytes - 1 - i))));
+			segment.push_back(uint8(v >> (8 * (littleEndian ? i : bytes - 1 - i))));
 	};
-	tiff.push_back(littleEndian ? 'I' : 'M');
-	tiff.push_back(littleEndian ? 'I' : 'M');
+	segment.push_back(littleEndian ? 'I' : 'M');
+	segment.push_back(littleEndian ? 'I' : 'M');
 	put(42, 2);
 	put(8, 4);
 	put(uint32(entries.size()), 2);
@@ -771,8 +772,6 @@ TBytes exifSegment(bool littleEndian, const std::vector<std::array<uint32, 4>>& 
 			put(e[3], 4);
 	}
 	put(0, 4);
-	TBytes segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-	segment.insert(segment.end(), tiff.begin(), tiff.end());
 	segment[2] = uint8((segment.size() - 2) >> 8);
 	segment[3] = uint8(segment.size() - 2);
 	return segment;
