@@ -229,35 +229,6 @@ struct TJpegRead
 	const char* Failure;
 };
 
-// The orientation (1 to 8) that the first directory of an Exif block's TIFF data gives; 1 when it
-// gives none or the data is damaged.
-uint32 exifOrientation(const uint8* tiff, size_t size)
-{
-	if (size < 8 || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M'))
-		return 1;
-	const bool little = tiff[0] == 'I';
-	const auto get16 = [&](size_t at)
-	{ return little ? uint32(tiff[at]) | uint32(tiff[at + 1]) << 8 : uint32(tiff[at]) << 8 | uint32(tiff[at + 1]); };
-	const auto get32 = [&](size_t at)
-	{ return little ? get16(at) | get16(at + 2) << 16 : get16(at) << 16 | get16(at + 2); };
-	const uint64 directory = get32(4);
-	if (get16(2) != 42 || directory + 2 > size)
-		return 1;
-	const uint64 count = get16(size_t(directory));
-	if (directory + 2 + count * 12 > size)
-		return 1;
-	for (uint64 i = 0; i < count; ++i)
-	{
-		const size_t entry = size_t(directory + 2 + i * 12);
-		if (get16(entry) != 0x0112)
-			continue;
-		// One short.
-		const uint32 value = get16(entry + 8);
-		return get16(entry + 2) == 3 && get32(entry + 4) == 1 && value >= 1 && value <= 8 ? value : 1;
-	}
-	return 1;
-}
-
 // The level of width x height pixels turned upright as an Exif orientation of 2 to 8 says: each
 // pixel of the upright picture read from the stored one at base + x * dx + y * dy.
 void orientLevel(CObjectVector<uint8, false>& level, uint32& width, uint32& height, uint32 bpp, uint32 orientation)
@@ -568,6 +539,33 @@ bool encodeJpeg(TJpegWrite* w)
 	return ok;
 }
 } // namespace
+
+uint32 exifOrientation(const uint8* tiff, size_t size)
+{
+	if (size < 8 || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M'))
+		return 1;
+	const bool little = tiff[0] == 'I';
+	const auto get16 = [&](size_t at)
+	{ return little ? uint32(tiff[at]) | uint32(tiff[at + 1]) << 8 : uint32(tiff[at]) << 8 | uint32(tiff[at + 1]); };
+	const auto get32 = [&](size_t at)
+	{ return little ? get16(at) | get16(at + 2) << 16 : get16(at) << 16 | get16(at + 2); };
+	const uint64 directory = get32(4);
+	if (get16(2) != 42 || directory + 2 > size)
+		return 1;
+	const uint64 count = get16(size_t(directory));
+	if (directory + 2 + count * 12 > size)
+		return 1;
+	for (uint64 i = 0; i < count; ++i)
+	{
+		const size_t entry = size_t(directory + 2 + i * 12);
+		if (get16(entry) != 0x0112)
+			continue;
+		// One short.
+		const uint32 value = get16(entry + 8);
+		return get16(entry + 2) == 3 && get32(entry + 4) == 1 && value >= 1 && value <= 8 ? value : 1;
+	}
+	return 1;
+}
 
 uint8 CBitmap::readJPG(IStream& f)
 {

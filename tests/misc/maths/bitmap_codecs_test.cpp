@@ -820,6 +820,12 @@ TEST(JPEGCodec, ExifOrientationTurnsThePictureUpright)
 			ASSERT_EQ(b.getWidth(), turned ? 16u : 32u) << c.Orientation;
 			ASSERT_EQ(b.getHeight(), turned ? 32u : 16u) << c.Orientation;
 			ASSERT_EQ(b.getPixels().size(), 32u * 16u * 4u);
+			// The header alone gives the same sides.
+			CByteStream header(file);
+			uint32 headerWidth = 0, headerHeight = 0;
+			CBitmap::loadSize(header, headerWidth, headerHeight);
+			EXPECT_EQ(headerWidth, b.getWidth()) << c.Orientation;
+			EXPECT_EQ(headerHeight, b.getHeight()) << c.Orientation;
 			const uint32 w = b.getWidth() - 2, h = b.getHeight() - 2;
 			const int corner[4] = {c.TopLeft, c.TopRight, c.BottomLeft, c.BottomRight};
 			const CRGBA seen[4] = {pixel(b, 1, 1), pixel(b, w, 1), pixel(b, 1, h), pixel(b, w, h)};
@@ -850,6 +856,11 @@ TEST(JPEGCodec, ExifOrientationTurnsThePictureUpright)
 		CBitmap b;
 		ASSERT_EQ(loadBytes(b, withSegment(plain, segment)), 24);
 		EXPECT_EQ(b.getWidth(), 32u);
+		CByteStream header(withSegment(plain, segment));
+		uint32 width = 0, height = 0;
+		CBitmap::loadSize(header, width, height);
+		EXPECT_EQ(width, 32u);
+		EXPECT_EQ(height, 16u);
 		EXPECT_TRUE(b.getPixels().size() == asStored.getPixels().size() &&
 		            std::memcmp(b.getPixels().getPtr(), asStored.getPixels().getPtr(), b.getPixels().size()) == 0);
 	}
