@@ -878,6 +878,15 @@ TEST(JPEGCodec, APictureTheEngineDoesNotReadIsToldWhatItIs)
 	badLength[5] = 0;
 	badLength[4] = 0;
 	const TBytes bmp = {'B', 'M', 0, 0, 0, 0};
+	// True-colour TGA headers, plain and run-length, of 15 bits a pixel and of 16.
+	const auto tga = [](uint8 type, uint8 depth)
+	{
+		TBytes header(18 + 8, 0);
+		header[2] = type, header[12] = 2, header[14] = 2, header[16] = depth;
+		return header;
+	};
+	const std::string fifteen =
+	    "15-bit TGA is not a texture format the engine reads: save it as 16, 24 or 32-bit TGA or PNG";
 	const struct
 	{
 		const char* What;
@@ -888,7 +897,10 @@ TEST(JPEGCodec, APictureTheEngineDoesNotReadIsToldWhatItIs)
 	             {"bad length", badLength, noJfif},
 	             {"after JFIF", VYXFUZZ::cmykJpeg(8, 8, true, false, true), ""},
 	             {"bmp", bmp, "BMP is not a texture format the engine reads: convert it to TGA or PNG"},
-	             {"short", TBytes{'B', 'M'}, ""}};
+	             {"short", TBytes{'B', 'M'}, ""},
+	             {"tga 15", tga(2, 15), fifteen},
+	             {"tga 15 rle", tga(10, 15), fifteen},
+	             {"tga 16", tga(2, 16), ""}};
 	for (const auto& c : cases)
 	{
 		CByteStream in(c.Bytes);
