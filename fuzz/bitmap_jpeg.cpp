@@ -58,6 +58,17 @@ void writeSeeds(CFuzzSeeds& seeds)
 		bitmap.writeJPG(s, kind.second);
 		seeds.add(s);
 	}
+	// The colour one with an Exif block after its JFIF header: orientation 6, a quarter turn.
+	std::string turned = seeds.Seeds[1];
+	const size_t afterJfif = 4 + ((size_t(uint8(turned[4])) << 8) | uint8(turned[5]));
+	const char exif[] = "\xff\xe1\x00\x22"
+	                    "Exif\0\0"
+	                    "II\x2a\0\x08\0\0\0"
+	                    "\x01\0"
+	                    "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0"
+	                    "\0\0\0\0";
+	turned.insert(afterJfif, exif, sizeof(exif) - 1);
+	seeds.add(turned);
 	// Printed inks, which the engine does not write: plain, inverted with the Adobe marker, and YCCK.
 	for (const auto& [adobe, ycck] : {std::pair(false, false), std::pair(true, false), std::pair(true, true)})
 	{

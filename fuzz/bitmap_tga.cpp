@@ -1,4 +1,6 @@
 // The TGA reader.
+#include <string>
+
 #include "fuzz_target.h"
 #include "vyx/misc/bitmap.h"
 
@@ -30,6 +32,10 @@ void writeSeeds(CFuzzSeeds& seeds)
 		CMemStream s;
 		bitmap.writeTGA(s, depth);
 		seeds.add(s);
+		// Rows stored from their right pixel, with one attribute bit (a 16-bit pixel's alpha).
+		std::string mirrored = seeds.Seeds.back();
+		mirrored[17] = char(0x31);
+		seeds.add(mirrored);
 		// With a version 2 footer after the pixels.
 		const uint8 footer[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T', 'R', 'U', 'E', 'V',
 		                          'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};

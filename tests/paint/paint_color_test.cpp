@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "paint_color.h"
@@ -203,6 +204,29 @@ TEST_F(PaintColor, BrushImageWeightsAndMissingFiles)
 	EXPECT_EQ(Boxes.Calls[0].Text, "Can't open the file " + path + ".");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx Painter");
 	EXPECT_EQ(Colour.brush().getWidth(), 4u);
+
+	// A picture the engine does not read says why and keeps the image too.
+	const char mapped[] = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0, 1, 2, 3, 4, 5, 6, 0};
+	const struct
+	{
+		std::string Bytes, Why;
+	} unread[] = {{std::string("BM") + std::string(60, '\0'), "BMP is not a texture format the engine reads"},
+	              {std::string(mapped, sizeof(mapped)), "colour-mapped TGA is not a texture format the engine reads"}};
+	for (const auto& u : unread)
+	{
+		{
+			COFile out(path);
+			out.serialBuffer(reinterpret_cast<uint8_t*>(const_cast<char*>(u.Bytes.data())), uint32_t(u.Bytes.size()));
+		}
+		Boxes.Calls.clear();
+		EXPECT_FALSE(Colour.loadBrush(path)) << u.Why;
+		ASSERT_EQ(Boxes.Calls.size(), 1u) << u.Why;
+		EXPECT_EQ(Boxes.Calls[0].Text.rfind("Can't read the file " + path + ": ", 0), 0u) << Boxes.Calls[0].Text;
+		EXPECT_NE(Boxes.Calls[0].Text.find(u.Why), std::string::npos) << Boxes.Calls[0].Text;
+		EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx Painter");
+		EXPECT_EQ(Colour.brush().getWidth(), 4u) << u.Why;
+	}
+	std::remove(path.c_str());
 	// Without an image the mode stays off.
 	CPaintColor fresh(nullptr, &Land, &Undo, &Proc);
 	fresh.setBrushMode(true);

@@ -198,7 +198,7 @@ private:
 };
 
 // What a picture the engine does not read is, told by its first bytes (BMP and PCX, the skins of
-// several model formats, a colour-mapped TGA, a DDS of other pixels than DXTC blocks, a JPEG that
+// several model formats, a colour-mapped or 15-bit TGA, a DDS of other pixels than DXTC blocks, a JPEG that
 // starts with no JFIF header), with the way out; empty for any other. Reads the stream from its
 // start; a stream that cannot seek tells nothing.
 std::string unreadPictureFormat(IStream& picture);

@@ -354,6 +354,8 @@ std::string unreadPictureFormat(IStream& picture)
 		return notRead("PCX", "convert it to TGA or PNG");
 	if (head[1] == 1 && (head[2] == 1 || head[2] == 9))
 		return notRead("colour-mapped TGA", "save it as true-colour TGA or PNG");
+	if (size >= 18 && head[1] == 0 && (head[2] == 2 || head[2] == 10) && head[16] == 15)
+		return notRead("15-bit TGA", "save it as 16, 24 or 32-bit TGA or PNG");
 	if (std::memcmp(head, "DDS ", 4) == 0 && std::memcmp(head + 84, "DXT1", 4) != 0 &&
 	    std::memcmp(head + 84, "DXT3", 4) != 0 && std::memcmp(head + 84, "DXT5", 4) != 0)
 		return notRead("DDS without DXT1, DXT3 or DXT5 blocks", "save it so, or as TGA or PNG");

@@ -15,6 +15,7 @@ EDDSBadHeader::EDDSBadHeader() : EStream("Bad or unrecognized DDS file header") 
 namespace
 {
 const uint32 DDSD_LINEARSIZE = 0x80000;
+const uint32 DDPF_ALPHAPIXELS = 0x1;
 // The fields read end with the RGB bit count at offset 84.
 const uint32 MinHeaderSize = 88;
 // Far above the standard 124 bytes; a larger size is a damaged file.
@@ -171,8 +172,10 @@ uint8 CBitmap::readDDS(IStream& f, uint32 mipMapSkip)
 		mipMapCount = 1;
 	TPixelFormat format;
 	const uint8* fourCC = &header[80];
+	// DXT1 keeps its transparent texels when the header says it has alpha: by an RGB bit count,
+	// or by the alpha-pixels flag of its pixel format.
 	if (std::memcmp(fourCC, "DXT1", 4) == 0)
-		format = readLE32(&header[84]) != 0 ? DXTC1Alpha : DXTC1;
+		format = readLE32(&header[84]) != 0 || (readLE32(&header[76]) & DDPF_ALPHAPIXELS) != 0 ? DXTC1Alpha : DXTC1;
 	else if (std::memcmp(fourCC, "DXT3", 4) == 0)
 		format = DXTC3;
 	else if (std::memcmp(fourCC, "DXT5", 4) == 0)

@@ -225,8 +225,55 @@ struct TJpegRead
 	uint32 Width;
 	uint32 Height;
 	uint32 BytesPerPixel;
+	uint32 Orientation; // of its Exif block, 0 or 1 when upright
 	const char* Failure;
 };
+
+// The level of width x height pixels turned upright as an Exif orientation of 2 to 8 says: each
+// pixel of the upright picture read from the stored one at base + x * dx + y * dy.
+void orientLevel(CObjectVector<uint8, false>& level, uint32& width, uint32& height, uint32 bpp, uint32 orientation)
+{
+	const sint64 w = width, h = height;
+	sint64 base = 0, dx = 1, dy = w;
+	switch (orientation)
+	{
+		case 2: // mirrored
+			base = w - 1, dx = -1, dy = w;
+			break;
+		case 3: // half turn
+			base = (h - 1) * w + w - 1, dx = -1, dy = -w;
+			break;
+		case 4: // flipped
+			base = (h - 1) * w, dx = 1, dy = -w;
+			break;
+		case 5: // transposed
+			base = 0, dx = w, dy = 1;
+			break;
+		case 6: // stored a quarter turn anticlockwise
+			base = (h - 1) * w, dx = -w, dy = 1;
+			break;
+		case 7: // transposed the other way
+			base = (h - 1) * w + w - 1, dx = -w, dy = -1;
+			break;
+		case 8: // stored a quarter turn clockwise
+			base = w - 1, dx = w, dy = -1;
+			break;
+		default:
+			return;
+	}
+	const bool turned = orientation >= 5;
+	const uint32 upWidth = turned ? height : width, upHeight = turned ? width : height;
+	CObjectVector<uint8, false> upright;
+	upright.resize(level.size());
+	const uint8* src = level.getPtr();
+	uint8* dst = upright.getPtr();
+	for (uint32 y = 0; y < upHeight; ++y)
+		for (uint32 x = 0; x < upWidth; ++x, dst += bpp)
+			std::memcpy(dst, src + size_t(base + sint64(x) * dx + sint64(y) * dy) * bpp, bpp);
+	level.swap(upright);
+	width = upWidth;
+	height = upHeight;
+}
 
 // A damaged file cannot make the whole level sized up front much larger than itself.
 const uint64 JpegUpFrontRatio = 256;
@@ -305,6 +352,8 @@ bool decodeJpeg(TJpegRead* r)
 	r->Source.Pub.bytes_in_buffer = 0;
 	r->Source.Pub.next_input_byte = nullptr;
 	r->Info.src = &r->Source.Pub;
+	// The Exif block, for the orientation the camera was held in.
+	jpeg_save_markers(&r->Info, JPEG_APP0 + 1, 0xFFFF);
 
 	if (jpeg_read_header(&r->Info, TRUE) != JPEG_HEADER_OK)
 	{
@@ -312,6 +361,13 @@ bool decodeJpeg(TJpegRead* r)
 		r->Failure = "failed to read header";
 		return false;
 	}
+	r->Orientation = 1;
+	for (jpeg_saved_marker_ptr m = r->Info.marker_list; m; m = m->next)
+		if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+		{
+			r->Orientation = exifOrientation(m->data + 6, m->data_length - 6);
+			break;
+		}
 	const bool grey = r->Info.jpeg_color_space == JCS_GRAYSCALE;
 	// The library gives no RGB from printed inks: it hands out CMYK (YCCK turned into it), which
 	// becomes RGB here.
@@ -484,6 +540,33 @@ bool encodeJpeg(TJpegWrite* w)
 }
 } // namespace
 
+uint32 exifOrientation(const uint8* tiff, size_t size)
+{
+	if (size < 8 || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M'))
+		return 1;
+	const bool little = tiff[0] == 'I';
+	const auto get16 = [&](size_t at)
+	{ return little ? uint32(tiff[at]) | uint32(tiff[at + 1]) << 8 : uint32(tiff[at]) << 8 | uint32(tiff[at + 1]); };
+	const auto get32 = [&](size_t at)
+	{ return little ? get16(at) | get16(at + 2) << 16 : get16(at) << 16 | get16(at + 2); };
+	const uint64 directory = get32(4);
+	if (get16(2) != 42 || directory + 2 > size)
+		return 1;
+	const uint64 count = get16(size_t(directory));
+	if (directory + 2 + count * 12 > size)
+		return 1;
+	for (uint64 i = 0; i < count; ++i)
+	{
+		const size_t entry = size_t(directory + 2 + i * 12);
+		if (get16(entry) != 0x0112)
+			continue;
+		// One short.
+		const uint32 value = get16(entry + 8);
+		return get16(entry + 2) == 3 && get32(entry + 4) == 1 && value >= 1 && value <= 8 ? value : 1;
+	}
+	return 1;
+}
+
 uint8 CBitmap::readJPG(IStream& f)
 {
 	_LoadFailure.clear();
@@ -518,9 +601,11 @@ uint8 CBitmap::readJPG(IStream& f)
 		}
 		std::memcpy(level.getPtr(), r->Pixels, level.size());
 	}
-	const uint32 width = r->Width, height = r->Height, bpp = r->BytesPerPixel;
+	uint32 width = r->Width, height = r->Height;
+	const uint32 bpp = r->BytesPerPixel, orientation = r->Orientation;
 	std::free(r->Pixels);
 	std::free(r);
+	orientLevel(level, width, height, bpp, orientation);
 	releaseMipMaps();
 	PixelFormat = bpp == 1 ? (_GreyAsAlpha ? Alpha : Luminance) : RGBA;
 	_Width = width;

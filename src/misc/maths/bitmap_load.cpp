@@ -2,6 +2,7 @@
 // from its header alone.
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 #include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
@@ -142,6 +143,9 @@ void pngSize(IStream& f, uint32& width, uint32& height)
 
 void jpegSize(IStream& f, uint32& width, uint32& height)
 {
+	// The sides as the picture is drawn: an Exif orientation may turn it a quarter.
+	uint32 orientation = 1;
+	bool exifSeen = false;
 	try
 	{
 		for (;;)
@@ -173,9 +177,21 @@ void jpegSize(IStream& f, uint32& width, uint32& height)
 				f.serial(precision);
 				const uint32 h = readBigEndian16(f);
 				const uint32 w = readBigEndian16(f);
-				height = h;
-				width = w;
+				height = orientation >= 5 ? w : h;
+				width = orientation >= 5 ? h : w;
 				return;
+			}
+			// The first Exif block, as the reader takes it.
+			if (m == 0xE1 && length >= 8 && !exifSeen)
+			{
+				std::vector<uint8> block(length - 2);
+				f.serialBuffer(block.data(), uint32(block.size()));
+				if (std::memcmp(block.data(), "Exif\0\0", 6) == 0)
+				{
+					orientation = exifOrientation(block.data() + 6, block.size() - 6);
+					exifSeen = true;
+				}
+				continue;
 			}
 			if (length < 2)
 				return;

@@ -18,8 +18,9 @@ namespace VXMISC
 
 namespace
 {
-// One stored pixel (16, 24 or 32 bits) to R, G, B, A.
-inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst)
+// One stored pixel (16, 24 or 32 bits) to R, G, B, A; a 16-bit one's alpha is its attribute bit
+// when attributeAlpha is set, else opaque.
+inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst, bool attributeAlpha = false)
 {
 	switch (depth)
 	{
@@ -30,7 +31,7 @@ inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst)
 			dst[0] = uint8((r << 3) | (r >> 2));
 			dst[1] = uint8((g << 3) | (g >> 2));
 			dst[2] = uint8((b << 3) | (b >> 2));
-			dst[3] = 255;
+			dst[3] = attributeAlpha && (word & 0x8000) == 0 ? 0 : 255;
 			break;
 		}
 		case 24:
@@ -208,6 +209,7 @@ uint8 CBitmap::readTGA(IStream& f)
 	f.checkAvailableSize(uint32(leastInput));
 
 	const bool bottomUp = (descriptor & 0x20) == 0;
+	const bool attributeAlpha = depth == 16 && (descriptor & 0x0f) == 1;
 	CObjectVector<uint8, false> data;
 	data.resize(uint32(size));
 	uint8* out = data.getPtr();
@@ -258,7 +260,7 @@ uint8 CBitmap::readTGA(IStream& f)
 				expandRow3To4(src, width, dst, true);
 			else if (!grey)
 				for (uint32 x = 0; x < width; ++x)
-					decodeTrueColour(&src[size_t(x) * inBytes], depth, dst + size_t(x) * 4);
+					decodeTrueColour(&src[size_t(x) * inBytes], depth, dst + size_t(x) * 4, attributeAlpha);
 		}
 	}
 	else
@@ -281,7 +283,7 @@ uint8 CBitmap::readTGA(IStream& f)
 					if (grey)
 						decoded[0] = pixel[0];
 					else
-						decodeTrueColour(pixel, depth, decoded);
+						decodeTrueColour(pixel, depth, decoded, attributeAlpha);
 					for (uint32 k = 0; k < count; ++k, ++n)
 						std::memcpy(out + size_t(n) * outBytes, decoded, outBytes);
 				}
@@ -293,7 +295,7 @@ uint8 CBitmap::readTGA(IStream& f)
 						if (grey)
 							out[n] = pixel[0];
 						else
-							decodeTrueColour(pixel, depth, out + size_t(n) * 4);
+							decodeTrueColour(pixel, depth, out + size_t(n) * 4, attributeAlpha);
 					}
 				}
 			}
@@ -306,6 +308,26 @@ uint8 CBitmap::readTGA(IStream& f)
 		if (bottomUp)
 			reverseRows(out, width * outBytes, height);
 	}
+
+	// One attribute bit in a 16-bit file is the pixel's alpha; one that no pixel sets means the
+	// writer left it clear, and the picture is opaque.
+	if (attributeAlpha)
+	{
+		bool anySet = false;
+		for (uint64 i = 0; i < pixels && !anySet; ++i)
+			anySet = out[i * 4 + 3] != 0;
+		for (uint64 i = 0; i < pixels && !anySet; ++i)
+			out[i * 4 + 3] = 255;
+	}
+	// Rows stored from their right pixel are mirrored back.
+	if ((descriptor & 0x10) != 0 && width > 1)
+		for (uint32 y = 0; y < height; ++y)
+		{
+			uint8* row = out + size_t(y) * width * outBytes;
+			for (uint32 l = 0, r = width - 1; l < r; ++l, --r)
+				std::swap_ranges(row + size_t(l) * outBytes, row + size_t(l + 1) * outBytes,
+				                 row + size_t(r) * outBytes);
+		}
 
 	// Only a complete decode changes the bitmap.
 	_Data[0].swap(data);

@@ -40,6 +40,10 @@ void fenceRows();
 // The high byte of each of n big-endian 16-bit samples; streamed as streamRow.
 void highBytes16(const uint8* src, size_t n, uint8* dst, bool streamed);
 
+// The orientation (1 to 8) that the first directory of an Exif block's TIFF data gives; 1 when it
+// gives none or the data is damaged.
+uint32 exifOrientation(const uint8* tiff, size_t size);
+
 } // namespace VXMISC
 
 #endif

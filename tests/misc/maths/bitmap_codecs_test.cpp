@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +172,28 @@ TEST(DDSCodec, BlockDecodingTable)
 	loadBytes(b, makeDDS("DXT5", 4, 4, 1, dxt5Asc));
 	EXPECT_EQ(b.getDXTCTexel(1, 0).A, 255);
 	EXPECT_EQ(b.getDXTCTexel(4, 0, 0, CRGBA(1, 2, 3, 4)), CRGBA(1, 2, 3, 4)); // outside the level
+}
+
+TEST(DDSCodec, DXT1WithAlphaByBitCountOrAlphaPixelsFlag)
+{
+	// DXT1 blocks keep their transparent texels where the header says so by either sign: an RGB
+	// bit count, or the pixel format's alpha-pixels flag that most writers of one-bit alpha set.
+	struct Case
+	{
+		uint32 RgbBits, PixelFlags;
+		CBitmap::TPixelFormat Format;
+	} cases[] = {{0, 0x4, CBitmap::DXTC1},
+	             {16, 0x4, CBitmap::DXTC1Alpha},
+	             {0, 0x5, CBitmap::DXTC1Alpha},
+	             {0, 0x1, CBitmap::DXTC1Alpha}};
+	for (const Case& c : cases)
+	{
+		TBytes file = makeDDS("DXT1", 4, 4, 1, dxt1Block(0xFFFF, 0xFFFF, 0xFFFFFFFF), c.RgbBits);
+		put32(file, 4 + 76, c.PixelFlags);
+		CBitmap b;
+		EXPECT_EQ(loadBytes(b, file), c.Format == CBitmap::DXTC1 ? 24 : 32) << c.RgbBits << " " << c.PixelFlags;
+		EXPECT_EQ(b.getPixelFormat(), c.Format) << c.RgbBits << " " << c.PixelFlags;
+	}
 }
 
 // The texel query and whole-level decoding agree for every texel, every kind, odd sides included.
@@ -719,6 +742,130 @@ TEST(JPEGCodec, TruncatedCorruptedOrForeignDataFails)
 	expectMarker(b);
 }
 
+namespace
+{
+// An Exif segment (APP1) whose first directory holds the given entries of 12 bytes, in the byte
+// order of littleEndian, each entry a tag, a type, a count and a value.
+TBytes exifSegment(bool littleEndian, const std::vector<std::array<uint32, 4>>& entries)
+{
+	// The marker, its length (set at the end) and the block's name, then the TIFF data.
+	TBytes segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+	auto put = [&](uint32 v, int bytes)
+	{
+		for (int i = 0; i < bytes; ++i)
+			segment.push_back(uint8(v >> (8 * (littleEndian ? i : bytes - 1 - i))));
+	};
+	segment.push_back(littleEndian ? 'I' : 'M');
+	segment.push_back(littleEndian ? 'I' : 'M');
+	put(42, 2);
+	put(8, 4);
+	put(uint32(entries.size()), 2);
+	for (const auto& e : entries)
+	{
+		put(e[0], 2);
+		put(e[1], 2);
+		put(e[2], 4);
+		// A short value sits in the first two of the four value bytes.
+		if (e[1] == 3)
+			put(e[3], 2), put(0, 2);
+		else
+			put(e[3], 4);
+	}
+	put(0, 4);
+	segment[2] = uint8((segment.size() - 2) >> 8);
+	segment[3] = uint8(segment.size() - 2);
+	return segment;
+}
+
+// jpeg with the segment put after its JFIF header.
+TBytes withSegment(const TBytes& jpeg, const TBytes& segment)
+{
+	const size_t afterJfif = 4 + ((size_t(jpeg[4]) << 8) | jpeg[5]);
+	TBytes out(jpeg.begin(), jpeg.begin() + long(afterJfif));
+	out.insert(out.end(), segment.begin(), segment.end());
+	out.insert(out.end(), jpeg.begin() + long(afterJfif), jpeg.end());
+	return out;
+}
+} // namespace
+
+TEST(JPEGCodec, ExifOrientationTurnsThePictureUpright)
+{
+	// A 32 x 16 picture of four flat quarters; the file stores it as a camera held turned would,
+	// and its Exif orientation says how to turn it back. Each case gives the stored picture's
+	// quarter (left to right, top to bottom) that shows at each corner of the upright one.
+	const CRGBA quarters[4] = {CRGBA(250, 0, 0), CRGBA(0, 250, 0), CRGBA(0, 0, 250), CRGBA(250, 250, 250)};
+	CBitmap stored;
+	stored.resize(32, 16, CBitmap::RGBA);
+	for (uint32 y = 0; y < 16; ++y)
+		for (uint32 x = 0; x < 32; ++x)
+			std::memcpy(&stored.getPixels()[(y * 32 + x) * 4], &quarters[(y / 8) * 2 + x / 16], 4);
+	CByteStream out;
+	ASSERT_TRUE(stored.writeJPG(out, 95));
+	const TBytes plain = out.bytes();
+	struct Case
+	{
+		uint32 Orientation;
+		int TopLeft, TopRight, BottomLeft, BottomRight;
+	} cases[] = {{1, 0, 1, 2, 3}, {2, 1, 0, 3, 2}, {3, 3, 2, 1, 0}, {4, 2, 3, 0, 1},
+	             {5, 0, 2, 1, 3}, {6, 2, 0, 3, 1}, {7, 3, 1, 2, 0}, {8, 1, 3, 0, 2}};
+	for (bool littleEndian : {true, false})
+		for (const Case& c : cases)
+		{
+			// The orientation after another entry, as cameras write it.
+			const TBytes file = withSegment(
+			    plain, exifSegment(littleEndian, {{0x010F, 2, 4, 0x00414141}, {0x0112, 3, 1, c.Orientation}}));
+			CBitmap b;
+			ASSERT_EQ(loadBytes(b, file), 24) << c.Orientation;
+			const bool turned = c.Orientation >= 5;
+			ASSERT_EQ(b.getWidth(), turned ? 16u : 32u) << c.Orientation;
+			ASSERT_EQ(b.getHeight(), turned ? 32u : 16u) << c.Orientation;
+			ASSERT_EQ(b.getPixels().size(), 32u * 16u * 4u);
+			// The header alone gives the same sides.
+			CByteStream header(file);
+			uint32 headerWidth = 0, headerHeight = 0;
+			CBitmap::loadSize(header, headerWidth, headerHeight);
+			EXPECT_EQ(headerWidth, b.getWidth()) << c.Orientation;
+			EXPECT_EQ(headerHeight, b.getHeight()) << c.Orientation;
+			const uint32 w = b.getWidth() - 2, h = b.getHeight() - 2;
+			const int corner[4] = {c.TopLeft, c.TopRight, c.BottomLeft, c.BottomRight};
+			const CRGBA seen[4] = {pixel(b, 1, 1), pixel(b, w, 1), pixel(b, 1, h), pixel(b, w, h)};
+			for (int k = 0; k < 4; ++k)
+			{
+				const CRGBA& want = quarters[corner[k]];
+				EXPECT_NEAR(seen[k].R, want.R, 12) << c.Orientation << " corner " << k << " " << littleEndian;
+				EXPECT_NEAR(seen[k].G, want.G, 12) << c.Orientation << " corner " << k << " " << littleEndian;
+				EXPECT_NEAR(seen[k].B, want.B, 12) << c.Orientation << " corner " << k << " " << littleEndian;
+			}
+		}
+
+	// An orientation past 8, a directory that runs past its segment, an entry count past it, an
+	// orientation of another type, or a segment too short for its header: read as stored.
+	CBitmap asStored;
+	ASSERT_EQ(loadBytes(asStored, plain), 24);
+	TBytes cut = exifSegment(true, {{0x0112, 3, 1, 6}});
+	cut.resize(cut.size() - 10);
+	cut[3] = uint8(cut.size() - 2);
+	TBytes tooMany = exifSegment(true, {{0x0112, 3, 1, 6}});
+	tooMany[10 + 8] = 0xFF;
+	TBytes farDirectory = exifSegment(false, {{0x0112, 3, 1, 6}});
+	farDirectory[10 + 4] = 0x7F;
+	const TBytes stub = {0xFF, 0xE1, 0, 6, 'E', 'x', 'i', 'f'};
+	for (const TBytes& segment : {exifSegment(true, {{0x0112, 3, 1, 9}}), exifSegment(true, {{0x0112, 4, 1, 6}}), cut,
+	                              tooMany, farDirectory, stub})
+	{
+		CBitmap b;
+		ASSERT_EQ(loadBytes(b, withSegment(plain, segment)), 24);
+		EXPECT_EQ(b.getWidth(), 32u);
+		CByteStream header(withSegment(plain, segment));
+		uint32 width = 0, height = 0;
+		CBitmap::loadSize(header, width, height);
+		EXPECT_EQ(width, 32u);
+		EXPECT_EQ(height, 16u);
+		EXPECT_TRUE(b.getPixels().size() == asStored.getPixels().size() &&
+		            std::memcmp(b.getPixels().getPtr(), asStored.getPixels().getPtr(), b.getPixels().size()) == 0);
+	}
+}
+
 // Why a picture is not read, told by its first bytes, and by a JPEG's frame found past its
 // segments; a JPEG cut or damaged before its frame is told by its first bytes alone.
 TEST(JPEGCodec, APictureTheEngineDoesNotReadIsToldWhatItIs)
@@ -731,6 +878,15 @@ TEST(JPEGCodec, APictureTheEngineDoesNotReadIsToldWhatItIs)
 	badLength[5] = 0;
 	badLength[4] = 0;
 	const TBytes bmp = {'B', 'M', 0, 0, 0, 0};
+	// True-colour TGA headers, plain and run-length, of 15 bits a pixel and of 16.
+	const auto tga = [](uint8 type, uint8 depth)
+	{
+		TBytes header(18 + 8, 0);
+		header[2] = type, header[12] = 2, header[14] = 2, header[16] = depth;
+		return header;
+	};
+	const std::string fifteen =
+	    "15-bit TGA is not a texture format the engine reads: save it as 16, 24 or 32-bit TGA or PNG";
 	const struct
 	{
 		const char* What;
@@ -741,7 +897,10 @@ TEST(JPEGCodec, APictureTheEngineDoesNotReadIsToldWhatItIs)
 	             {"bad length", badLength, noJfif},
 	             {"after JFIF", VYXFUZZ::cmykJpeg(8, 8, true, false, true), ""},
 	             {"bmp", bmp, "BMP is not a texture format the engine reads: convert it to TGA or PNG"},
-	             {"short", TBytes{'B', 'M'}, ""}};
+	             {"short", TBytes{'B', 'M'}, ""},
+	             {"tga 15", tga(2, 15), fifteen},
+	             {"tga 15 rle", tga(10, 15), fifteen},
+	             {"tga 16", tga(2, 16), ""}};
 	for (const auto& c : cases)
 	{
 		CByteStream in(c.Bytes);

@@ -286,6 +286,70 @@ TEST(TGA, SixteenBitWords)
 	}
 }
 
+TEST(TGA, SixteenBitAttributeBitIsAlpha)
+{
+	// A descriptor of one attribute bit makes bit 15 the pixel's alpha, plain and run-length; a
+	// file that sets it on no pixel is opaque, as writers that leave it clear mean it.
+	struct Case
+	{
+		std::vector<uint16> Words;
+		std::vector<uint8> Alphas;
+	} cases[] = {{{0x7fff, 0x8000, 0xffff, 0x03e0}, {0, 255, 255, 0}}, {{0x7fff, 0x0000}, {255, 255}}};
+	for (const Case& c : cases)
+		for (uint8 type : {2, 10})
+		{
+			std::vector<uint8> pixels;
+			for (uint16 w : c.Words)
+			{
+				if (type == 10)
+					pixels.push_back(0);
+				pixels.push_back(uint8(w & 0xff));
+				pixels.push_back(uint8(w >> 8));
+			}
+			CBitmap b;
+			ASSERT_EQ(readTGA(b, concat(tgaHeader(type, uint16(c.Words.size()), 1, 16, 0x21), pixels)), 16);
+			for (size_t i = 0; i < c.Words.size(); ++i)
+				EXPECT_EQ(pixelAt(b, uint32(i), 0).A, c.Alphas[i]) << std::hex << c.Words[i] << " type " << int(type);
+			EXPECT_EQ(pixelAt(b, 0, 0), CRGBA(255, 255, 255, c.Alphas[0]));
+		}
+}
+
+TEST(TGA, RightToLeftRowsAreMirrored)
+{
+	// The 2 x 2 picture red, white / blue, green stored in each of the four orders the descriptor
+	// names (bit 4: first stored pixel of a row is its right one; bit 5: first stored row is the
+	// top one), grey, true colour plain and run-length, from a plain stream and a memory stream.
+	const uint8 grey[2][2] = {{1, 2}, {3, 4}};
+	const uint8 bgr[2][2][3] = {{{0, 0, 255}, {255, 255, 255}}, {{255, 0, 0}, {0, 255, 0}}};
+	for (uint8 descriptor : {0x00, 0x10, 0x20, 0x30})
+		for (uint8 type : {2, 3, 10})
+		{
+			std::vector<uint8> pixels;
+			for (uint32 k = 0; k < 2; ++k)
+				for (uint32 i = 0; i < 2; ++i)
+				{
+					const uint32 y = descriptor & 0x20 ? k : 1 - k, x = descriptor & 0x10 ? 1 - i : i;
+					if (type == 10)
+						pixels.push_back(0);
+					if (type == 3)
+						pixels.push_back(grey[y][x]);
+					else
+						pixels.insert(pixels.end(), bgr[y][x], bgr[y][x] + 3);
+				}
+			const std::vector<uint8> file = concat(tgaHeader(type, 2, 2, type == 3 ? 8 : 24, descriptor), pixels);
+			CBitmap fromStream, fromMemory;
+			ASSERT_NE(readTGA(fromStream, file), 0);
+			CMemStream memory(true);
+			memory.fillFrom(file.data(), uint32(file.size()));
+			ASSERT_NE(fromMemory.readTGA(memory), 0);
+			for (const CBitmap* b : {&fromStream, &fromMemory})
+				if (type == 3)
+					EXPECT_EQ(levelBytes(*b), (std::vector<uint8>{1, 2, 3, 4})) << int(descriptor);
+				else
+					EXPECT_EQ(rgbaPixels(*b), ExpectedRGBA) << int(descriptor) << " type " << int(type);
+		}
+}
+
 TEST(TGA, RunLength)
 {
 	// One run packet of four 24-bit pixels: opaque, like uncompressed 24-bit pixels.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "paint_mod.h"
 #include "paint_undo.h"
@@ -327,7 +328,16 @@ bool CPaintColor::loadBrush(const std::string& path)
 			return false;
 		}
 		CBitmap image;
-		image.load(file);
+		// A picture the engine does not read is told, and the brush kept.
+		if (image.load(file) == 0 || image.getWidth() == 0 || image.getHeight() == 0)
+		{
+			std::string why = unreadPictureFormat(file);
+			if (why.empty())
+				why = !image.getLoadFailure().empty() ? image.getLoadFailure() : "it holds no picture";
+			const std::string text = "Can't read the file " + path + ": " + why + ".";
+			VXWIN::messageBox(nullptr, text.c_str(), "Vyx Painter", MB_OK | MB_ICONWARNING);
+			return false;
+		}
 		image.convertToType(CBitmap::RGBA);
 		if (!_BrushTexture)
 			_BrushTexture = new CTextureFile;
