@@ -6,6 +6,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/stream.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/sound/audio_mixer_user.h"
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/sample_bank_header.h"
@@ -143,6 +144,24 @@ bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 	}
 }
 
+// Why the converter refused a WAV's samples, from what its 'fmt ' chunk gives.
+std::string unconvertedReason(IBuffer::TBufferFormat format, uint8 channels, uint8 bits, size_t size)
+{
+	if (format == 0xFFFE)
+		return "it is an extensible WAV (format tag 0xFFFE)";
+	if (format == 3)
+		return "its samples are floating-point";
+	if (format != IBuffer::FormatPCM && format != IBuffer::FormatADPCM)
+		return toString("its format tag is %u", uint32(format));
+	if (channels == 0)
+		return "its 'fmt ' chunk gives 0 channels";
+	if (bits == 0)
+		return "its 'fmt ' chunk gives 0 bits per sample";
+	if (size == 0)
+		return "its 'data' chunk is empty";
+	return toString("its samples are %u-bit PCM", uint32(bits));
+}
+
 } // namespace
 
 std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleList, const std::string& bankDir,
@@ -161,22 +180,27 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 		uint8 channels = 0, bits = 0;
 		uint32 rate = 0;
 		bool read = false;
+		std::string why;
 		try
 		{
-			read = IBuffer::readWavFile(sampleList[j], samples, format, channels, bits, rate);
+			read = IBuffer::readWavFile(sampleList[j], samples, format, channels, bits, rate, &why);
 		}
-		catch (const Exception&)
+		catch (const Exception& e)
 		{
+			why = e.what();
 		}
 		if (!read)
 		{
-			vxwarning("    IBuffer::readWav returned false");
+			vxwarning("    IBuffer::readWav returned false: %s is left out of the sample bank: %s",
+			          sampleList[j].c_str(), why.c_str());
 			continue;
 		}
 		std::vector<sint16> mono16Data;
 		if (!IBuffer::convertToMono16PCM(samples.data(), uint32(samples.size()), mono16Data, format, channels, bits))
 		{
-			vxwarning("    IBuffer::convertToMono16PCM returned false");
+			vxwarning("    IBuffer::convertToMono16PCM returned false: %s is left out of the sample bank: %s (a sample "
+			          "bank keeps 8-, 16- and 32-bit integer PCM)",
+			          sampleList[j].c_str(), unconvertedReason(format, channels, bits, samples.size()).c_str());
 			continue;
 		}
 		std::vector<uint8> adpcmData;

@@ -107,10 +107,21 @@ TEST(BufferWav, ChunkWalkAndOversizeData)
 	CRead r = read(wav);
 	ASSERT_TRUE(r.Ok);
 	EXPECT_EQ(r.Data, (std::vector<uint8>{9, 8, 7, 6}));
-	// With a pad byte the walk misses "data".
+	// With the pad byte RIFF puts after an odd chunk, before "data" and before "fmt ".
 	wav.insert(wav.begin() + 47, 0);
 	put32(wav, 4, uint32(wav.size() - 8));
-	EXPECT_FALSE(read(wav).Ok);
+	r = read(wav);
+	ASSERT_TRUE(r.Ok);
+	EXPECT_EQ(r.Data, (std::vector<uint8>{9, 8, 7, 6}));
+	EXPECT_EQ(r.Rate, 22050u);
+	std::vector<uint8> padFirst = wavOf({5, 4, 3, 2});
+	std::vector<uint8> junk{'J', 'U', 'N', 'K', 1, 0, 0, 0, 0x55, 0};
+	padFirst.insert(padFirst.begin() + 12, junk.begin(), junk.end());
+	put32(padFirst, 4, uint32(padFirst.size() - 8));
+	r = read(padFirst);
+	ASSERT_TRUE(r.Ok);
+	EXPECT_EQ(r.Data, (std::vector<uint8>{5, 4, 3, 2}));
+	EXPECT_EQ(r.Bits, 16);
 
 	// A data chunk 100 bytes longer than the file is cut.
 	std::vector<uint8> longer = wavOf({1, 2, 3, 4});
@@ -201,6 +212,29 @@ TEST(BufferADPCM, EncodeAndDecode)
 	ASSERT_TRUE(
 	    IBuffer::convertToMono16PCM(coded.data(), uint32(coded.size()), viaConvert, IBuffer::FormatADPCM, 1, 16));
 	EXPECT_EQ(viaConvert, decoded);
+}
+
+// A loud sample clamps many predictions: the log tells the first and how many there were, not
+// each one.
+TEST(BufferADPCM, ClampsAreToldOncePerEncoding)
+{
+	VXTEST::CTextLogCapture log;
+	std::vector<sint16> square(4000);
+	for (size_t i = 0; i < square.size(); ++i)
+		square[i] = (i / 50) % 2 ? sint16(-32768) : sint16(32767);
+	std::vector<uint8> coded;
+	ASSERT_TRUE(IBuffer::convertMono16PCMToMonoADPCM(square.data(), uint32(square.size()), coded));
+	size_t over = 0;
+	for (const auto& line : log.Lines)
+		over += line.Text.find("over") != std::string::npos;
+	EXPECT_EQ(over, 2u);
+	EXPECT_TRUE(log.contains("over+ "));
+	EXPECT_TRUE(log.contains("predictions over the 16-bit range clamped in 4000 samples"));
+	// The clamped stream is the one the decoder reads back.
+	std::vector<sint16> decoded(square.size());
+	IBuffer::TADPCMState d;
+	IBuffer::decodeADPCM(coded.data(), decoded.data(), uint32(decoded.size()), d);
+	EXPECT_EQ(decoded[120], 32767);
 }
 
 // A step from 0 to 1000 and back, worked by hand from the IMA step and index tables: both

@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-void writeWav(const std::string& file, const std::vector<uint8>& data, uint8 channels, uint8 bits, uint32 rate = 22050)
+void writeWav(const std::string& file, const std::vector<uint8>& data, uint8 channels, uint8 bits, uint32 rate = 22050,
+              IBuffer::TBufferFormat format = IBuffer::FormatPCM)
 {
 	CMemStream out(false);
-	IBuffer::writeWav(data.data(), uint32(data.size()), IBuffer::FormatPCM, channels, bits, rate, out);
+	IBuffer::writeWav(data.data(), uint32(data.size()), format, channels, bits, rate, out);
 	std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.buffer()), out.length());
 }
 
@@ -165,6 +166,44 @@ TEST(SampleBankBuild, AnOddSampleCountKeepsItsLastSampleOutOfTheAdpcm)
 	std::ofstream("junk.wav") << "RIFF";
 	EXPECT_EQ(UAudioMixer::buildSampleBank(std::vector<std::string>{"junk.wav", "absent.wav"}, ".", "none"), "");
 	EXPECT_FALSE(fs::exists("none.sample_bank"));
+}
+
+// Each sample left out is told in one line that names its file and why.
+TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
+{
+	fs::create_directories("told");
+	const std::vector<uint8> six{1, 2, 3, 4, 5, 6};
+	writeWav("told/s24.wav", six, 1, 24);
+	writeWav("told/float.wav", {0, 0, 0x80, 0x3F}, 1, 32, 22050, IBuffer::TBufferFormat(3));
+	writeWav("told/ext.wav", six, 2, 16, 22050, IBuffer::TBufferFormat(0xFFFE));
+	writeWav("told/none.wav", six, 0, 16);
+	writeWav("told/good.wav", pcm16({7, 8}), 1, 16);
+	std::ofstream("told/broken.wav") << "not a wav";
+	struct Case
+	{
+		const char* File;
+		const char* Why;
+	};
+	const Case cases[] = {
+	    {"told/s24.wav", "IBuffer::convertToMono16PCM returned false: told/s24.wav is left out of the sample bank: its "
+	                     "samples are 24-bit PCM"},
+	    {"told/float.wav", "told/float.wav is left out of the sample bank: its samples are floating-point"},
+	    {"told/ext.wav", "told/ext.wav is left out of the sample bank: it is an extensible WAV (format tag 0xFFFE)"},
+	    {"told/none.wav", "told/none.wav is left out of the sample bank: its 'fmt ' chunk gives 0 channels"},
+	    {"told/broken.wav", "IBuffer::readWav returned false: told/broken.wav is left out of the sample bank: WAV: "
+	                        "Cannot find RIFF identifier"},
+	    {"told/absent.wav", "told/absent.wav is left out of the sample bank: cannot open"},
+	};
+	std::vector<std::string> files{"told/good.wav"};
+	for (const Case& c : cases)
+		files.push_back(c.File);
+	VXTEST::CTextLogCapture log;
+	const std::string path = UAudioMixer::buildSampleBank(files, "told", "told");
+	for (const Case& c : cases)
+		EXPECT_TRUE(log.contains(c.Why)) << c.Why;
+	EXPECT_TRUE(log.contains("8-, 16- and 32-bit integer PCM"));
+	uint32 start = 0;
+	EXPECT_EQ(readHeader(readFile(path), start).Name, std::vector<std::string>{"good.wav"});
 }
 
 TEST(SampleBankBuild, DamagedHeadersAreRefused)

@@ -34,20 +34,25 @@ uint16 read16(const uint8* p)
 }
 
 // The chunk of an identifier in a chunk list, or false. Positions are 64-bit: declared sizes
-// cannot wrap the walk, and a header is looked at only when all of it lies in the list.
+// cannot wrap the walk, and a header is looked at only when all of it lies in the list. The list
+// is walked with odd chunks followed at once by the next, then with the pad byte RIFF puts after
+// them, so that files of either kind find their chunks.
 bool findChunk(const uint8* list, uint64 listSize, const char* id, uint64& dataPos, uint32& dataSize)
 {
-	uint64 p = 0;
-	while (p + 8 < listSize)
+	for (const uint64 pad : {0u, 1u})
 	{
-		const uint32 size = read32(list + p + 4);
-		if (std::memcmp(list + p, id, 4) == 0)
+		uint64 p = 0;
+		while (p + 8 < listSize)
 		{
-			dataPos = p + 8;
-			dataSize = size;
-			return true;
+			const uint32 size = read32(list + p + 4);
+			if (std::memcmp(list + p, id, 4) == 0)
+			{
+				dataPos = p + 8;
+				dataSize = size;
+				return true;
+			}
+			p += 8 + uint64(size) + (size & pad);
 		}
-		p += 8 + uint64(size);
 	}
 	return false;
 }
@@ -60,7 +65,7 @@ int clampIndex(int index)
 } // namespace
 
 bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
-                          uint8& bitsPerSample, uint32& frequency)
+                          uint8& bitsPerSample, uint32& frequency, std::string* why)
 {
 	std::vector<uint8> data;
 	{
@@ -72,28 +77,28 @@ bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, T
 		if (!data.empty())
 			ifile.serialBuffer(data.data(), uint32(data.size()));
 	}
-	return readWav(data.data(), uint32(data.size()), result, format, channels, bitsPerSample, frequency);
+	return readWav(data.data(), uint32(data.size()), result, format, channels, bitsPerSample, frequency, why);
 }
 
 bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
-                      uint8& bitsPerSample, uint32& frequency)
+                      uint8& bitsPerSample, uint32& frequency, std::string* why)
 {
-	if (!wav || size < 8 || std::memcmp(wav, "RIFF", 4) != 0)
+	// Each refusal is one warning of this function, kept in why for a caller that names the file.
+	const char* function = VX_FUNCTION;
+	auto refuse = [why, function](int line, const char* text)
 	{
-		vxwarning("WAV: Cannot find RIFF identifier");
+		VXMISC::logLineAt(VXMISC::CLog::LOG_WARNING, line, __FILE__, function, "%s", text);
+		if (why)
+			*why = text;
 		return false;
-	}
+	};
+	if (!wav || size < 8 || std::memcmp(wav, "RIFF", 4) != 0)
+		return refuse(__LINE__, "WAV: Cannot find RIFF identifier");
 	const uint32 riffSize = read32(wav + 4);
 	if (riffSize <= 4)
-	{
-		vxwarning("WAV: Empty RIFF file");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: Empty RIFF file");
 	if (size < 12 || std::memcmp(wav + 8, "WAVE", 4) != 0)
-	{
-		vxwarning("WAV: RIFF file does not contain WAVE data");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: RIFF file does not contain WAVE data");
 	// The declared list, but never past the input.
 	const uint8* list = wav + 12;
 	const uint64 listSize = std::min<uint64>(uint64(riffSize) - 4, uint64(size) - 12);
@@ -101,22 +106,13 @@ bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result,
 	uint64 fmtPos = 0;
 	uint32 fmtSize = 0;
 	if (!findChunk(list, listSize, "fmt ", fmtPos, fmtSize))
-	{
-		vxwarning("WAV: Cannot find 'fmt ' chunk");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: Cannot find 'fmt ' chunk");
 	if (fmtSize < 16 || fmtPos + 16 > uint64(size) - 12)
-	{
-		vxwarning("WAV: The 'fmt ' chunk is incomplete");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: The 'fmt ' chunk is incomplete");
 	uint64 dataPos = 0;
 	uint32 dataSize = 0;
 	if (!findChunk(list, listSize, "data", dataPos, dataSize))
-	{
-		vxwarning("WAV: Cannot find 'data' chunk");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: Cannot find 'data' chunk");
 	const uint64 available = uint64(size) - 12 - std::min<uint64>(dataPos, uint64(size) - 12);
 	if (uint64(dataSize) > available)
 	{
@@ -243,6 +239,8 @@ void IBuffer::encodeADPCM(const sint16* indata, uint8* outdata, uint32 count, TA
 	int step = StepTable[clampIndex(index)];
 	bool high = true;
 	uint8 pending = 0;
+	// A loud sample clamps at many of its peaks: the first is told, then how many there were.
+	uint32 clamped = 0;
 	for (uint32 i = 0; i < count; ++i)
 	{
 		sint32 diff = sint32(indata[i]) - predicted;
@@ -273,12 +271,14 @@ void IBuffer::encodeADPCM(const sint16* indata, uint8* outdata, uint32 count, TA
 		predicted = sign ? predicted - delta : predicted + delta;
 		if (predicted > 32767)
 		{
-			vxwarning("over+ %d", predicted);
+			if (clamped++ == 0)
+				vxwarning("over+ %d", predicted);
 			predicted = 32767;
 		}
 		else if (predicted < -32768)
 		{
-			vxwarning("over- %d", predicted);
+			if (clamped++ == 0)
+				vxwarning("over- %d", predicted);
 			predicted = -32768;
 		}
 		code |= sign;
@@ -292,6 +292,8 @@ void IBuffer::encodeADPCM(const sint16* indata, uint8* outdata, uint32 count, TA
 	}
 	if (!high)
 		*outdata = pending;
+	if (clamped > 1)
+		vxwarning("%u predictions over the 16-bit range clamped in %u samples", clamped, count);
 	state.PreviousSample = sint16(predicted);
 	state.StepIndex = uint8(index);
 }
