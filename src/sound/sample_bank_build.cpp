@@ -195,6 +195,8 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 			          sampleList[j].c_str(), why.c_str());
 			continue;
 		}
+		if (!why.empty())
+			vxwarning("    %s is kept cut short: %s", sampleList[j].c_str(), why.c_str());
 		std::vector<sint16> mono16Data;
 		if (!IBuffer::convertToMono16PCM(samples.data(), uint32(samples.size()), mono16Data, format, channels, bits))
 		{

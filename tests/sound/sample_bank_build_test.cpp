@@ -178,6 +178,8 @@ TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
 	writeWav("told/ext.wav", six, 2, 16, 22050, IBuffer::TBufferFormat(0xFFFE));
 	writeWav("told/none.wav", six, 0, 16);
 	writeWav("told/good.wav", pcm16({7, 8}), 1, 16);
+	writeWav("told/cut.wav", pcm16({1, 2, 3}), 1, 16);
+	fs::resize_file("told/cut.wav", 44 + 3);
 	std::ofstream("told/broken.wav") << "not a wav";
 	struct Case
 	{
@@ -194,7 +196,7 @@ TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
 	                        "Cannot find RIFF identifier"},
 	    {"told/absent.wav", "told/absent.wav is left out of the sample bank: cannot open"},
 	};
-	std::vector<std::string> files{"told/good.wav"};
+	std::vector<std::string> files{"told/good.wav", "told/cut.wav"};
 	for (const Case& c : cases)
 		files.push_back(c.File);
 	VXTEST::CTextLogCapture log;
@@ -202,8 +204,14 @@ TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
 	for (const Case& c : cases)
 		EXPECT_TRUE(log.contains(c.Why)) << c.Why;
 	EXPECT_TRUE(log.contains("8-, 16- and 32-bit integer PCM"));
+	// A data chunk cut short keeps its whole samples, and the line names its file.
+	EXPECT_TRUE(
+	    log.contains("told/cut.wav is kept cut short: WAV: Oversize 'data' chunk with dataSize 6 and wav size 47, "
+	                 "cutting 3 bytes"));
 	uint32 start = 0;
-	EXPECT_EQ(readHeader(readFile(path), start).Name, std::vector<std::string>{"good.wav"});
+	const CSampleBankHeader h = readHeader(readFile(path), start);
+	EXPECT_EQ(h.Name, (std::vector<std::string>{"good.wav", "cut.wav"}));
+	EXPECT_EQ(h.NbSample, (std::vector<uint32>{2, 1}));
 }
 
 TEST(SampleBankBuild, DamagedHeadersAreRefused)

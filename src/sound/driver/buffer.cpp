@@ -5,6 +5,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/stream.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/sound/driver/sound_driver.h"
 
 using namespace VXMISC;
@@ -117,7 +118,11 @@ bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result,
 	if (uint64(dataSize) > available)
 	{
 		const uint32 cut = uint32(uint64(dataSize) - available);
-		vxwarning("WAV: Oversize 'data' chunk with dataSize %u and wav size %u, cutting %u bytes", dataSize, size, cut);
+		const std::string text = toString(
+		    "WAV: Oversize 'data' chunk with dataSize %u and wav size %u, cutting %u bytes", dataSize, size, cut);
+		vxwarning("%s", text.c_str());
+		if (why)
+			*why = text;
 		dataSize -= cut;
 	}
 	const uint8* fmt = list + fmtPos;
