@@ -197,6 +197,13 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 		}
 		if (!why.empty())
 			vxwarning("    %s is kept cut short: %s", sampleList[j].c_str(), why.c_str());
+		// The driver cannot play a sample of no rate, nor can its length be told.
+		if (rate == 0)
+		{
+			vxwarning("    %s is left out of the sample bank: its 'fmt ' chunk gives a sample rate of 0",
+			          sampleList[j].c_str());
+			continue;
+		}
 		std::vector<sint16> mono16Data;
 		if (!IBuffer::convertToMono16PCM(samples.data(), uint32(samples.size()), mono16Data, format, channels, bits))
 		{
