@@ -2,7 +2,9 @@
 // ADPCM coder, and the compact sample formats.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "../misc/text_log_capture.h"
 #include "vyx/misc/mem_stream.h"
@@ -145,6 +147,32 @@ TEST(BufferWav, ChunkWalkAndOversizeData)
 	const std::vector<uint8> whole = wavOf({1, 2, 3, 4, 5, 6, 7, 8});
 	for (size_t n = 0; n < whole.size(); ++n)
 		read(std::vector<uint8>(whole.begin(), whole.begin() + n));
+}
+
+// A file's samples are its data chunk alone, whatever chunks stand before and after it.
+TEST(BufferWav, AFileGivesItsDataChunkAlone)
+{
+	std::vector<uint8> wav = wavOf({9, 8, 7, 6, 5, 4}, IBuffer::FormatPCM, 2, 8, 8000);
+	const std::vector<uint8> junk{'J', 'U', 'N', 'K', 1, 0, 0, 0, 0x77, 0};
+	const std::vector<uint8> list{'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+	wav.insert(wav.begin() + 36, junk.begin(), junk.end());
+	wav.insert(wav.end(), list.begin(), list.end());
+	put32(wav, 4, uint32(wav.size() - 8));
+	std::ofstream("chunks.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+	CRead r;
+	std::string why = "untouched";
+	ASSERT_TRUE(IBuffer::readWavFile("chunks.wav", r.Data, r.Format, r.Channels, r.Bits, r.Rate, &why));
+	EXPECT_EQ(r.Data, (std::vector<uint8>{9, 8, 7, 6, 5, 4}));
+	EXPECT_EQ(r.Channels, 2);
+	EXPECT_EQ(r.Bits, 8);
+	EXPECT_EQ(r.Rate, 8000u);
+	EXPECT_EQ(why, "untouched");
+	// Cut inside the data: the samples up to the end of the file.
+	std::ofstream("chunks.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), 44 + 10 + 4);
+	ASSERT_TRUE(IBuffer::readWavFile("chunks.wav", r.Data, r.Format, r.Channels, r.Bits, r.Rate, &why));
+	EXPECT_EQ(r.Data, (std::vector<uint8>{9, 8, 7, 6}));
+	EXPECT_NE(why.find("cutting 2 bytes"), std::string::npos);
+	std::remove("chunks.wav");
 }
 
 TEST(BufferConversion, ToMono16)

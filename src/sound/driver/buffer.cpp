@@ -63,29 +63,11 @@ int clampIndex(int index)
 	return index < 0 ? 0 : (index > 88 ? 88 : index);
 }
 
-} // namespace
-
-bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
-                          uint8& bitsPerSample, uint32& frequency, std::string* why)
+// A WAV in memory: its format, and where its data chunk lies in the input (cut at the input's
+// end). Each refusal is one warning, logged as the caller's and kept in why.
+bool parseWav(const uint8* wav, uint32 size, IBuffer::TBufferFormat& format, uint8& channels, uint8& bitsPerSample,
+              uint32& frequency, uint64& dataStart, uint32& dataLength, std::string* why, const char* function)
 {
-	std::vector<uint8> data;
-	{
-		VXMISC::CIFile ifile;
-		ifile.setCacheFileOnOpen(true);
-		if (!ifile.open(path))
-			throw VXMISC::Exception("cannot open " + path);
-		data.resize(ifile.getStreamSize());
-		if (!data.empty())
-			ifile.serialBuffer(data.data(), uint32(data.size()));
-	}
-	return readWav(data.data(), uint32(data.size()), result, format, channels, bitsPerSample, frequency, why);
-}
-
-bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
-                      uint8& bitsPerSample, uint32& frequency, std::string* why)
-{
-	// Each refusal is one warning of this function, kept in why for a caller that names the file.
-	const char* function = VX_FUNCTION;
 	auto refuse = [why, function](int line, const char* text)
 	{
 		VXMISC::logLineAt(VXMISC::CLog::LOG_WARNING, line, __FILE__, function, "%s", text);
@@ -120,17 +102,56 @@ bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result,
 		const uint32 cut = uint32(uint64(dataSize) - available);
 		const std::string text = toString(
 		    "WAV: Oversize 'data' chunk with dataSize %u and wav size %u, cutting %u bytes", dataSize, size, cut);
-		vxwarning("%s", text.c_str());
+		VXMISC::logLineAt(VXMISC::CLog::LOG_WARNING, __LINE__, __FILE__, function, "%s", text.c_str());
 		if (why)
 			*why = text;
 		dataSize -= cut;
 	}
 	const uint8* fmt = list + fmtPos;
-	format = TBufferFormat(read16(fmt));
+	format = IBuffer::TBufferFormat(read16(fmt));
 	channels = uint8(read16(fmt + 2) & 0xFF);
 	frequency = read32(fmt + 4);
 	bitsPerSample = uint8(read16(fmt + 14) & 0xFF);
-	result.assign(list + dataPos, list + dataPos + dataSize);
+	dataStart = 12 + dataPos;
+	dataLength = dataSize;
+	return true;
+}
+
+} // namespace
+
+bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
+                          uint8& bitsPerSample, uint32& frequency, std::string* why)
+{
+	// The file is read once into memory, straight into the vector that becomes the samples: a long
+	// sample is held once, not as a cache, a copy and its samples.
+	std::vector<uint8> data;
+	{
+		VXMISC::CIFile ifile;
+		if (!ifile.open(path))
+			throw VXMISC::Exception("cannot open " + path);
+		data.resize(ifile.getStreamSize());
+		if (!data.empty())
+			ifile.serialBuffer(data.data(), uint32(data.size()));
+	}
+	uint64 dataPos = 0;
+	uint32 dataSize = 0;
+	if (!parseWav(data.data(), uint32(data.size()), format, channels, bitsPerSample, frequency, dataPos, dataSize, why,
+	              VX_FUNCTION))
+		return false;
+	data.erase(data.begin() + std::ptrdiff_t(dataPos + dataSize), data.end());
+	data.erase(data.begin(), data.begin() + std::ptrdiff_t(dataPos));
+	result.swap(data);
+	return true;
+}
+
+bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
+                      uint8& bitsPerSample, uint32& frequency, std::string* why)
+{
+	uint64 dataPos = 0;
+	uint32 dataSize = 0;
+	if (!parseWav(wav, size, format, channels, bitsPerSample, frequency, dataPos, dataSize, why, VX_FUNCTION))
+		return false;
+	result.assign(wav + dataPos, wav + dataPos + dataSize);
 	return true;
 }
 
