@@ -89,11 +89,12 @@ std::vector<std::string> listFiles(const std::string& dir)
 	return files;
 }
 
-// True when the first occurrence of ext ends the path.
+// True when the first occurrence of ext ends the file name of the path (its folders may hold it).
 bool endsWithFirst(const std::string& path, const std::string& ext)
 {
-	const size_t pos = path.find(ext);
-	return pos != std::string::npos && pos + ext.size() == path.size();
+	const std::string name = CFile::getFilename(path);
+	const size_t pos = name.find(ext);
+	return pos != std::string::npos && pos + ext.size() == name.size();
 }
 
 // The last component of a directory path.
@@ -272,6 +273,9 @@ std::string UAudioMixer::buildSampleBank(const std::string& wavDir, const std::s
 	for (const std::string& file : listFiles(wavDir))
 		if (endsWithFirst(file, ".wav"))
 			wavs.push_back(file);
+		else if (endsWithFirst(toLower(file), ".wav"))
+			vxwarning("    %s is not taken into the sample bank %s: a sample's extension is .wav, in small letters",
+			          file.c_str(), bankName.c_str());
 	return buildSampleBank(wavs, bankDir, bankName);
 }
 

@@ -344,3 +344,33 @@ TEST_F(SampleBankList, BanksAreBuiltRemovedAndRebuiltWhenOutdated)
 	EXPECT_TRUE(fs::exists("bank/alpha.sample_bank"));
 	EXPECT_FALSE(fs::exists("bank/beta.sample_bank"));
 }
+
+// The extensions are matched on the file names: folders named with ".wav" or ".sample_bank" in
+// them take their samples and keep their banks, and a sample whose extension differs only in
+// letter case is told, not taken.
+TEST_F(SampleBankList, FolderNamesHoldingTheExtensionsChangeNothing)
+{
+	fs::create_directories("my.wav.d/gamma");
+	fs::create_directories("b.sample_bank.d");
+	writeWav("my.wav.d/gamma/one.wav", pcm16({1, 2}), 1, 16);
+	writeWav("my.wav.d/gamma/LOUD.WAV", pcm16({3, 4}), 1, 16);
+	CFile::setFileModificationDate("my.wav.d/gamma/one.wav",
+	                               CFile::getFileModificationDate("my.wav.d/gamma/one.wav") - 100);
+	CFile::setFileModificationDate("my.wav.d/gamma/LOUD.WAV",
+	                               CFile::getFileModificationDate("my.wav.d/gamma/LOUD.WAV") - 100);
+	mixer().setSamplePaths("my.wav.d/", "b.sample_bank.d/");
+	{
+		VXTEST::CTextLogCapture log;
+		mixer().buildSampleBankList();
+		EXPECT_TRUE(log.contains("Compiling sample bank [gamma]"));
+		EXPECT_TRUE(log.contains("my.wav.d/gamma/LOUD.WAV is not taken into the sample bank gamma: a sample's "
+		                         "extension is .wav, in small letters"));
+	}
+	uint32 start = 0;
+	EXPECT_EQ(readHeader(readFile("b.sample_bank.d/gamma.sample_bank"), start).Name,
+	          std::vector<std::string>{"one.wav"});
+	VXTEST::CTextLogCapture log;
+	mixer().buildSampleBankList();
+	EXPECT_FALSE(log.contains("Compiling sample bank [gamma]"));
+	EXPECT_FALSE(log.contains("Need to update bank file [gamma]"));
+}
