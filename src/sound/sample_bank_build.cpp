@@ -198,11 +198,12 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 		}
 		if (!why.empty())
 			vxwarning("    %s is kept cut short: %s", sampleList[j].c_str(), why.c_str());
-		// The driver cannot play a sample of no rate, nor can its length be told.
-		if (rate == 0)
+		// The driver plays rates of 1 Hz up to its signed 32-bit bound; 0 gives a sample no length.
+		if (rate == 0 || rate > 0x7FFFFFFFu)
 		{
-			vxwarning("    %s is left out of the sample bank: its 'fmt ' chunk gives a sample rate of 0",
-			          sampleList[j].c_str());
+			vxwarning("    %s is left out of the sample bank: its 'fmt ' chunk gives a sample rate of %u, which cannot "
+			          "be played",
+			          sampleList[j].c_str(), rate);
 			continue;
 		}
 		std::vector<sint16> mono16Data;

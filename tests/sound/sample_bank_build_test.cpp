@@ -178,6 +178,7 @@ TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
 	writeWav("told/ext.wav", six, 2, 16, 22050, IBuffer::TBufferFormat(0xFFFE));
 	writeWav("told/none.wav", six, 0, 16);
 	writeWav("told/rate0.wav", six, 1, 16, 0);
+	writeWav("told/rate2g.wav", six, 1, 16, 0x80000000u);
 	writeWav("told/good.wav", pcm16({7, 8}), 1, 16);
 	writeWav("told/cut.wav", pcm16({1, 2, 3}), 1, 16);
 	fs::resize_file("told/cut.wav", 44 + 3);
@@ -193,7 +194,9 @@ TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
 	    {"told/float.wav", "told/float.wav is left out of the sample bank: its samples are floating-point"},
 	    {"told/ext.wav", "told/ext.wav is left out of the sample bank: it is an extensible WAV (format tag 0xFFFE)"},
 	    {"told/none.wav", "told/none.wav is left out of the sample bank: its 'fmt ' chunk gives 0 channels"},
-	    {"told/rate0.wav", "told/rate0.wav is left out of the sample bank: its 'fmt ' chunk gives a sample rate of 0"},
+	    {"told/rate0.wav",
+	     "told/rate0.wav is left out of the sample bank: its 'fmt ' chunk gives a sample rate of 0, "},
+	    {"told/rate2g.wav", "its 'fmt ' chunk gives a sample rate of 2147483648, which cannot be played"},
 	    {"told/broken.wav", "IBuffer::readWav returned false: told/broken.wav is left out of the sample bank: WAV: "
 	                        "Cannot find RIFF identifier"},
 	    {"told/absent.wav", "told/absent.wav is left out of the sample bank: cannot open"},
