@@ -121,12 +121,14 @@ bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 		const std::vector<std::string> files = listFiles(dir);
 		const uint32 bankDate = CFile::getFileModificationDate(bankFile);
 		// A directory with another number of files than the header's names (a file added, removed,
-		// or one that is no sample) is left alone, unless a sample the bank holds was replaced since.
+		// or one that is no sample) is left alone, unless a sample the bank holds was replaced since
+		// or a WAV it does not hold (one it left out, saved again, or one added) is newer than it.
 		if (files.size() != header.Name.size())
 		{
 			const std::set<std::string> held(header.Name.begin(), header.Name.end());
 			for (const std::string& file : files)
-				if (held.count(CFile::getFilename(file)) && !(CFile::getFileModificationDate(file) < bankDate))
+				if ((held.count(CFile::getFilename(file)) || endsWithFirst(file, ".wav")) &&
+				    !(CFile::getFileModificationDate(file) < bankDate))
 					return true;
 			return false;
 		}

@@ -377,3 +377,27 @@ TEST_F(SampleBankList, FolderNamesHoldingTheExtensionsChangeNothing)
 	EXPECT_FALSE(log.contains("Compiling sample bank [gamma]"));
 	EXPECT_FALSE(log.contains("Need to update bank file [gamma]"));
 }
+
+// A sample the bank left out, made readable since (or a sample added since the bank was built),
+// rebuilds the bank: the count of files no longer keeps it as it was.
+TEST_F(SampleBankList, ASampleLeftOutAndMendedSinceRebuildsItsBank)
+{
+	writeWav("wav/alpha/deep.wav", {1, 2, 3, 4, 5, 6}, 1, 24);
+	pass();
+	uint32 start = 0;
+	EXPECT_EQ(readHeader(readFile("bank/alpha.sample_bank"), start).Name, std::vector<std::string>{"one.wav"});
+	ageWavs();
+	CFile::setFileModificationDate("wav/alpha/deep.wav", CFile::getFileModificationDate("wav/alpha/one.wav"));
+	EXPECT_TRUE(pass().empty());
+	// Saved again as 16-bit.
+	writeWav("wav/alpha/deep.wav", pcm16({1, 2, 3}), 1, 16);
+	CFile::setFileModificationDate("wav/alpha/deep.wav", CFile::getFileModificationDate("bank/alpha.sample_bank"));
+	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Need to update bank file [alpha]"}));
+	EXPECT_EQ(readHeader(readFile("bank/alpha.sample_bank"), start).Name,
+	          (std::vector<std::string>{"deep.wav", "one.wav"}));
+	// A file beside them that is no sample, however new, leaves the bank alone.
+	ageWavs();
+	CFile::setFileModificationDate("wav/alpha/deep.wav", CFile::getFileModificationDate("wav/alpha/one.wav"));
+	std::ofstream("wav/alpha/notes.txt") << "not a sample";
+	EXPECT_TRUE(pass().empty());
+}
