@@ -153,6 +153,27 @@ TEST_F(SoundPickerTest, ASoundWhoseSampleIsInNoBankNamesItsSample)
 	EXPECT_EQ(Boxes.Calls[0].Caption, "warning");
 }
 
+// A sheet that names no sample says so, not that a sample ".wav" is missing.
+TEST_F(SoundPickerTest, ASoundOfNoSampleSaysItsSheetNamesNone)
+{
+	auto& mixer = static_cast<VXSOUND::CAudioMixerUser&>(*CSoundSystem::getMixer());
+	auto* s = new VXSOUND::CSimpleSound;
+	s->setName(VXMISC::CSheetId("blank.sound"));
+	mixer.getSoundBank()->addSound(s);
+	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("blank.sound")};
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	VXUI::scriptDialog(1081,
+	                   [&](HWND d)
+	                   {
+		                   play(d, "blank.sound");
+		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+	                   });
+	CPickSound dialog(names, Viewer->getMainFrame());
+	dialog.DoModal();
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Can't play the sound: its sheet names no sample (its Filename is empty)");
+}
+
 // Add gives the marker the sound picked, and only one picked; the animation that holds the marker
 // is then modified whatever the timeline shows selected; a deleted marker takes no more sounds.
 TEST_F(SoundPickerTest, AddGivesTheMarkerThePickedSoundAndFlagsItsAnimation)
