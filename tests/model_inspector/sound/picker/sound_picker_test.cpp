@@ -65,6 +65,21 @@ protected:
 		VXUI::click(::GetDlgItem(dialog, 1171));
 	}
 
+	// Opens the picker on one sound, plays it and cancels.
+	void playAlone(const char* sheet)
+	{
+		const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId(sheet)};
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		VXUI::scriptDialog(1081,
+		                   [&](HWND d)
+		                   {
+			                   play(d, sheet);
+			                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+		                   });
+		CPickSound dialog(names, Viewer->getMainFrame());
+		dialog.DoModal();
+	}
+
 	std::vector<std::unique_ptr<VXSOUND::IBuffer>> Buffers;
 };
 } // namespace
@@ -137,16 +152,7 @@ TEST_F(SoundPickerTest, ASoundWhoseSampleIsInNoBankNamesItsSample)
 	s->setName(VXMISC::CSheetId("hollow.sound"));
 	s->setBuffername(mixer.map("hollow"));
 	mixer.getSoundBank()->addSound(s);
-	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("hollow.sound")};
-	AFX_MANAGE_STATE(AfxGetStaticModuleState());
-	VXUI::scriptDialog(1081,
-	                   [&](HWND d)
-	                   {
-		                   play(d, "hollow.sound");
-		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
-	                   });
-	CPickSound dialog(names, Viewer->getMainFrame());
-	dialog.DoModal();
+	playAlone("hollow.sound");
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text,
 	          "Can't play the sound: its sample hollow.wav is in no sample bank that loads (the log says why)");
@@ -160,16 +166,7 @@ TEST_F(SoundPickerTest, ASoundOfNoSampleSaysItsSheetNamesNone)
 	auto* s = new VXSOUND::CSimpleSound;
 	s->setName(VXMISC::CSheetId("blank.sound"));
 	mixer.getSoundBank()->addSound(s);
-	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("blank.sound")};
-	AFX_MANAGE_STATE(AfxGetStaticModuleState());
-	VXUI::scriptDialog(1081,
-	                   [&](HWND d)
-	                   {
-		                   play(d, "blank.sound");
-		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
-	                   });
-	CPickSound dialog(names, Viewer->getMainFrame());
-	dialog.DoModal();
+	playAlone("blank.sound");
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text, "Can't play the sound: its sheet names no sample (its Filename is empty)");
 }
