@@ -88,9 +88,11 @@ void loadWav(IBuffer* _pDestbuffer, const std::string& filename)
 	IBuffer::TBufferFormat format;
 	uint8 channels = 0, bits = 0;
 	uint32 rate = 0;
-	if (!IBuffer::readWavFile(path, samples, format, channels, bits, rate))
+	std::string why;
+	if (!IBuffer::readWavFile(path, samples, format, channels, bits, rate, &why))
 	{
-		vxwarning("CAsyncFileManagerSound::CLoadWavFile::run : IBuffer::readWav returned false !");
+		vxwarning("CAsyncFileManagerSound::CLoadWavFile::run : IBuffer::readWav returned false ! (%s: %s)",
+		          path.c_str(), why.c_str());
 		return;
 	}
 	_pDestbuffer->setFormat(format, channels, bits, rate);

@@ -65,19 +65,23 @@ IAudioDecoder* IAudioDecoder::createAudioDecoder(const std::string& type, IStrea
 		return nullptr;
 	}
 	const std::string lower = toLower(type);
+	// The file is named where the stream knows it.
+	std::string name = stream->getStreamName();
+	if (!name.empty())
+		name = " (" + name + ")";
 	if (lower == "ogg")
 	{
 		auto* decoder = new CAudioDecoderVorbis(stream, loop);
 		// Data that libvorbisfile cannot open gives no decoder.
 		if (!decoder->isValid())
 		{
-			vxwarning("Music file is not a valid Ogg Vorbis stream");
+			vxwarning("Music file is not a valid Ogg Vorbis stream%s", name.c_str());
 			delete decoder;
 			return nullptr;
 		}
 		return decoder;
 	}
-	vxwarning("Music file type unknown: '%s'", lower.c_str());
+	vxwarning("Music file type unknown: '%s'%s", lower.c_str(), name.c_str());
 	return nullptr;
 }
 
@@ -100,7 +104,7 @@ bool IAudioDecoder::getInfo(const std::string& filepath, std::string& artist, st
 		decoder.getTags(artist, title);
 		return true;
 	}
-	vxwarning("Music file type unknown: '%s'", type.c_str());
+	vxwarning("Music file type unknown: '%s' (%s)", type.c_str(), lookup.c_str());
 	artist.clear();
 	title.clear();
 	return false;

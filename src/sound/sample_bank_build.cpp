@@ -6,6 +6,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/stream.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/sound/audio_mixer_user.h"
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/sample_bank_header.h"
@@ -88,11 +89,12 @@ std::vector<std::string> listFiles(const std::string& dir)
 	return files;
 }
 
-// True when the first occurrence of ext ends the path.
+// True when the first occurrence of ext ends the file name of the path (its folders may hold it).
 bool endsWithFirst(const std::string& path, const std::string& ext)
 {
-	const size_t pos = path.find(ext);
-	return pos != std::string::npos && pos + ext.size() == path.size();
+	const std::string name = CFile::getFilename(path);
+	const size_t pos = name.find(ext);
+	return pos != std::string::npos && pos + ext.size() == name.size();
 }
 
 // The last component of a directory path.
@@ -119,12 +121,14 @@ bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 		const std::vector<std::string> files = listFiles(dir);
 		const uint32 bankDate = CFile::getFileModificationDate(bankFile);
 		// A directory with another number of files than the header's names (a file added, removed,
-		// or one that is no sample) is left alone, unless a sample the bank holds was replaced since.
+		// or one that is no sample) is left alone, unless a sample the bank holds was replaced since
+		// or a WAV it does not hold (one it left out, saved again, or one added) is newer than it.
 		if (files.size() != header.Name.size())
 		{
 			const std::set<std::string> held(header.Name.begin(), header.Name.end());
 			for (const std::string& file : files)
-				if (held.count(CFile::getFilename(file)) && !(CFile::getFileModificationDate(file) < bankDate))
+				if ((held.count(CFile::getFilename(file)) || endsWithFirst(file, ".wav")) &&
+				    !(CFile::getFileModificationDate(file) < bankDate))
 					return true;
 			return false;
 		}
@@ -141,6 +145,24 @@ bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 	{
 		return true;
 	}
+}
+
+// Why the converter refused a WAV's samples, from what its 'fmt ' chunk gives.
+std::string unconvertedReason(IBuffer::TBufferFormat format, uint8 channels, uint8 bits, size_t size)
+{
+	if (format == 0xFFFE)
+		return "it is an extensible WAV (format tag 0xFFFE)";
+	if (format == 3)
+		return "its samples are floating-point";
+	if (format != IBuffer::FormatPCM && format != IBuffer::FormatADPCM)
+		return toString("its format tag is %u", uint32(format));
+	if (channels == 0)
+		return "its 'fmt ' chunk gives 0 channels";
+	if (bits == 0)
+		return "its 'fmt ' chunk gives 0 bits per sample";
+	if (size == 0)
+		return "its 'data' chunk is empty";
+	return toString("its samples are %u-bit PCM", uint32(bits));
 }
 
 } // namespace
@@ -161,22 +183,37 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 		uint8 channels = 0, bits = 0;
 		uint32 rate = 0;
 		bool read = false;
+		std::string why;
 		try
 		{
-			read = IBuffer::readWavFile(sampleList[j], samples, format, channels, bits, rate);
+			read = IBuffer::readWavFile(sampleList[j], samples, format, channels, bits, rate, &why);
 		}
-		catch (const Exception&)
+		catch (const Exception& e)
 		{
+			why = e.what();
 		}
 		if (!read)
 		{
-			vxwarning("    IBuffer::readWav returned false");
+			vxwarning("    IBuffer::readWav returned false: %s is left out of the sample bank: %s",
+			          sampleList[j].c_str(), why.c_str());
+			continue;
+		}
+		if (!why.empty())
+			vxwarning("    %s is kept cut short: %s", sampleList[j].c_str(), why.c_str());
+		// The driver plays rates of 1 Hz up to its signed 32-bit bound; 0 gives a sample no length.
+		if (rate == 0 || rate > 0x7FFFFFFFu)
+		{
+			vxwarning("    %s is left out of the sample bank: its 'fmt ' chunk gives a sample rate of %u, which cannot "
+			          "be played",
+			          sampleList[j].c_str(), rate);
 			continue;
 		}
 		std::vector<sint16> mono16Data;
 		if (!IBuffer::convertToMono16PCM(samples.data(), uint32(samples.size()), mono16Data, format, channels, bits))
 		{
-			vxwarning("    IBuffer::convertToMono16PCM returned false");
+			vxwarning("    IBuffer::convertToMono16PCM returned false: %s is left out of the sample bank: %s (a sample "
+			          "bank keeps 8-, 16- and 32-bit integer PCM)",
+			          sampleList[j].c_str(), unconvertedReason(format, channels, bits, samples.size()).c_str());
 			continue;
 		}
 		std::vector<uint8> adpcmData;
@@ -239,6 +276,9 @@ std::string UAudioMixer::buildSampleBank(const std::string& wavDir, const std::s
 	for (const std::string& file : listFiles(wavDir))
 		if (endsWithFirst(file, ".wav"))
 			wavs.push_back(file);
+		else if (endsWithFirst(toLower(file), ".wav"))
+			vxwarning("    %s is not taken into the sample bank %s: a sample's extension is .wav, in small letters",
+			          file.c_str(), bankName.c_str());
 	return buildSampleBank(wavs, bankDir, bankName);
 }
 

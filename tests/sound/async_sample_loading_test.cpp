@@ -179,7 +179,8 @@ TEST_F(AsyncSampleLoading, FailuresAreLoggedAndTheQueueGoesOn)
 	snprintf(line, sizeof(line), "Exeption detected during IDriver::loadWavFile(%p, gone.wav)",
 	         static_cast<void*>(missing));
 	EXPECT_TRUE(log.contains(line));
-	EXPECT_TRUE(log.contains("IBuffer::readWav returned false !"));
+	EXPECT_TRUE(log.contains("IBuffer::readWav returned false ! ("));
+	EXPECT_TRUE(log.contains("bad.wav: WAV: Cannot find RIFF identifier)"));
 	EXPECT_TRUE(log.contains("dest buffer ptr is null!"));
 	EXPECT_TRUE(log.contains("dest buffer is null !"));
 	EXPECT_TRUE(log.contains("file name is empty !"));

@@ -131,8 +131,8 @@ TEST_F(AudioDecoder, FilesAreChosenByExtensionAndRefusedWithWarnings)
 		const char* Warning;
 	} refused[] = {
 	    {"missing.ogg", "Music file missing.ogg does not exist!"},
-	    {"tone.wav", "Music file type unknown: 'wav'"},
-	    {"noise.ogg", "not a valid Ogg Vorbis stream"},
+	    {"tone.wav", "Music file type unknown: 'wav' (tone.wav)"},
+	    {"noise.ogg", "not a valid Ogg Vorbis stream (noise.ogg)"},
 	};
 	for (const auto& r : refused)
 	{
@@ -158,7 +158,9 @@ TEST_F(AudioDecoder, InfoReadsTheTitleAndArtistTags)
 	EXPECT_TRUE(IAudioDecoder::getInfo("tagged.ogg", artist, title));
 	EXPECT_EQ(artist, "Quartet");
 	EXPECT_EQ(title, "Dawn");
+	VXTEST::CTextLogCapture log;
 	EXPECT_FALSE(IAudioDecoder::getInfo("tagged.mp3", artist, title));
+	EXPECT_TRUE(log.contains("Music file type unknown: 'mp3' (tagged.mp3)"));
 	EXPECT_EQ(artist, "");
 	EXPECT_FALSE(IAudioDecoder::getInfo("gone.ogg", artist, title));
 }

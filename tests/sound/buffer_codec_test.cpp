@@ -2,7 +2,9 @@
 // ADPCM coder, and the compact sample formats.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "../misc/text_log_capture.h"
 #include "vyx/misc/mem_stream.h"
@@ -107,10 +109,21 @@ TEST(BufferWav, ChunkWalkAndOversizeData)
 	CRead r = read(wav);
 	ASSERT_TRUE(r.Ok);
 	EXPECT_EQ(r.Data, (std::vector<uint8>{9, 8, 7, 6}));
-	// With a pad byte the walk misses "data".
+	// With the pad byte RIFF puts after an odd chunk, before "data" and before "fmt ".
 	wav.insert(wav.begin() + 47, 0);
 	put32(wav, 4, uint32(wav.size() - 8));
-	EXPECT_FALSE(read(wav).Ok);
+	r = read(wav);
+	ASSERT_TRUE(r.Ok);
+	EXPECT_EQ(r.Data, (std::vector<uint8>{9, 8, 7, 6}));
+	EXPECT_EQ(r.Rate, 22050u);
+	std::vector<uint8> padFirst = wavOf({5, 4, 3, 2});
+	std::vector<uint8> junk{'J', 'U', 'N', 'K', 1, 0, 0, 0, 0x55, 0};
+	padFirst.insert(padFirst.begin() + 12, junk.begin(), junk.end());
+	put32(padFirst, 4, uint32(padFirst.size() - 8));
+	r = read(padFirst);
+	ASSERT_TRUE(r.Ok);
+	EXPECT_EQ(r.Data, (std::vector<uint8>{5, 4, 3, 2}));
+	EXPECT_EQ(r.Bits, 16);
 
 	// A data chunk 100 bytes longer than the file is cut.
 	std::vector<uint8> longer = wavOf({1, 2, 3, 4});
@@ -134,6 +147,32 @@ TEST(BufferWav, ChunkWalkAndOversizeData)
 	const std::vector<uint8> whole = wavOf({1, 2, 3, 4, 5, 6, 7, 8});
 	for (size_t n = 0; n < whole.size(); ++n)
 		read(std::vector<uint8>(whole.begin(), whole.begin() + n));
+}
+
+// A file's samples are its data chunk alone, whatever chunks stand before and after it.
+TEST(BufferWav, AFileGivesItsDataChunkAlone)
+{
+	std::vector<uint8> wav = wavOf({9, 8, 7, 6, 5, 4}, IBuffer::FormatPCM, 2, 8, 8000);
+	const std::vector<uint8> junk{'J', 'U', 'N', 'K', 1, 0, 0, 0, 0x77, 0};
+	const std::vector<uint8> list{'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+	wav.insert(wav.begin() + 36, junk.begin(), junk.end());
+	wav.insert(wav.end(), list.begin(), list.end());
+	put32(wav, 4, uint32(wav.size() - 8));
+	std::ofstream("chunks.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+	CRead r;
+	std::string why = "untouched";
+	ASSERT_TRUE(IBuffer::readWavFile("chunks.wav", r.Data, r.Format, r.Channels, r.Bits, r.Rate, &why));
+	EXPECT_EQ(r.Data, (std::vector<uint8>{9, 8, 7, 6, 5, 4}));
+	EXPECT_EQ(r.Channels, 2);
+	EXPECT_EQ(r.Bits, 8);
+	EXPECT_EQ(r.Rate, 8000u);
+	EXPECT_EQ(why, "untouched");
+	// Cut inside the data: the samples up to the end of the file.
+	std::ofstream("chunks.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), 44 + 10 + 4);
+	ASSERT_TRUE(IBuffer::readWavFile("chunks.wav", r.Data, r.Format, r.Channels, r.Bits, r.Rate, &why));
+	EXPECT_EQ(r.Data, (std::vector<uint8>{9, 8, 7, 6}));
+	EXPECT_NE(why.find("cutting 2 bytes"), std::string::npos);
+	std::remove("chunks.wav");
 }
 
 TEST(BufferConversion, ToMono16)
@@ -201,6 +240,29 @@ TEST(BufferADPCM, EncodeAndDecode)
 	ASSERT_TRUE(
 	    IBuffer::convertToMono16PCM(coded.data(), uint32(coded.size()), viaConvert, IBuffer::FormatADPCM, 1, 16));
 	EXPECT_EQ(viaConvert, decoded);
+}
+
+// A loud sample clamps many predictions: the log tells the first and how many there were, not
+// each one.
+TEST(BufferADPCM, ClampsAreToldOncePerEncoding)
+{
+	VXTEST::CTextLogCapture log;
+	std::vector<sint16> square(4000);
+	for (size_t i = 0; i < square.size(); ++i)
+		square[i] = (i / 50) % 2 ? sint16(-32768) : sint16(32767);
+	std::vector<uint8> coded;
+	ASSERT_TRUE(IBuffer::convertMono16PCMToMonoADPCM(square.data(), uint32(square.size()), coded));
+	size_t over = 0;
+	for (const auto& line : log.Lines)
+		over += line.Text.find("over") != std::string::npos;
+	EXPECT_EQ(over, 2u);
+	EXPECT_TRUE(log.contains("over+ "));
+	EXPECT_TRUE(log.contains("predictions over the 16-bit range clamped in 4000 samples"));
+	// The clamped stream is the one the decoder reads back.
+	std::vector<sint16> decoded(square.size());
+	IBuffer::TADPCMState d;
+	IBuffer::decodeADPCM(coded.data(), decoded.data(), uint32(decoded.size()), d);
+	EXPECT_EQ(decoded[120], 32767);
 }
 
 // A step from 0 to 1000 and back, worked by hand from the IMA step and index tables: both

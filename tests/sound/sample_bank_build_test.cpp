@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-void writeWav(const std::string& file, const std::vector<uint8>& data, uint8 channels, uint8 bits, uint32 rate = 22050)
+void writeWav(const std::string& file, const std::vector<uint8>& data, uint8 channels, uint8 bits, uint32 rate = 22050,
+              IBuffer::TBufferFormat format = IBuffer::FormatPCM)
 {
 	CMemStream out(false);
-	IBuffer::writeWav(data.data(), uint32(data.size()), IBuffer::FormatPCM, channels, bits, rate, out);
+	IBuffer::writeWav(data.data(), uint32(data.size()), format, channels, bits, rate, out);
 	std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.buffer()), out.length());
 }
 
@@ -167,6 +168,57 @@ TEST(SampleBankBuild, AnOddSampleCountKeepsItsLastSampleOutOfTheAdpcm)
 	EXPECT_FALSE(fs::exists("none.sample_bank"));
 }
 
+// Each sample left out is told in one line that names its file and why.
+TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
+{
+	fs::create_directories("told");
+	const std::vector<uint8> six{1, 2, 3, 4, 5, 6};
+	writeWav("told/s24.wav", six, 1, 24);
+	writeWav("told/float.wav", {0, 0, 0x80, 0x3F}, 1, 32, 22050, IBuffer::TBufferFormat(3));
+	writeWav("told/ext.wav", six, 2, 16, 22050, IBuffer::TBufferFormat(0xFFFE));
+	writeWav("told/none.wav", six, 0, 16);
+	writeWav("told/rate0.wav", six, 1, 16, 0);
+	writeWav("told/rate2g.wav", six, 1, 16, 0x80000000u);
+	writeWav("told/good.wav", pcm16({7, 8}), 1, 16);
+	writeWav("told/cut.wav", pcm16({1, 2, 3}), 1, 16);
+	fs::resize_file("told/cut.wav", 44 + 3);
+	std::ofstream("told/broken.wav") << "not a wav";
+	struct Case
+	{
+		const char* File;
+		const char* Why;
+	};
+	const Case cases[] = {
+	    {"told/s24.wav", "IBuffer::convertToMono16PCM returned false: told/s24.wav is left out of the sample bank: its "
+	                     "samples are 24-bit PCM"},
+	    {"told/float.wav", "told/float.wav is left out of the sample bank: its samples are floating-point"},
+	    {"told/ext.wav", "told/ext.wav is left out of the sample bank: it is an extensible WAV (format tag 0xFFFE)"},
+	    {"told/none.wav", "told/none.wav is left out of the sample bank: its 'fmt ' chunk gives 0 channels"},
+	    {"told/rate0.wav",
+	     "told/rate0.wav is left out of the sample bank: its 'fmt ' chunk gives a sample rate of 0, "},
+	    {"told/rate2g.wav", "its 'fmt ' chunk gives a sample rate of 2147483648, which cannot be played"},
+	    {"told/broken.wav", "IBuffer::readWav returned false: told/broken.wav is left out of the sample bank: WAV: "
+	                        "Cannot find RIFF identifier"},
+	    {"told/absent.wav", "told/absent.wav is left out of the sample bank: cannot open"},
+	};
+	std::vector<std::string> files{"told/good.wav", "told/cut.wav"};
+	for (const Case& c : cases)
+		files.push_back(c.File);
+	VXTEST::CTextLogCapture log;
+	const std::string path = UAudioMixer::buildSampleBank(files, "told", "told");
+	for (const Case& c : cases)
+		EXPECT_TRUE(log.contains(c.Why)) << c.Why;
+	EXPECT_TRUE(log.contains("8-, 16- and 32-bit integer PCM"));
+	// A data chunk cut short keeps its whole samples, and the line names its file.
+	EXPECT_TRUE(
+	    log.contains("told/cut.wav is kept cut short: WAV: Oversize 'data' chunk with dataSize 6 and wav size 47, "
+	                 "cutting 3 bytes"));
+	uint32 start = 0;
+	const CSampleBankHeader h = readHeader(readFile(path), start);
+	EXPECT_EQ(h.Name, (std::vector<std::string>{"good.wav", "cut.wav"}));
+	EXPECT_EQ(h.NbSample, (std::vector<uint32>{2, 1}));
+}
+
 TEST(SampleBankBuild, DamagedHeadersAreRefused)
 {
 	writeWav("a.wav", pcm16({1, 2, 3, 4}), 1, 16);
@@ -294,4 +346,58 @@ TEST_F(SampleBankList, BanksAreBuiltRemovedAndRebuiltWhenOutdated)
 	pass();
 	EXPECT_TRUE(fs::exists("bank/alpha.sample_bank"));
 	EXPECT_FALSE(fs::exists("bank/beta.sample_bank"));
+}
+
+// The extensions are matched on the file names: folders named with ".wav" or ".sample_bank" in
+// them take their samples and keep their banks, and a sample whose extension differs only in
+// letter case is told, not taken.
+TEST_F(SampleBankList, FolderNamesHoldingTheExtensionsChangeNothing)
+{
+	fs::create_directories("my.wav.d/gamma");
+	fs::create_directories("b.sample_bank.d");
+	writeWav("my.wav.d/gamma/one.wav", pcm16({1, 2}), 1, 16);
+	writeWav("my.wav.d/gamma/LOUD.WAV", pcm16({3, 4}), 1, 16);
+	CFile::setFileModificationDate("my.wav.d/gamma/one.wav",
+	                               CFile::getFileModificationDate("my.wav.d/gamma/one.wav") - 100);
+	CFile::setFileModificationDate("my.wav.d/gamma/LOUD.WAV",
+	                               CFile::getFileModificationDate("my.wav.d/gamma/LOUD.WAV") - 100);
+	mixer().setSamplePaths("my.wav.d/", "b.sample_bank.d/");
+	{
+		VXTEST::CTextLogCapture log;
+		mixer().buildSampleBankList();
+		EXPECT_TRUE(log.contains("Compiling sample bank [gamma]"));
+		EXPECT_TRUE(log.contains("my.wav.d/gamma/LOUD.WAV is not taken into the sample bank gamma: a sample's "
+		                         "extension is .wav, in small letters"));
+	}
+	uint32 start = 0;
+	EXPECT_EQ(readHeader(readFile("b.sample_bank.d/gamma.sample_bank"), start).Name,
+	          std::vector<std::string>{"one.wav"});
+	VXTEST::CTextLogCapture log;
+	mixer().buildSampleBankList();
+	EXPECT_FALSE(log.contains("Compiling sample bank [gamma]"));
+	EXPECT_FALSE(log.contains("Need to update bank file [gamma]"));
+}
+
+// A sample the bank left out, made readable since (or a sample added since the bank was built),
+// rebuilds the bank: the count of files no longer keeps it as it was.
+TEST_F(SampleBankList, ASampleLeftOutAndMendedSinceRebuildsItsBank)
+{
+	writeWav("wav/alpha/deep.wav", {1, 2, 3, 4, 5, 6}, 1, 24);
+	pass();
+	uint32 start = 0;
+	EXPECT_EQ(readHeader(readFile("bank/alpha.sample_bank"), start).Name, std::vector<std::string>{"one.wav"});
+	ageWavs();
+	CFile::setFileModificationDate("wav/alpha/deep.wav", CFile::getFileModificationDate("wav/alpha/one.wav"));
+	EXPECT_TRUE(pass().empty());
+	// Saved again as 16-bit.
+	writeWav("wav/alpha/deep.wav", pcm16({1, 2, 3}), 1, 16);
+	CFile::setFileModificationDate("wav/alpha/deep.wav", CFile::getFileModificationDate("bank/alpha.sample_bank"));
+	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Need to update bank file [alpha]"}));
+	EXPECT_EQ(readHeader(readFile("bank/alpha.sample_bank"), start).Name,
+	          (std::vector<std::string>{"deep.wav", "one.wav"}));
+	// A file beside them that is no sample, however new, leaves the bank alone.
+	ageWavs();
+	CFile::setFileModificationDate("wav/alpha/deep.wav", CFile::getFileModificationDate("wav/alpha/one.wav"));
+	std::ofstream("wav/alpha/notes.txt") << "not a sample";
+	EXPECT_TRUE(pass().empty());
 }

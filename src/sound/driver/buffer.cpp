@@ -5,6 +5,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/stream.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/sound/driver/sound_driver.h"
 
 using namespace VXMISC;
@@ -34,20 +35,25 @@ uint16 read16(const uint8* p)
 }
 
 // The chunk of an identifier in a chunk list, or false. Positions are 64-bit: declared sizes
-// cannot wrap the walk, and a header is looked at only when all of it lies in the list.
+// cannot wrap the walk, and a header is looked at only when all of it lies in the list. The list
+// is walked with odd chunks followed at once by the next, then with the pad byte RIFF puts after
+// them, so that files of either kind find their chunks.
 bool findChunk(const uint8* list, uint64 listSize, const char* id, uint64& dataPos, uint32& dataSize)
 {
-	uint64 p = 0;
-	while (p + 8 < listSize)
+	for (const uint64 pad : {0u, 1u})
 	{
-		const uint32 size = read32(list + p + 4);
-		if (std::memcmp(list + p, id, 4) == 0)
+		uint64 p = 0;
+		while (p + 8 < listSize)
 		{
-			dataPos = p + 8;
-			dataSize = size;
-			return true;
+			const uint32 size = read32(list + p + 4);
+			if (std::memcmp(list + p, id, 4) == 0)
+			{
+				dataPos = p + 8;
+				dataSize = size;
+				return true;
+			}
+			p += 8 + uint64(size) + (size & pad);
 		}
-		p += 8 + uint64(size);
 	}
 	return false;
 }
@@ -57,43 +63,25 @@ int clampIndex(int index)
 	return index < 0 ? 0 : (index > 88 ? 88 : index);
 }
 
-} // namespace
-
-bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
-                          uint8& bitsPerSample, uint32& frequency)
+// A WAV in memory: its format, and where its data chunk lies in the input (cut at the input's
+// end). Each refusal is one warning, logged as the caller's and kept in why.
+bool parseWav(const uint8* wav, uint32 size, IBuffer::TBufferFormat& format, uint8& channels, uint8& bitsPerSample,
+              uint32& frequency, uint64& dataStart, uint32& dataLength, std::string* why, const char* function)
 {
-	std::vector<uint8> data;
+	auto refuse = [why, function](int line, const char* text)
 	{
-		VXMISC::CIFile ifile;
-		ifile.setCacheFileOnOpen(true);
-		if (!ifile.open(path))
-			throw VXMISC::Exception("cannot open " + path);
-		data.resize(ifile.getStreamSize());
-		if (!data.empty())
-			ifile.serialBuffer(data.data(), uint32(data.size()));
-	}
-	return readWav(data.data(), uint32(data.size()), result, format, channels, bitsPerSample, frequency);
-}
-
-bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
-                      uint8& bitsPerSample, uint32& frequency)
-{
-	if (!wav || size < 8 || std::memcmp(wav, "RIFF", 4) != 0)
-	{
-		vxwarning("WAV: Cannot find RIFF identifier");
+		VXMISC::logLineAt(VXMISC::CLog::LOG_WARNING, line, __FILE__, function, "%s", text);
+		if (why)
+			*why = text;
 		return false;
-	}
+	};
+	if (!wav || size < 8 || std::memcmp(wav, "RIFF", 4) != 0)
+		return refuse(__LINE__, "WAV: Cannot find RIFF identifier");
 	const uint32 riffSize = read32(wav + 4);
 	if (riffSize <= 4)
-	{
-		vxwarning("WAV: Empty RIFF file");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: Empty RIFF file");
 	if (size < 12 || std::memcmp(wav + 8, "WAVE", 4) != 0)
-	{
-		vxwarning("WAV: RIFF file does not contain WAVE data");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: RIFF file does not contain WAVE data");
 	// The declared list, but never past the input.
 	const uint8* list = wav + 12;
 	const uint64 listSize = std::min<uint64>(uint64(riffSize) - 4, uint64(size) - 12);
@@ -101,35 +89,69 @@ bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result,
 	uint64 fmtPos = 0;
 	uint32 fmtSize = 0;
 	if (!findChunk(list, listSize, "fmt ", fmtPos, fmtSize))
-	{
-		vxwarning("WAV: Cannot find 'fmt ' chunk");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: Cannot find 'fmt ' chunk");
 	if (fmtSize < 16 || fmtPos + 16 > uint64(size) - 12)
-	{
-		vxwarning("WAV: The 'fmt ' chunk is incomplete");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: The 'fmt ' chunk is incomplete");
 	uint64 dataPos = 0;
 	uint32 dataSize = 0;
 	if (!findChunk(list, listSize, "data", dataPos, dataSize))
-	{
-		vxwarning("WAV: Cannot find 'data' chunk");
-		return false;
-	}
+		return refuse(__LINE__, "WAV: Cannot find 'data' chunk");
 	const uint64 available = uint64(size) - 12 - std::min<uint64>(dataPos, uint64(size) - 12);
 	if (uint64(dataSize) > available)
 	{
 		const uint32 cut = uint32(uint64(dataSize) - available);
-		vxwarning("WAV: Oversize 'data' chunk with dataSize %u and wav size %u, cutting %u bytes", dataSize, size, cut);
+		const std::string text = toString(
+		    "WAV: Oversize 'data' chunk with dataSize %u and wav size %u, cutting %u bytes", dataSize, size, cut);
+		VXMISC::logLineAt(VXMISC::CLog::LOG_WARNING, __LINE__, __FILE__, function, "%s", text.c_str());
+		if (why)
+			*why = text;
 		dataSize -= cut;
 	}
 	const uint8* fmt = list + fmtPos;
-	format = TBufferFormat(read16(fmt));
+	format = IBuffer::TBufferFormat(read16(fmt));
 	channels = uint8(read16(fmt + 2) & 0xFF);
 	frequency = read32(fmt + 4);
 	bitsPerSample = uint8(read16(fmt + 14) & 0xFF);
-	result.assign(list + dataPos, list + dataPos + dataSize);
+	dataStart = 12 + dataPos;
+	dataLength = dataSize;
+	return true;
+}
+
+} // namespace
+
+bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
+                          uint8& bitsPerSample, uint32& frequency, std::string* why)
+{
+	// The file is read once into memory, straight into the vector that becomes the samples: a long
+	// sample is held once, not as a cache, a copy and its samples.
+	std::vector<uint8> data;
+	{
+		VXMISC::CIFile ifile;
+		if (!ifile.open(path))
+			throw VXMISC::Exception("cannot open " + path);
+		data.resize(ifile.getStreamSize());
+		if (!data.empty())
+			ifile.serialBuffer(data.data(), uint32(data.size()));
+	}
+	uint64 dataPos = 0;
+	uint32 dataSize = 0;
+	if (!parseWav(data.data(), uint32(data.size()), format, channels, bitsPerSample, frequency, dataPos, dataSize, why,
+	              VX_FUNCTION))
+		return false;
+	data.erase(data.begin() + std::ptrdiff_t(dataPos + dataSize), data.end());
+	data.erase(data.begin(), data.begin() + std::ptrdiff_t(dataPos));
+	result.swap(data);
+	return true;
+}
+
+bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
+                      uint8& bitsPerSample, uint32& frequency, std::string* why)
+{
+	uint64 dataPos = 0;
+	uint32 dataSize = 0;
+	if (!parseWav(wav, size, format, channels, bitsPerSample, frequency, dataPos, dataSize, why, VX_FUNCTION))
+		return false;
+	result.assign(wav + dataPos, wav + dataPos + dataSize);
 	return true;
 }
 
@@ -243,6 +265,8 @@ void IBuffer::encodeADPCM(const sint16* indata, uint8* outdata, uint32 count, TA
 	int step = StepTable[clampIndex(index)];
 	bool high = true;
 	uint8 pending = 0;
+	// A loud sample clamps at many of its peaks: the first is told, then how many there were.
+	uint32 clamped = 0;
 	for (uint32 i = 0; i < count; ++i)
 	{
 		sint32 diff = sint32(indata[i]) - predicted;
@@ -273,12 +297,14 @@ void IBuffer::encodeADPCM(const sint16* indata, uint8* outdata, uint32 count, TA
 		predicted = sign ? predicted - delta : predicted + delta;
 		if (predicted > 32767)
 		{
-			vxwarning("over+ %d", predicted);
+			if (clamped++ == 0)
+				vxwarning("over+ %d", predicted);
 			predicted = 32767;
 		}
 		else if (predicted < -32768)
 		{
-			vxwarning("over- %d", predicted);
+			if (clamped++ == 0)
+				vxwarning("over- %d", predicted);
 			predicted = -32768;
 		}
 		code |= sign;
@@ -292,6 +318,8 @@ void IBuffer::encodeADPCM(const sint16* indata, uint8* outdata, uint32 count, TA
 	}
 	if (!high)
 		*outdata = pending;
+	if (clamped > 1)
+		vxwarning("%u predictions over the 16-bit range clamped in %u samples", clamped, count);
 	state.PreviousSample = sint16(predicted);
 	state.StepIndex = uint8(index);
 }

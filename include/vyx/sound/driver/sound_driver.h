@@ -171,12 +171,13 @@ public:
 	};
 
 	// A WAV file in memory: true when a format and a data chunk were found. Never reads outside
-	// the input.
+	// the input. On false, why (when given) holds the warning logged; on true, the warning of a
+	// data chunk cut at the end of the input, if any.
 	static bool readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format,
-	                    uint8& channels, uint8& bitsPerSample, uint32& frequency);
+	                    uint8& channels, uint8& bitsPerSample, uint32& frequency, std::string* why = nullptr);
 	// The same, of a whole file; throws Exception when the file cannot be opened or read.
 	static bool readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format, uint8& channels,
-	                        uint8& bitsPerSample, uint32& frequency);
+	                        uint8& bitsPerSample, uint32& frequency, std::string* why = nullptr);
 	// The canonical 44-byte header, then the data.
 	static bool writeWav(const uint8* data, uint32 size, TBufferFormat format, uint8 channels, uint8 bitsPerSample,
 	                     uint32 frequency, VXMISC::IStream& out);

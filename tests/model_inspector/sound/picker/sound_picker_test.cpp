@@ -65,6 +65,21 @@ protected:
 		VXUI::click(::GetDlgItem(dialog, 1171));
 	}
 
+	// Opens the picker on one sound, plays it and cancels.
+	void playAlone(const char* sheet)
+	{
+		const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId(sheet)};
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		VXUI::scriptDialog(1081,
+		                   [&](HWND d)
+		                   {
+			                   play(d, sheet);
+			                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+		                   });
+		CPickSound dialog(names, Viewer->getMainFrame());
+		dialog.DoModal();
+	}
+
 	std::vector<std::unique_ptr<VXSOUND::IBuffer>> Buffers;
 };
 } // namespace
@@ -137,20 +152,23 @@ TEST_F(SoundPickerTest, ASoundWhoseSampleIsInNoBankNamesItsSample)
 	s->setName(VXMISC::CSheetId("hollow.sound"));
 	s->setBuffername(mixer.map("hollow"));
 	mixer.getSoundBank()->addSound(s);
-	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("hollow.sound")};
-	AFX_MANAGE_STATE(AfxGetStaticModuleState());
-	VXUI::scriptDialog(1081,
-	                   [&](HWND d)
-	                   {
-		                   play(d, "hollow.sound");
-		                   ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
-	                   });
-	CPickSound dialog(names, Viewer->getMainFrame());
-	dialog.DoModal();
+	playAlone("hollow.sound");
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text,
 	          "Can't play the sound: its sample hollow.wav is in no sample bank that loads (the log says why)");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "warning");
+}
+
+// A sheet that names no sample says so, not that a sample ".wav" is missing.
+TEST_F(SoundPickerTest, ASoundOfNoSampleSaysItsSheetNamesNone)
+{
+	auto& mixer = static_cast<VXSOUND::CAudioMixerUser&>(*CSoundSystem::getMixer());
+	auto* s = new VXSOUND::CSimpleSound;
+	s->setName(VXMISC::CSheetId("blank.sound"));
+	mixer.getSoundBank()->addSound(s);
+	playAlone("blank.sound");
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Can't play the sound: its sheet names no sample (its Filename is empty)");
 }
 
 // Add gives the marker the sound picked, and only one picked; the animation that holds the marker

@@ -92,9 +92,12 @@ VXSOUND::USource* CSoundSystem::createSource(const std::string& name, bool spawn
 		if (sound && sound->getKind() == VXSOUND::CSound::KindSimple)
 		{
 			auto* simple = static_cast<VXSOUND::CSimpleSound*>(sound);
-			if (!simple->fetchBuffer() || !simple->fetchBuffer()->isBufferLoaded())
-				text = "Can't play the sound: its sample " +
-				       CStringIdMapper::getGlobalMapper().unmap(simple->getBuffername()) +
+			const std::string sample =
+			    simple->getBuffername() ? CStringIdMapper::getGlobalMapper().unmap(simple->getBuffername()) : "";
+			if (sample.empty())
+				text = "Can't play the sound: its sheet names no sample (its Filename is empty)";
+			else if (!simple->fetchBuffer() || !simple->fetchBuffer()->isBufferLoaded())
+				text = "Can't play the sound: its sample " + sample +
 				       ".wav is in no sample bank that loads (the log says why)";
 		}
 		::MessageBoxA(nullptr, text.c_str(), "warning", MB_OK | MB_ICONWARNING);
