@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../misc/text_log_capture.h"
+#include "../support/removed_at_end.h"
 #include "null_mixer_fixture.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
@@ -61,6 +62,7 @@ CSampleBankHeader readHeader(const std::vector<uint8>& bytes, uint32& dataStart)
 
 TEST(SampleBankBuild, ABankHoldsEachWavAsMono16AndAdpcmInNameOrder)
 {
+	const VXTEST::CRemovedAtEnd gone{{"wavs", "banks"}};
 	fs::create_directories("wavs");
 	writeWav("wavs/a.wav", pcm16({100, -200, 300, -400}), 1, 16, 44100);
 	// 8-bit stereo: stored as mono 16-bit.
@@ -171,6 +173,7 @@ TEST(SampleBankBuild, AnOddSampleCountKeepsItsLastSampleOutOfTheAdpcm)
 // Each sample left out is told in one line that names its file and why.
 TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
 {
+	const VXTEST::CRemovedAtEnd gone{{"told"}};
 	fs::create_directories("told");
 	const std::vector<uint8> six{1, 2, 3, 4, 5, 6};
 	writeWav("told/s24.wav", six, 1, 24);
@@ -247,6 +250,7 @@ TEST(SampleBankBuild, DamagedHeadersAreRefused)
 TEST(SampleBankBuild, TheSoundBankBuildNeedsNoMixerAndLeavesNoRoot)
 {
 	ASSERT_FALSE(CGroupControllerRoot::isInitialized());
+	const VXTEST::CRemovedAtEnd gone{{"sheets"}};
 	fs::create_directories("sheets");
 	EXPECT_EQ(UAudioMixer::buildSoundBank("sheets"), "sheets/sounds.packed_sheets");
 	EXPECT_FALSE(CGroupControllerRoot::isInitialized());
@@ -267,6 +271,13 @@ struct SampleBankList : CNullMixerFixture
 		writeWav("wav/alpha/one.wav", pcm16({1, 2}), 1, 16);
 		writeWav("wav/beta/two.wav", pcm16({3, 4}), 1, 16);
 		mixer().setSamplePaths("wav/", "bank/");
+	}
+	// The tests of a run share one folder: each leaves it as it found it.
+	void TearDown() override
+	{
+		for (const char* dir : {"wav", "bank", "my.wav.d", "b.sample_bank.d"})
+			fs::remove_all(dir);
+		CNullMixerFixture::TearDown();
 	}
 	// Makes every WAV older than the banks.
 	void ageWavs()
