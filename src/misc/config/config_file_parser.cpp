@@ -120,7 +120,7 @@ private:
 	// Grammar.
 	bool parseExpression(CParseValue& result);
 	void lookUp(const std::string& name, CParseValue& v) const;
-	void applyStatement(const std::string& name, bool append, const CParseValue& v);
+	void applyStatement(const std::string& name, bool append, const CParseValue& v, sint32 line);
 
 	// Operators: the result has the left operand's type. False when the operation cannot be done.
 	static bool add(CParseValue& l, const CParseValue& r);
@@ -423,6 +423,7 @@ bool CParser::parseFile()
 		if (k != TTok::Name)
 			return false;
 		std::string name = _La.Value.Text;
+		const sint32 line = _St.ParseLine;
 		consume();
 		const TTok op = peek().Kind;
 		if (op != TTok::Equal && op != TTok::PlusEqual)
@@ -434,7 +435,7 @@ bool CParser::parseFile()
 		if (peek().Kind != TTok::Semicolon)
 			return false;
 		consume();
-		applyStatement(name, op == TTok::PlusEqual, v);
+		applyStatement(name, op == TTok::PlusEqual, v, line);
 	}
 }
 
@@ -604,6 +605,14 @@ bool CParser::parseExpression(CParseValue& result)
 					_ListFlag = false;
 					step = ExpressionDone;
 					break;
+				}
+				// A real after integers makes the list one of reals: {1, 1, -0.5} keeps its -0.5.
+				if (_St.ListCollector.Type == CConfigVar::TypeInt && value.Type == CConfigVar::TypeReal)
+				{
+					CConfigVar& c = _St.ListCollector;
+					c.RealValues.assign(c.IntValues.begin(), c.IntValues.end());
+					c.IntValues.clear();
+					c.Type = CConfigVar::TypeReal;
 				}
 				store(_St.ListCollector, value);
 				if (k == TTok::Comma)
@@ -822,7 +831,7 @@ void CParser::resetCollector()
 	c.Type = CConfigVar::TypeUnknown;
 }
 
-void CParser::applyStatement(const std::string& name, bool append, const CParseValue& v)
+void CParser::applyStatement(const std::string& name, bool append, const CParseValue& v, sint32 line)
 {
 	CConfigVar n;
 	if (_ListFlag)
@@ -837,6 +846,8 @@ void CParser::applyStatement(const std::string& name, bool append, const CParseV
 		store(n, v);
 	}
 	n.Name = name;
+	n.File = _St.ParseFileName.value_or(std::string());
+	n.Line = line;
 	resetCollector();
 	_ListFlag = false;
 

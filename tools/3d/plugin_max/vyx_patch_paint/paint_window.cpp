@@ -412,8 +412,14 @@ void paintWindow(EPM_PaintThreadData* data)
 						throw;
 					throw Exception(std::string(e.what()) + ": " + VXWIN::configNotFound("keys.cfg", keys));
 				}
-				loadKeyBindings(file);
-				loadLightAndZoomSettings(file);
+				// What the file holds amiss is told; the window opens with the rest.
+				if (const std::vector<std::string> problems = loadPaintConfig(file); !problems.empty())
+				{
+					std::string text;
+					for (const std::string& p : problems)
+						text += (text.empty() ? "" : "\n") + p;
+					VXWIN::messageBox(nullptr, text.c_str(), "Vyx Painter", MB_OK | MB_ICONWARNING);
+				}
 			}
 			if (!runWindow(*data, viewTM))
 			{
