@@ -9,6 +9,7 @@
 #include "paint_mod.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx/misc/event_listener.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
@@ -68,7 +69,7 @@ CConfigFile::CConfigVar* variable(CConfigFile& file, const char* name)
 }
 
 // Runs read, a setting that cannot be taken as written keeping its value: the reason goes to
-// problems and the log.
+// problems and is told as a warning, the window opening with the rest.
 template <class F> void guarded(std::vector<std::string>& problems, F read)
 {
 	try
@@ -78,7 +79,7 @@ template <class F> void guarded(std::vector<std::string>& problems, F read)
 	catch (const EConfigFile& e)
 	{
 		problems.push_back(std::string(e.what()) + ": it is ignored");
-		vxwarning("%s", problems.back().c_str());
+		vxwarnuser(problems.back());
 	}
 }
 
@@ -156,7 +157,7 @@ std::vector<std::string> loadPaintConfig(CConfigFile& file)
 		    std::any_of(std::begin(Bindings), std::end(Bindings), [&](const CBinding& b) { return named(b.Name); }))
 			continue;
 		problems.push_back(v.where() + "variable \"" + v.Name + "\" is no setting of the painter: it is ignored");
-		vxwarning("%s", problems.back().c_str());
+		vxwarnuser(problems.back());
 	}
 	return problems;
 }

@@ -412,14 +412,8 @@ void paintWindow(EPM_PaintThreadData* data)
 						throw;
 					throw Exception(std::string(e.what()) + ": " + VXWIN::configNotFound("keys.cfg", keys));
 				}
-				// What the file holds amiss is told; the window opens with the rest.
-				if (const std::vector<std::string> problems = loadPaintConfig(file); !problems.empty())
-				{
-					std::string text;
-					for (const std::string& p : problems)
-						text += (text.empty() ? "" : "\n") + p;
-					VXWIN::messageBox(nullptr, text.c_str(), "Vyx Painter", MB_OK | MB_ICONWARNING);
-				}
+				// What the file holds amiss is told as warnings; the window opens with the rest.
+				loadPaintConfig(file);
 			}
 			if (!runWindow(*data, viewTM))
 			{
