@@ -137,6 +137,9 @@ TEST_F(CViewerTest, ABadFileIsReportedAndLeavesTheRestAtItsDefaults)
 	    {"camera_focal = 50; scene_light_sun_dir = { 1, 2 }; cloud_count = 3;", 50.f, 3},
 	    {"camera_focal = \"wide\"; cloud_count = 3;", 75.f, 3},
 	    {"camera_focal = 50; cloud_count = -3;", 50.f, 0},
+	    {"camera_focal = 0; cloud_count = 3;", 75.f, 3},
+	    {"camera_focal = 180.0; cloud_count = 3;", 75.f, 3},
+	    {"camera_focal = -75; cloud_count = 3;", 75.f, 3},
 	    {"camera_focal = { 50", 75.f, 25},
 	};
 	for (const CCase& c : cases)

@@ -10,6 +10,7 @@
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
 #include "win/user_config.h"
 
@@ -169,7 +170,16 @@ void CModelInspector::loadConfigFile()
 			         optional("packed_sheet_path", [](CConfigFile::CConfigVar& packed)
 			                  { CSoundSystem::setPackedSheetPath(CPath::normalizePath(packed.asString(), true)); });
 		         });
-		optional("camera_focal", [&](CConfigFile::CConfigVar& var) { _CameraFocal = float(var.settingDouble()); });
+		optional("camera_focal",
+		         [&](CConfigFile::CConfigVar& var)
+		         {
+			         const double focal = var.settingDouble();
+			         // A field of view of 0, 180 degrees or more, or below 0 makes no perspective.
+			         if (!(focal > 0.0 && focal < 180.0))
+				         throw EBadValue(var, "is " + formatReal("%g", focal) +
+				                                  ", which is no field of view (above 0 and below 180 degrees)");
+			         _CameraFocal = float(focal);
+		         });
 		optional("scene_light_enabled",
 		         [&](CConfigFile::CConfigVar& var) { _SceneLightEnabled = var.settingInt() != 0; });
 		optional("scene_light_sun_ambiant", [&](CConfigFile::CConfigVar& var) { colour(var, _SceneLightSunAmbient); });
