@@ -132,25 +132,9 @@ void CModelInspector::loadConfigFile()
 		CConfigFile config;
 		config.load(getConfigPath());
 		// Each of these keys may be missing.
-		auto optional = [&](const char* name, auto&& read)
-		{
-			CConfigFile::CConfigVar* var = config.findVar(name);
-			if (!var)
-				return;
-			try
-			{
-				read(*var);
-			}
-			catch (const EConfigFile& e)
-			{
-				problems += (problems.empty() ? "" : "\n") + std::string(e.what()) + ": it is ignored";
-			}
-		};
-		const auto colour = [](CConfigFile::CConfigVar& var, CRGBA& c)
-		{
-			const std::vector<sint32> rgb = var.settingInts(3, 0, 255);
-			c.R = uint8(rgb[0]), c.G = uint8(rgb[1]), c.B = uint8(rgb[2]);
-		};
+		auto optional = [&](const char* name, const std::function<void(CConfigFile::CConfigVar&)>& read)
+		{ readConfigKey(config, name, problems, read); };
+		const auto colour = [](CConfigFile::CConfigVar& var, CRGBA& c) { readConfigColour(var, c); };
 		_ConfigSearchPaths.clear();
 		readSearchPaths(config, &_ConfigSearchPaths);
 		optional("driver",
@@ -197,7 +181,7 @@ void CModelInspector::loadConfigFile()
 			         _SceneLightSunDir = dir;
 		         });
 		optional("object_light_test", [&](CConfigFile::CConfigVar& var) { _ObjectLightTestShape = var.asString(); });
-		loadVegetableConfig(config);
+		loadVegetableConfig(config, problems);
 		bool automatic = false;
 		optional("automatic_animation_path",
 		         [&](CConfigFile::CConfigVar& var)
@@ -244,6 +228,28 @@ void CModelInspector::loadConfigFile()
 	}
 	if (!problems.empty())
 		::MessageBoxA(nullptr, problems.c_str(), "Modelinspector.cfg", MB_OK | MB_ICONWARNING);
+}
+
+void readConfigKey(CConfigFile& config, const char* name, std::string& problems,
+                   const std::function<void(CConfigFile::CConfigVar&)>& read)
+{
+	CConfigFile::CConfigVar* var = config.findVar(name);
+	if (!var)
+		return;
+	try
+	{
+		read(*var);
+	}
+	catch (const EConfigFile& e)
+	{
+		problems += (problems.empty() ? "" : "\n") + std::string(e.what()) + ": it is ignored";
+	}
+}
+
+void readConfigColour(CConfigFile::CConfigVar& var, CRGBA& colour)
+{
+	const std::vector<sint32> rgb = var.settingInts(3, 0, 255);
+	colour.R = uint8(rgb[0]), colour.G = uint8(rgb[1]), colour.B = uint8(rgb[2]);
 }
 
 std::string findFileInPath(const std::string& name)
