@@ -36,7 +36,8 @@ bool CKestConfig::readConfiguration(const char* fileName, bool scanComboFiles)
 	const std::string file = fileName ? fileName : "";
 	cf.load(file);
 	// Sizes that would make no grid, or a snapshot of no or of gigabytes of pixels, are refused.
-	const auto refuse = [&](const CConfigFile::CConfigVar& var, const std::string& value, const char* wanted) {
+	const auto refuse = [&](const CConfigFile::CConfigVar& var, const std::string& value, const char* wanted)
+	{
 		throw Exception("variable \"%s\" is %s in file \"%s\", line %d: it must be %s", var.Name.c_str(), value.c_str(),
 		                file.c_str(), int(var.Line), wanted);
 	};

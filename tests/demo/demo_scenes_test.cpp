@@ -774,8 +774,9 @@ TEST_F(DemoScenesTest, KeysTheHandsPainterCannotTakeAreWarningsOfTheStroke)
 	const std::string stroke = "vyx_host: job.ms, line 7: viewportStroke #([1.5 / 8, 1 - 0.5 / 6, 0]) screen:true "
 	                           "keys:#(#space): warning: " +
 	                           keys;
-	for (const std::string& told : {stroke + ", line 2: variable \"ZoomIn\" is 49.5, which is not an integer: it is ignored",
-	                                 stroke + ", line 3: variable \"Selcet\" is no setting of the painter: it is ignored"})
+	for (const std::string& told :
+	     {stroke + ", line 2: variable \"ZoomIn\" is 49.5, which is not an integer: it is ignored",
+	      stroke + ", line 3: variable \"Selcet\" is no setting of the painter: it is ignored"})
 		EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << told << ::testing::PrintToString(lines);
 }
 

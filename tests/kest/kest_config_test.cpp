@@ -127,7 +127,8 @@ TEST(KestConfig, SizesOutOfRangeAreRefusedNamingTheVariable)
 		}
 	}
 	// Numbers written as text that is wholly a number, or as a whole real, are taken.
-	writeFile("range.cfg", "cell_size = \"160\";\nsnap = 0;\nzone_snapeshot_res = 64.0;\nprimitive_class_filename = \"\";\n");
+	writeFile("range.cfg",
+	          "cell_size = \"160\";\nsnap = 0;\nzone_snapeshot_res = 64.0;\nprimitive_class_filename = \"\";\n");
 	{
 		CKestConfig config;
 		ASSERT_TRUE(config.readConfiguration("range.cfg", false));

@@ -296,7 +296,9 @@ void CConfigVar::checkSettingCount(uint32 count) const
 	const uint32 n = size();
 	if (n == count)
 		return;
-	const std::string held = n == 0 ? std::string("no value") : n == 1 ? std::string("1 value") : toString(n) + " values";
+	const std::string held = n == 0   ? std::string("no value")
+	                         : n == 1 ? std::string("1 value")
+	                                  : toString(n) + " values";
 	throw EBadValue(*this, "holds " + held + " where " + toString(count) + (count == 1 ? " is" : " are") + " wanted");
 }
 
@@ -356,8 +358,8 @@ std::vector<sint32> CConfigVar::settingInts(uint32 count, sint32 min, sint32 max
 	{
 		const sint32 v = sint32(settingNumber(sint32(i), true));
 		if (v < min || v > max)
-			throw EBadValue(*this, (count == 1 ? "is " : "holds ") + toString(v) + ", out of " + toString(min) + " to " +
-			                           toString(max));
+			throw EBadValue(*this, (count == 1 ? "is " : "holds ") + toString(v) + ", out of " + toString(min) +
+			                           " to " + toString(max));
 		values.push_back(v);
 	}
 	return values;

@@ -399,8 +399,10 @@ TEST_F(ReaderFixture, SettingsNameTheirFileAndLineAndRefuseWhatTheyCannotTake)
 	    {[&] { cf.getVar("E").settingDouble(); }, main + ", line 7: variable \"E\" holds no value where 1 is wanted"},
 	    {[&] { cf.getVar("I").settingInts(3); }, main + ", line 2: variable \"I\" holds 1 value where 3 are wanted"},
 	    {[&] { cf.getVar("I").settingString(); }, main + ", line 2: variable \"I\" is 12, which is not a string"},
-	    {[&] { cf.getVar("N").settingDouble(); }, "inc.cfg, line 2: variable \"N\" is inf, which is not a finite number"},
-	    {[&] { cf.getVar("W").settingInt(); }, Dir + "root.cfg, line 3: variable \"W\" holds 2 values where 1 is wanted"},
+	    {[&] { cf.getVar("N").settingDouble(); },
+	     "inc.cfg, line 2: variable \"N\" is inf, which is not a finite number"},
+	    {[&] { cf.getVar("W").settingInt(); },
+	     Dir + "root.cfg, line 3: variable \"W\" holds 2 values where 1 is wanted"},
 	};
 	for (const auto& c : cases)
 	{

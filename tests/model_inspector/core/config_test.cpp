@@ -50,12 +50,13 @@ TEST_F(CViewerTest, KeysAreReadAsTheirTypesSay)
 	EXPECT_FALSE(viewer.isDirect3d());
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	const std::string file = (Dir / "model_inspector.cfg").string();
-	EXPECT_EQ(Boxes.Calls[0].Text, file +
-	                                   ", line 1: variable \"driver\" is \"Direct3D\", which is no driver (\"opengl\" or "
-	                                   "\"direct3d\"): it is ignored\n" +
-	                                   file +
-	                                   ", line 3: variable \"scene_light_sun_ambiant\" holds 300, out of 0 to 255: it "
-	                                   "is ignored");
+	EXPECT_EQ(Boxes.Calls[0].Text,
+	          file +
+	              ", line 1: variable \"driver\" is \"Direct3D\", which is no driver (\"opengl\" or "
+	              "\"direct3d\"): it is ignored\n" +
+	              file +
+	              ", line 3: variable \"scene_light_sun_ambiant\" holds 300, out of 0 to 255: it "
+	              "is ignored");
 	EXPECT_TRUE(viewer.isSceneLightEnabled());
 	EXPECT_EQ(viewer.getSceneLightSunAmbient(), VXMISC::CRGBA(0, 0, 0, 255));
 	EXPECT_EQ(viewer.getSceneLightSunDir(), VXMISC::CVector(0, 0, 0));

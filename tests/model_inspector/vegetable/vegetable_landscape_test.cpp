@@ -83,7 +83,8 @@ TEST_F(VegetableLandscapeTest, KeysGiveTheSettingsWithTheirBounds)
 	    {"veget_ambient = {100, 50};\nveget_diffuse = {90, 250, 255};\n", 0.003f, CRGBA(10, 170, 175, 255),
 	     "model_inspector.cfg, line 1: variable \"veget_ambient\" holds 2 values where 3 are wanted: it is ignored"},
 	    {"veget_landscape_threshold = \"fine\";\nveget_diffuse = {300, 0, 0};\n", 0.003f, CRGBA(175, 175, 175, 255),
-	     "model_inspector.cfg, line 1: variable \"veget_landscape_threshold\" is \"fine\", which is not a number: it is "
+	     "model_inspector.cfg, line 1: variable \"veget_landscape_threshold\" is \"fine\", which is not a number: it "
+	     "is "
 	     "ignored\n"},
 	};
 	for (const auto& c : cases)

@@ -148,8 +148,8 @@ std::vector<std::string> loadPaintConfig(CConfigFile& file)
 	std::vector<std::string> problems = loadKeyBindings(file);
 	const std::vector<std::string> light = loadLightAndZoomSettings(file);
 	problems.insert(problems.end(), light.begin(), light.end());
-	static const char* const Others[] = {"LightDirection", "LightDiffuse", "LightAmbiant", "LightMultiply", "ZoomSpeed",
-	                                     "RootConfigFilename"};
+	static const char* const Others[] = {"LightDirection", "LightDiffuse", "LightAmbiant",
+	                                     "LightMultiply",  "ZoomSpeed",    "RootConfigFilename"};
 	for (const CConfigFile::CConfigVar& v : file.Variables)
 	{
 		const auto named = [&](const char* name) { return v.Name == name; };
