@@ -121,6 +121,7 @@ private:
 	bool parseExpression(CParseValue& result);
 	void lookUp(const std::string& name, CParseValue& v) const;
 	void applyStatement(const std::string& name, bool append, const CParseValue& v, sint32 line);
+	static void appendTo(CConfigVar& to, const CConfigVar& from);
 
 	// Operators: the result has the left operand's type. False when the operation cannot be done.
 	static bool add(CParseValue& l, const CParseValue& r);
@@ -890,16 +891,37 @@ void CParser::applyStatement(const std::string& name, bool append, const CParseV
 	}
 	if (ev.SetByCurrentFile)
 	{
-		// add() appends nothing to a variable without type (an empty list, a placeholder).
-		ev.add(n);
+		// add() appends nothing to a variable without type (a placeholder).
+		appendTo(ev, n);
 		_St.SetInThisRead.insert(name);
 		if (n.size() > 0 && ev.Callback)
 			ev.Callback(ev);
 		return;
 	}
 	// Set by a file read before (the main file while a root file is read): the new values come first.
-	n.add(ev);
+	appendTo(n, ev);
 	replace(n);
+}
+
+void CParser::appendTo(CConfigVar& to, const CConfigVar& from)
+{
+	using T = CConfigVar::TValueType;
+	// An empty list takes the type of what is appended, and integers meeting reals become reals,
+	// so that "L = { }; L += { 1 };" holds 1 and no fraction is lost.
+	if (to.IsArray && to.Type == T::TypeUnknown)
+		to.Type = from.Type;
+	if (to.Type == T::TypeInt && from.Type == T::TypeReal)
+	{
+		to.RealValues.assign(to.IntValues.begin(), to.IntValues.end());
+		to.IntValues.clear();
+		to.Type = T::TypeReal;
+	}
+	if (to.Type == T::TypeReal && from.Type == T::TypeInt)
+	{
+		to.RealValues.insert(to.RealValues.end(), from.IntValues.begin(), from.IntValues.end());
+		return;
+	}
+	to.add(from);
 }
 
 } // namespace
