@@ -36,21 +36,25 @@ bool CKestConfig::readConfiguration(const char* fileName, bool scanComboFiles)
 	const std::string file = fileName ? fileName : "";
 	cf.load(file);
 	// Sizes that would make no grid, or a snapshot of no or of gigabytes of pixels, are refused.
-	const auto refuse = [&](const char* name, const std::string& value, const char* wanted) {
-		throw Exception("variable \"%s\" is %s in file \"%s\": it must be %s", name, value.c_str(), file.c_str(),
-		                wanted);
+	const auto refuse = [&](const CConfigFile::CConfigVar& var, const std::string& value, const char* wanted)
+	{
+		throw Exception("variable \"%s\" is %s in file \"%s\", line %d: it must be %s", var.Name.c_str(), value.c_str(),
+		                file.c_str(), int(var.Line), wanted);
 	};
-	CellSize = cf.getVar("cell_size").asFloat(0);
+	const CConfigFile::CConfigVar& cell = cf.getVar("cell_size");
+	CellSize = float(cell.settingDouble());
 	if (!(CellSize > 0.f) || !std::isfinite(CellSize))
-		refuse("cell_size", cf.getVar("cell_size").asString(0), "a size above 0");
-	Snap = cf.getVar("snap").asFloat(0);
+		refuse(cell, cell.asString(0), "a size above 0");
+	const CConfigFile::CConfigVar& snap = cf.getVar("snap");
+	Snap = float(snap.settingDouble());
 	if (!(Snap >= 0.f) || !std::isfinite(Snap))
-		refuse("snap", cf.getVar("snap").asString(0), "a distance of 0 or more");
-	const sint32 resolution = cf.getVar("zone_snapeshot_res").asInt(0);
+		refuse(snap, snap.asString(0), "a distance of 0 or more");
+	const CConfigFile::CConfigVar& res = cf.getVar("zone_snapeshot_res");
+	const sint32 resolution = res.settingInt();
 	if (resolution < 1 || resolution > MaxZoneSnapshotResolution)
-		refuse("zone_snapeshot_res", toString(resolution), "from 1 to 2048 pixels a cell");
+		refuse(res, toString(resolution), "from 1 to 2048 pixels a cell");
 	ZoneSnapshotResolution = uint32(resolution);
-	PrimitiveClassFilename = cf.getVar("primitive_class_filename").asString(0);
+	PrimitiveClassFilename = cf.getVar("primitive_class_filename").settingString();
 
 	_ContextStrings.clear();
 	_ContextStrings.push_back("default");

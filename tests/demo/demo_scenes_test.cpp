@@ -35,6 +35,7 @@
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
+#include "win/user_config.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx_patch_mesh.h"
 #include "win/message_box.h"
@@ -735,6 +736,48 @@ TEST_F(DemoScenesTest, ZoneTopViewsShowWideHighAndLowZones)
 		EXPECT_FALSE(magenta(3 * north.getHeight() / 4));
 	}
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+}
+
+// A keys.cfg of the user's that holds what the painter cannot take: the stroke goes on, the host
+// telling each setting left out as a warning of the stroke, with its file, line and variable.
+TEST_F(DemoScenesTest, KeysTheHandsPainterCannotTakeAreWarningsOfTheStroke)
+{
+	CLandTools tools;
+	ASSERT_NO_FATAL_FAILURE(landTools(tools));
+	const std::string keys = VXWIN::userConfigFolder() + "keys.cfg";
+	ASSERT_FALSE(fs::exists(keys));
+	fs::create_directories(VXWIN::userConfigFolder());
+	std::ofstream(keys) << "// mine\nZoomIn = 49.5;\nSelcet = 32;\n";
+	struct CRemove
+	{
+		std::string File;
+		~CRemove() { fs::remove(File); }
+	} remove{keys};
+	fs::create_directories(Dir + "/keys");
+	{
+		std::ofstream job(Dir + "/keys/job.ms");
+		job << "VyxSetTileBank " << VXDEMO::scriptString(Dir + "/t.bank")
+		    << "\nland = QuadPatch length:160 width:160 lengthsegs:4 widthsegs:4 pos:[80, 80, 0]\n"
+		       "addModifier land (Vyx_Convert())\naddModifier land (Vyx_Painter())\n"
+		       "modPanel.setCurrentObject land.modifiers[#Vyx_Painter]\nmodPanel.pressButton \"Paint\"\n"
+		       "viewportStroke #([1.5 / 8, 1 - 0.5 / 6, 0]) screen:true keys:#(#space)\n";
+	}
+	std::vector<std::string> lines;
+	{
+		const VXTEST::CChildLeakCheckOff noLeakCheck;
+		EXPECT_EQ(VXDEMO::runHost({VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", VYX_PATCH_PAINT_PLUGIN,
+		                           "--plugin", tools.Utility, "--script-file", "job.ms"},
+		                          Dir + "/keys", Dir + "/keys/host.log", lines),
+		          0)
+		    << ::testing::PrintToString(lines);
+	}
+	const std::string stroke = "vyx_host: job.ms, line 7: viewportStroke #([1.5 / 8, 1 - 0.5 / 6, 0]) screen:true "
+	                           "keys:#(#space): warning: " +
+	                           keys;
+	for (const std::string& told :
+	     {stroke + ", line 2: variable \"ZoomIn\" is 49.5, which is not an integer: it is ignored",
+	      stroke + ", line 3: variable \"Selcet\" is no setting of the painter: it is ignored"})
+		EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << told << ::testing::PrintToString(lines);
 }
 
 // The landscape road as a user scripts it (data/landscape/landscape_road.ms), run by the host: a

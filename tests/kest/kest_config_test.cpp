@@ -86,6 +86,55 @@ TEST(KestConfig, SizesOutOfRangeAreRefusedNamingTheVariable)
 			EXPECT_NE(std::string(e.what()).find("range.cfg"), std::string::npos) << e.what();
 		}
 	}
+	// A value the reader would take amiss (text that is no number, a fraction for an integer, a
+	// list for one value) is refused naming the file, the line and the variable.
+	struct
+	{
+		const char *Text, *Message;
+	} amiss[] = {
+	    {"cell_size = 160;\nsnap = \"big\";\nzone_snapeshot_res = 128;",
+	     "range.cfg, line 2: variable \"snap\" is \"big\", which is not a number"},
+	    {"cell_size = 160;\nsnap = 0.1;\n\nzone_snapeshot_res = 128.7;",
+	     "range.cfg, line 4: variable \"zone_snapeshot_res\" is 128.7, which is not an integer"},
+	    {"cell_size = {160, 20};\nsnap = 0.1;\nzone_snapeshot_res = 128;",
+	     "range.cfg, line 1: variable \"cell_size\" holds 2 values where 1 is wanted"},
+	    {"cell_size = { };\nsnap = 0.1;\nzone_snapeshot_res = 128;",
+	     "range.cfg, line 1: variable \"cell_size\" holds no value where 1 is wanted"},
+	    {"cell_size = 160;\nsnap = 1.0e999;\nzone_snapeshot_res = 128;",
+	     "range.cfg, line 2: variable \"snap\" is inf, which is not a finite number"},
+	    {"cell_size = 160;\nsnap = 0.1;\nzone_snapeshot_res = \"12 px\";",
+	     "range.cfg, line 3: variable \"zone_snapeshot_res\" is \"12 px\", which is not a number"},
+	    {"cell_size = 160;\nsnap = 0.1;\nzone_snapeshot_res = 128; primitive_class_filename = 5;",
+	     "range.cfg, line 3: variable \"primitive_class_filename\" is 5, which is not a string"},
+	    {"cell_size = 160;\nsnap = 0.1;\nzone_snapeshot_res = 0;",
+	     "variable \"zone_snapeshot_res\" is 0 in file \"range.cfg\", line 3: it must be"},
+	};
+	for (const auto& c : amiss)
+	{
+		std::string text = c.Text;
+		if (text.find("primitive_class_filename") == std::string::npos)
+			text += "\nprimitive_class_filename = \"\";\n";
+		writeFile("range.cfg", text);
+		CKestConfig config;
+		try
+		{
+			config.readConfiguration("range.cfg", false);
+			ADD_FAILURE() << c.Text << " accepted";
+		}
+		catch (const VXMISC::Exception& e)
+		{
+			EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+		}
+	}
+	// Numbers written as text that is wholly a number, or as a whole real, are taken.
+	writeFile("range.cfg",
+	          "cell_size = \"160\";\nsnap = 0;\nzone_snapeshot_res = 64.0;\nprimitive_class_filename = \"\";\n");
+	{
+		CKestConfig config;
+		ASSERT_TRUE(config.readConfiguration("range.cfg", false));
+		EXPECT_EQ(config.CellSize, 160.f);
+		EXPECT_EQ(config.ZoneSnapshotResolution, 64u);
+	}
 	// The bounds themselves are kept.
 	writeFile("range.cfg",
 	          "cell_size = 0.5;\nsnap = 0;\nzone_snapeshot_res = 2048;\nprimitive_class_filename = \"\";\n");

@@ -155,19 +155,57 @@ TEST_F(PaintKeys, HeldKeysChooseTheModeLaterOnesWinning)
 TEST_F(PaintKeys, KeysFileReplacesOnlyWhatItNames)
 {
 	CConfigFile file;
-	load(file, "ZoomIn = 33;\nLightDiffuse = {300, 0, 7};\nLightDirection = {1, 2};\nZoomSpeed = 50;\n");
-	loadKeyBindings(file);
-	loadLightAndZoomSettings(file);
+	load(file, "ZoomIn = 33;\nLightDiffuse = {200, 0, 7};\nLightDirection = {1, 2, 0.5};\nZoomSpeed = 50;\n");
+	EXPECT_TRUE(loadPaintConfig(file).empty());
 	const CPaintConfig& c = paintConfig();
 	EXPECT_EQ(c.KeyBindings[KeyZoomIn], 33);
 	EXPECT_EQ(c.KeyBindings[KeyZoomOut], 0x32);
 	EXPECT_EQ(c.KeyBindings[KeySelect], 0x20);
-	EXPECT_EQ(c.LightDiffuse, CRGBA(44, 0, 7, 255));
-	EXPECT_EQ(c.LightDirection, CVector(1, 1, -1));
+	EXPECT_EQ(c.LightDiffuse, CRGBA(200, 0, 7, 255));
+	EXPECT_EQ(c.LightDirection, CVector(1, 2, 0.5f));
 	EXPECT_FLOAT_EQ(c.ZoomSpeed, 50.f);
 	EXPECT_FLOAT_EQ(c.LightMultiply, 1.f);
 	EXPECT_EQ(c.LightAmbiant, CRGBA(0, 0, 0, 255));
 	EXPECT_EQ(paintKeyName(KeyZoomIn), std::string("ZoomIn"));
+}
+
+// A setting that cannot be taken as written keeps its value, and the reason names the file, the
+// line and the variable; the others are read.
+TEST_F(PaintKeys, SettingsTakenAmissAreToldAndKeepTheirValue)
+{
+	struct
+	{
+		const char *Text, *Problem;
+	} const cases[] = {
+	    {"Select = \"P\";", "keys.cfg, line 1: variable \"Select\" is \"P\", which is not a number: it is ignored"},
+	    {"Select = 32.5;", "keys.cfg, line 1: variable \"Select\" is 32.5, which is not an integer: it is ignored"},
+	    {"Select = {32, 80};", "keys.cfg, line 1: variable \"Select\" holds 2 values where 1 is wanted: it is ignored"},
+	    {"Select = { };", "keys.cfg, line 1: variable \"Select\" holds no value where 1 is wanted: it is ignored"},
+	    {"Select = 999;", "keys.cfg, line 1: variable \"Select\" is 999, out of 0 to 254"},
+	    {"Select = -1;", "keys.cfg, line 1: variable \"Select\" is -1, out of 0 to 254"},
+	    {"LightDiffuse = {300, 0, 7};", "variable \"LightDiffuse\" holds 300, out of 0 to 255"},
+	    {"LightAmbiant = {1, 2};", "variable \"LightAmbiant\" holds 2 values where 3 are wanted"},
+	    {"LightDirection = 1.0;", "variable \"LightDirection\" holds 1 value where 3 are wanted"},
+	    {"ZoomSpeed = \"fast\";", "variable \"ZoomSpeed\" is \"fast\", which is not a number"},
+	    {"Selcet = 32;", "keys.cfg, line 1: variable \"Selcet\" is no setting of the painter: it is ignored"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Text);
+		paintConfig() = CPaintConfig();
+		CConfigFile file;
+		load(file, std::string(c.Text) + "\nZoomOut = 51;\n");
+		const std::vector<std::string> problems = loadPaintConfig(file);
+		ASSERT_EQ(problems.size(), 1u);
+		EXPECT_NE(problems[0].find(c.Problem), std::string::npos) << problems[0];
+		const CPaintConfig& k = paintConfig();
+		EXPECT_EQ(k.KeyBindings[KeySelect], 0x20);
+		EXPECT_EQ(k.LightDiffuse, CRGBA(255, 255, 255, 255));
+		EXPECT_EQ(k.LightAmbiant, CRGBA(0, 0, 0, 255));
+		EXPECT_EQ(k.LightDirection, CVector(1, 1, -1));
+		EXPECT_FLOAT_EQ(k.ZoomSpeed, 300.f);
+		EXPECT_EQ(k.KeyBindings[KeyZoomOut], 51);
+	}
 }
 
 TEST_F(PaintKeys, DialogsSetTheColoursAndTheBrush)

@@ -25,6 +25,7 @@
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "win/registry.h"
+#include "vyx_3dsmax_shared.h"
 #include "win/user_config.h"
 
 using namespace VXMISC;
@@ -448,11 +449,24 @@ TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
 {
 	addNode();
 	writeKeys("ZoomIn = 33;\nLightDiffuse = {300, 0, 0};\nLightDirection = {1, 2};\n");
+	Boxes.Calls.clear();
+	Frames = 0;
+	static std::vector<std::string> told;
+	told.clear();
+	const TUserWarningTeller before = SetUserWarningTeller([](const std::string& text) { told.push_back(text); });
 	pass();
+	SetUserWarningTeller(before);
 	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomIn], 33);
 	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomOut], 0x32);
-	EXPECT_EQ(paintConfig().LightDiffuse.R, 44);
+	// What cannot be taken as written keeps its value, told as a warning; the window opens.
+	EXPECT_EQ(paintConfig().LightDiffuse.R, 255);
 	EXPECT_EQ(paintConfig().LightDirection, CVector(1, 1, -1));
+	EXPECT_GT(Frames, 0);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	const std::string keys = (Dir / "keys.cfg").string();
+	EXPECT_EQ(told, (std::vector<std::string>{
+	                    keys + ", line 3: variable \"LightDirection\" holds 2 values where 3 are wanted: it is ignored",
+	                    keys + ", line 2: variable \"LightDiffuse\" holds 300, out of 0 to 255: it is ignored"}));
 	Ip->CloseModifier();
 
 	// A broken file and a missing one: the box, no window, the meshes still written back.

@@ -3,6 +3,7 @@
 #ifndef VX_CONFIG_FILE_H
 #define VX_CONFIG_FILE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,19 @@ public:
 		// Appends the values of other when both have the same known type.
 		void add(const CConfigVar& other);
 
+		// Reads of a setting written by hand, that refuse what the as* conversions would take amiss
+		// (a list for one value, text that is no number, a fraction for an integer, a number
+		// out of range): each throws EBadValue naming the file, line and variable.
+		// An integer also out of min to max is refused.
+		sint32 settingInt(sint32 min = INT32_MIN, sint32 max = INT32_MAX) const;
+		double settingDouble() const;
+		std::string settingString() const;
+		// Exactly count values (a colour, a vector), each read as above.
+		std::vector<sint32> settingInts(uint32 count, sint32 min = INT32_MIN, sint32 max = INT32_MAX) const;
+		std::vector<double> settingDoubles(uint32 count) const;
+		// "FILE, line N: " of the statement that set the variable; empty for one set by code.
+		std::string where() const;
+
 		std::string Name;
 		TValueType Type = TypeUnknown;
 		bool Root = false;
@@ -69,11 +83,16 @@ public:
 		std::vector<std::string> StrValues;
 		sint32 ValuesPerLine = 6;
 		void (*Callback)(CConfigVar& var) = nullptr;
+		// The file and line of the statement that set the variable (empty and 0 when set by code).
+		std::string File;
+		sint32 Line = 0;
 
 	private:
 		// Throws EBadSize when index does not address one of count values.
 		void checkIndex(size_t count, sint32 index) const;
 		void checkType(TValueType wanted) const;
+		void checkSettingCount(uint32 count) const;
+		double settingNumber(sint32 index, bool integer) const;
 	};
 
 	using TValueType = CConfigVar::TValueType;
@@ -149,6 +168,12 @@ struct EBadType : public EConfigFile
 struct EBadSize : public EConfigFile
 {
 	EBadSize(const std::string& varName, sint32 varSize, sint32 varIndex);
+};
+
+// A setting that holds what its reader cannot take as written.
+struct EBadValue : public EConfigFile
+{
+	EBadValue(const CConfigFile::CConfigVar& var, const std::string& problem);
 };
 
 struct EUnknownVar : public EConfigFile

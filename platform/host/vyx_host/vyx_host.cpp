@@ -763,6 +763,8 @@ public:
 				Failures.push_back(at(call) + QuotedCall(call.Text) + ": " +
 				                   reasons(call, told.empty() ? logged : told));
 			}
+			else
+				tellWarnings(call);
 			Warnings.clear();
 			return;
 		}
@@ -802,14 +804,7 @@ public:
 			                   (why.empty() ? std::string() : ": " + why));
 		}
 		else
-		{
-			// A failed call's warnings are among its reasons.
-			std::fflush(stdout);
-			const std::string quoted = QuotedCall(call.Text);
-			for (const std::string& w : Warnings)
-				std::fprintf(stderr, "vyx_host: %s%s: warning: %s\n", at(call).c_str(), quoted.c_str(), w.c_str());
-			std::fflush(stderr);
-		}
+			tellWarnings(call);
 		Warnings.clear();
 	}
 
@@ -857,6 +852,16 @@ public:
 
 private:
 	std::string at(const ScriptCall& call) const { return _Where + "line " + std::to_string(call.Line) + ": "; }
+
+	// The warnings of a call that went on, one line each (a failed call's are among its reasons).
+	void tellWarnings(const ScriptCall& call)
+	{
+		std::fflush(stdout);
+		const std::string quoted = QuotedCall(call.Text);
+		for (const std::string& w : Warnings)
+			std::fprintf(stderr, "vyx_host: %s%s: warning: %s\n", at(call).c_str(), quoted.c_str(), w.c_str());
+		std::fflush(stderr);
+	}
 
 	// The text of a message box's line (CCallBoxes), empty for any other line.
 	static std::string boxText(const std::string& line)

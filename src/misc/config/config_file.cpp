@@ -2,6 +2,7 @@
 #include "vyx/misc/config_file.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "vyx/misc/config_file_parser.h"
 #include "vyx/misc/debug.h"
@@ -266,6 +267,113 @@ void CConfigVar::add(const CConfigVar& other)
 	}
 }
 
+// Settings written by hand
+
+namespace
+{
+// A value as the file writes it, for messages.
+std::string shownValue(const CConfigVar& var, size_t i)
+{
+	switch (var.Type)
+	{
+		case CConfigVar::TypeInt:
+			return toString(var.IntValues[i]);
+		case CConfigVar::TypeReal:
+			return formatReal("%.10g", var.RealValues[i]);
+		default:
+			return "\"" + var.StrValues[i] + "\"";
+	}
+}
+} // namespace
+
+std::string CConfigVar::where() const
+{
+	return File.empty() ? std::string() : File + ", line " + toString(Line) + ": ";
+}
+
+void CConfigVar::checkSettingCount(uint32 count) const
+{
+	const uint32 n = size();
+	if (n == count)
+		return;
+	const std::string held = n == 0   ? std::string("no value")
+	                         : n == 1 ? std::string("1 value")
+	                                  : toString(n) + " values";
+	throw EBadValue(*this, "holds " + held + " where " + toString(count) + (count == 1 ? " is" : " are") + " wanted");
+}
+
+double CConfigVar::settingNumber(sint32 index, bool integer) const
+{
+	const std::string shown = shownValue(*this, size_t(index));
+	double v = 0.0;
+	switch (Type)
+	{
+		case TypeInt:
+			return double(IntValues[size_t(index)]);
+		case TypeReal:
+			v = RealValues[size_t(index)];
+			break;
+		default:
+		{
+			const std::string& text = StrValues[size_t(index)];
+			const char* end = nullptr;
+			v = scanDouble(text.c_str(), &end);
+			while (end != text.c_str() && (*end == ' ' || *end == '\t'))
+				++end;
+			if (end == text.c_str() || *end != '\0')
+				throw EBadValue(*this, "is " + shown + ", which is not a number");
+			break;
+		}
+	}
+	if (!std::isfinite(v))
+		throw EBadValue(*this, "is " + shown + ", which is not a finite number");
+	if (integer && (v != std::trunc(v) || v < -2147483648.0 || v > 2147483647.0))
+		throw EBadValue(*this, "is " + shown + ", which is not an integer");
+	return v;
+}
+
+sint32 CConfigVar::settingInt(sint32 min, sint32 max) const
+{
+	return settingInts(1, min, max)[0];
+}
+
+double CConfigVar::settingDouble() const
+{
+	return settingDoubles(1)[0];
+}
+
+std::string CConfigVar::settingString() const
+{
+	checkSettingCount(1);
+	if (Type != TypeString)
+		throw EBadValue(*this, "is " + shownValue(*this, 0) + ", which is not a string");
+	return StrValues[0];
+}
+
+std::vector<sint32> CConfigVar::settingInts(uint32 count, sint32 min, sint32 max) const
+{
+	checkSettingCount(count);
+	std::vector<sint32> values;
+	for (uint32 i = 0; i < count; ++i)
+	{
+		const sint32 v = sint32(settingNumber(sint32(i), true));
+		if (v < min || v > max)
+			throw EBadValue(*this, (count == 1 ? "is " : "holds ") + toString(v) + ", out of " + toString(min) +
+			                           " to " + toString(max));
+		values.push_back(v);
+	}
+	return values;
+}
+
+std::vector<double> CConfigVar::settingDoubles(uint32 count) const
+{
+	checkSettingCount(count);
+	std::vector<double> values;
+	for (uint32 i = 0; i < count; ++i)
+		values.push_back(settingNumber(sint32(i), false));
+	return values;
+}
+
 // Configuration
 
 std::vector<std::vector<CConfigFile*>*>& configPollsInProgress()
@@ -398,6 +506,11 @@ EBadSize::EBadSize(const std::string& varName, sint32 varSize, sint32 varIndex)
 	setReason(toString("Trying to access to the index %d but the variable \"%s\" size is %d", varIndex, varName.c_str(),
 	                   varSize),
 	          true);
+}
+
+EBadValue::EBadValue(const CConfigFile::CConfigVar& var, const std::string& problem)
+{
+	setReason(var.where() + "variable \"" + var.Name + "\" " + problem, true);
 }
 
 EUnknownVar::EUnknownVar(const std::string& fileName, const std::string& varName)

@@ -120,7 +120,8 @@ private:
 	// Grammar.
 	bool parseExpression(CParseValue& result);
 	void lookUp(const std::string& name, CParseValue& v) const;
-	void applyStatement(const std::string& name, bool append, const CParseValue& v);
+	void applyStatement(const std::string& name, bool append, const CParseValue& v, sint32 line);
+	static void appendTo(CConfigVar& to, const CConfigVar& from);
 
 	// Operators: the result has the left operand's type. False when the operation cannot be done.
 	static bool add(CParseValue& l, const CParseValue& r);
@@ -423,6 +424,7 @@ bool CParser::parseFile()
 		if (k != TTok::Name)
 			return false;
 		std::string name = _La.Value.Text;
+		const sint32 line = _St.ParseLine;
 		consume();
 		const TTok op = peek().Kind;
 		if (op != TTok::Equal && op != TTok::PlusEqual)
@@ -434,7 +436,7 @@ bool CParser::parseFile()
 		if (peek().Kind != TTok::Semicolon)
 			return false;
 		consume();
-		applyStatement(name, op == TTok::PlusEqual, v);
+		applyStatement(name, op == TTok::PlusEqual, v, line);
 	}
 }
 
@@ -604,6 +606,14 @@ bool CParser::parseExpression(CParseValue& result)
 					_ListFlag = false;
 					step = ExpressionDone;
 					break;
+				}
+				// A real after integers makes the list one of reals: {1, 1, -0.5} keeps its -0.5.
+				if (_St.ListCollector.Type == CConfigVar::TypeInt && value.Type == CConfigVar::TypeReal)
+				{
+					CConfigVar& c = _St.ListCollector;
+					c.RealValues.assign(c.IntValues.begin(), c.IntValues.end());
+					c.IntValues.clear();
+					c.Type = CConfigVar::TypeReal;
 				}
 				store(_St.ListCollector, value);
 				if (k == TTok::Comma)
@@ -822,7 +832,7 @@ void CParser::resetCollector()
 	c.Type = CConfigVar::TypeUnknown;
 }
 
-void CParser::applyStatement(const std::string& name, bool append, const CParseValue& v)
+void CParser::applyStatement(const std::string& name, bool append, const CParseValue& v, sint32 line)
 {
 	CConfigVar n;
 	if (_ListFlag)
@@ -837,6 +847,8 @@ void CParser::applyStatement(const std::string& name, bool append, const CParseV
 		store(n, v);
 	}
 	n.Name = name;
+	n.File = _St.ParseFileName.value_or(std::string());
+	n.Line = line;
 	resetCollector();
 	_ListFlag = false;
 
@@ -879,16 +891,37 @@ void CParser::applyStatement(const std::string& name, bool append, const CParseV
 	}
 	if (ev.SetByCurrentFile)
 	{
-		// add() appends nothing to a variable without type (an empty list, a placeholder).
-		ev.add(n);
+		// add() appends nothing to a variable without type (a placeholder).
+		appendTo(ev, n);
 		_St.SetInThisRead.insert(name);
 		if (n.size() > 0 && ev.Callback)
 			ev.Callback(ev);
 		return;
 	}
 	// Set by a file read before (the main file while a root file is read): the new values come first.
-	n.add(ev);
+	appendTo(n, ev);
 	replace(n);
+}
+
+void CParser::appendTo(CConfigVar& to, const CConfigVar& from)
+{
+	using T = CConfigVar::TValueType;
+	// An empty list takes the type of what is appended, and integers meeting reals become reals,
+	// so that "L = { }; L += { 1 };" holds 1 and no fraction is lost.
+	if (to.IsArray && to.Type == T::TypeUnknown)
+		to.Type = from.Type;
+	if (to.Type == T::TypeInt && from.Type == T::TypeReal)
+	{
+		to.RealValues.assign(to.IntValues.begin(), to.IntValues.end());
+		to.IntValues.clear();
+		to.Type = T::TypeReal;
+	}
+	if (to.Type == T::TypeReal && from.Type == T::TypeInt)
+	{
+		to.RealValues.insert(to.RealValues.end(), from.IntValues.begin(), from.IntValues.end());
+		return;
+	}
+	to.add(from);
 }
 
 } // namespace

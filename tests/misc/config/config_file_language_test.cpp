@@ -131,7 +131,10 @@ const CCase Cases[] = {
     {"X = 1; \" Y = 2;", true, "Y", "I:2"},
     {"X = \"no end\nY = 2;", false, "X", nullptr},
     // Brace lists.
-    {"X = {1, 2.7, \"3\"};", true, "X", "[I:1,2,3]"},
+    {"X = {1, \"2\"};", true, "X", "[I:1,2]"},
+    // A real after integers makes a list of reals, so that no fraction is lost.
+    {"X = {1, 2.7, \"3\"};", true, "X", "[R:1.000000,2.700000,3.000000]"},
+    {"X = {1, 1, -0.5};", true, "X", "[R:1.000000,1.000000,-0.500000]"},
     {"X = {\"a\", 1, 1.5};", true, "X", "[S:a|1|1.500000]"},
     {"X = {2.5, 1};", true, "X", "[R:2.500000,1.000000]"},
     {"X = {};", true, "X", "[U]"},
@@ -156,7 +159,11 @@ const CCase Cases[] = {
     {"X += 3;", true, "X", "I:3"},
     {"X = {1, 2}; X += {3};", true, "X", "[I:1,2,3]"},
     {"X = {1, 2}; X += {\"a\"};", true, "X", "[I:1,2]"},
-    {"X = {}; X += {1};", true, "X", "[U]"},
+    // An empty list takes what is appended; integers meeting reals become reals.
+    {"X = {}; X += {1};", true, "X", "[I:1]"},
+    {"X = { }; X += \"a\"; X += {\"b\"};", true, "X", "[S:a|b]"},
+    {"X = {1, 2}; X += {2.5};", true, "X", "[R:1.000000,2.000000,2.500000]"},
+    {"X = {0.5}; X += {2};", true, "X", "[R:0.500000,2.000000]"},
     // Block comments are a flag: no nesting, and "//" hides a closing mark on its line.
     {"/* X = 1; */ Y = 2;", true, "X", nullptr},
     {"/* a /* b */ X = 1;", true, "X", "I:1"},

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -363,4 +364,54 @@ TEST_F(ReaderFixture, PolledFilesFollowTheObjects)
 		EXPECT_EQ(std::count(CConfigFile::PolledFiles->begin(), CConfigFile::PolledFiles->end(), &b), 1);
 	}
 	EXPECT_EQ(CConfigFile::PolledFiles, nullptr);
+}
+
+// A setting read for a tool names where it was written, and refuses what the conversions would
+// take amiss.
+TEST_F(ReaderFixture, SettingsNameTheirFileAndLineAndRefuseWhatTheyCannotTake)
+{
+	const std::string main = Dir + "main.cfg";
+	writeBytes(main, "// settings\r\nI = 12;\r\n#include \"inc.cfg\"\r\n\r\nR = 2.5; S = \"12\";\r\n"
+	                 "T = \"12 px\"; L = {1, 2, 3};\r\nE = { };\r\nRootConfigFilename = \"root.cfg\";");
+	writeBytes(Dir + "inc.cfg", "F = 3.0;\nN = 1.0e999;\n");
+	writeBytes(Dir + "root.cfg", "\n\nW = { 1, 2 };\n");
+	CConfigFile cf;
+	cf.load(main);
+
+	EXPECT_EQ(cf.getVar("I").where(), main + ", line 2: ");
+	EXPECT_EQ(cf.getVar("W").where(), Dir + "root.cfg, line 3: ");
+	EXPECT_EQ(cf.getVar("I").settingInt(), 12);
+	EXPECT_EQ(cf.getVar("F").settingInt(), 3);
+	EXPECT_EQ(cf.getVar("S").settingInt(), 12);
+	EXPECT_EQ(cf.getVar("R").settingDouble(), 2.5);
+	EXPECT_EQ(cf.getVar("T").settingString(), "12 px");
+	EXPECT_EQ(cf.getVar("L").settingInts(3), (std::vector<sint32>{1, 2, 3}));
+	EXPECT_EQ(cf.getVar("L").settingDoubles(3), (std::vector<double>{1, 2, 3}));
+
+	struct
+	{
+		std::function<void()> Read;
+		std::string Message;
+	} const cases[] = {
+	    {[&] { cf.getVar("R").settingInt(); }, main + ", line 5: variable \"R\" is 2.5, which is not an integer"},
+	    {[&] { cf.getVar("T").settingInt(); }, main + ", line 6: variable \"T\" is \"12 px\", which is not a number"},
+	    {[&] { cf.getVar("L").settingDouble(); }, main + ", line 6: variable \"L\" holds 3 values where 1 is wanted"},
+	    {[&] { cf.getVar("E").settingDouble(); }, main + ", line 7: variable \"E\" holds no value where 1 is wanted"},
+	    {[&] { cf.getVar("I").settingInts(3); }, main + ", line 2: variable \"I\" holds 1 value where 3 are wanted"},
+	    {[&] { cf.getVar("I").settingString(); }, main + ", line 2: variable \"I\" is 12, which is not a string"},
+	    {[&] { cf.getVar("N").settingDouble(); },
+	     "inc.cfg, line 2: variable \"N\" is inf, which is not a finite number"},
+	    {[&] { cf.getVar("W").settingInt(); },
+	     Dir + "root.cfg, line 3: variable \"W\" holds 2 values where 1 is wanted"},
+	};
+	for (const auto& c : cases)
+	{
+		const std::string m = thrown<EBadValue>(c.Read);
+		EXPECT_NE(m.find(c.Message), std::string::npos) << m;
+	}
+	// Set by code: no place to name.
+	CConfigVar v;
+	v.Name = "V";
+	v.forceAsDouble(0.5);
+	EXPECT_EQ(thrown<EBadValue>([&] { v.settingInt(); }), "variable \"V\" is 0.5, which is not an integer");
 }

@@ -45,12 +45,20 @@ TEST_F(CViewerTest, KeysAreReadAsTheirTypesSay)
 	CModelInspector viewer;
 	viewer.readDriverConfig();
 	viewer.loadConfigFile();
-	EXPECT_TRUE(Boxes.Calls.empty());
-	// Only "direct3d" as written chooses that driver.
+	// Only "direct3d" as written chooses that driver; another name, and a colour past 255, are
+	// told with their file and line, the rest of the file read.
 	EXPECT_FALSE(viewer.isDirect3d());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	const std::string file = (Dir / "model_inspector.cfg").string();
+	EXPECT_EQ(Boxes.Calls[0].Text,
+	          file +
+	              ", line 1: variable \"driver\" is \"Direct3D\", which is no driver (\"opengl\" or "
+	              "\"direct3d\"): it is ignored\n" +
+	              file +
+	              ", line 3: variable \"scene_light_sun_ambiant\" holds 300, out of 0 to 255: it "
+	              "is ignored");
 	EXPECT_TRUE(viewer.isSceneLightEnabled());
-	EXPECT_EQ(viewer.getSceneLightSunAmbient().R, 44);
-	EXPECT_EQ(viewer.getSceneLightSunAmbient().G, 20);
+	EXPECT_EQ(viewer.getSceneLightSunAmbient(), VXMISC::CRGBA(0, 0, 0, 255));
 	EXPECT_EQ(viewer.getSceneLightSunDir(), VXMISC::CVector(0, 0, 0));
 	// Without a sample path the packed sheets' is not read.
 	EXPECT_EQ(CSoundSystem::getPackedSheetPath(), "");
@@ -122,11 +130,17 @@ TEST_F(CViewerTest, ABadFileIsReportedAndLeavesTheRestAtItsDefaults)
 		float Focal;
 		VXMISC::uint32 Clouds;
 	};
-	// The focal before the failing key is kept; what comes after keeps its default.
+	// A file that cannot be read leaves every key at its default; a key that cannot be taken as
+	// written keeps its own, the others read.
 	const CCase cases[] = {
 	    {nullptr, 75.f, 25},
-	    {"camera_focal = 50; scene_light_sun_ambiant = { 1, 2 }; cloud_count = 3;", 50.f, 25},
-	    {"camera_focal = 50; scene_light_sun_dir = { 1, 2 }; cloud_count = 3;", 50.f, 25},
+	    {"camera_focal = 50; scene_light_sun_ambiant = { 1, 2 }; cloud_count = 3;", 50.f, 3},
+	    {"camera_focal = 50; scene_light_sun_dir = { 1, 2 }; cloud_count = 3;", 50.f, 3},
+	    {"camera_focal = \"wide\"; cloud_count = 3;", 75.f, 3},
+	    {"camera_focal = 50; cloud_count = -3;", 50.f, 0},
+	    {"camera_focal = 0; cloud_count = 3;", 75.f, 3},
+	    {"camera_focal = 180.0; cloud_count = 3;", 75.f, 3},
+	    {"camera_focal = -75; cloud_count = 3;", 75.f, 3},
 	    {"camera_focal = { 50", 75.f, 25},
 	};
 	for (const CCase& c : cases)

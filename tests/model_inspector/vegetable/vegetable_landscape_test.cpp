@@ -74,20 +74,34 @@ TEST_F(VegetableLandscapeTest, KeysGiveTheSettingsWithTheirBounds)
 		const char* Config;
 		float Threshold;
 		CRGBA Diffuse;
+		const char* Problem; // what the read tells, null for nothing
 	} cases[] = {
-	    {"veget_landscape_threshold = 0.0001;\n", 0.001f, CRGBA(175, 175, 175, 255)},
-	    {"\n", 0.003f, CRGBA(175, 175, 175, 255)},
-	    {"veget_ambient = {100, 50, 200};\nveget_diffuse = {90, 250, 255};\n", 0.003f, CRGBA(0, 200, 55, 255)}};
+	    {"veget_landscape_threshold = 0.0001;\n", 0.001f, CRGBA(175, 175, 175, 255), nullptr},
+	    {"\n", 0.003f, CRGBA(175, 175, 175, 255), nullptr},
+	    {"veget_ambient = {100, 50, 200};\nveget_diffuse = {90, 250, 255};\n", 0.003f, CRGBA(0, 200, 55, 255), nullptr},
+	    // A value the key cannot take keeps its setting, told with its file and line; the others read.
+	    {"veget_ambient = {100, 50};\nveget_diffuse = {90, 250, 255};\n", 0.003f, CRGBA(10, 170, 175, 255),
+	     "model_inspector.cfg, line 1: variable \"veget_ambient\" holds 2 values where 3 are wanted: it is ignored"},
+	    {"veget_landscape_threshold = \"fine\";\nveget_diffuse = {300, 0, 0};\n", 0.003f, CRGBA(175, 175, 175, 255),
+	     "model_inspector.cfg, line 1: variable \"veget_landscape_threshold\" is \"fine\", which is not a number: it "
+	     "is "
+	     "ignored\n"},
+	};
 	for (const auto& c : cases)
 	{
 		CModelInspector viewer;
 		writeConfig(c.Config);
 		VXMISC::CConfigFile config;
 		config.load((Dir / "model_inspector.cfg").string());
-		viewer.loadVegetableConfig(config);
+		std::string problems;
+		viewer.loadVegetableConfig(config, problems);
 		const CModelInspector::CVegetableSettings& v = viewer.getVegetableSettings();
 		EXPECT_FLOAT_EQ(v.Threshold, c.Threshold) << c.Config;
 		EXPECT_EQ(v.Diffuse, c.Diffuse) << c.Config;
+		if (c.Problem)
+			EXPECT_NE(problems.find(c.Problem), std::string::npos) << problems;
+		else
+			EXPECT_EQ(problems, "");
 		EXPECT_NEAR(v.LightDir.norm(), 1.f, 1e-6f);
 		EXPECT_EQ(v.SnapHeight, 1.7f);
 		EXPECT_EQ(v.TileNear, 50.f);

@@ -10,6 +10,7 @@
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
 #include "win/user_config.h"
 
@@ -22,15 +23,6 @@ std::string CModelInspector::ModuleFileForTests;
 
 namespace
 {
-CRGBA colourOf(CConfigFile::CConfigVar& var, CRGBA colour)
-{
-	// The low byte of each integer.
-	colour.R = uint8(var.asInt(0));
-	colour.G = uint8(var.asInt(1));
-	colour.B = uint8(var.asInt(2));
-	return colour;
-}
-
 // The library's own file, as the loader found it.
 std::string libraryFile()
 {
@@ -133,24 +125,25 @@ void CModelInspector::loadConfigFile()
 	_SceneLightSunSpecular = CRGBA(255, 255, 255, 255);
 	_SceneLightSunDir = CVector(0, 1, -1);
 	_SceneLightSunDir.normalize();
+	// Keys whose value cannot be taken as written keep theirs; all are told in one box.
+	std::string problems;
 	try
 	{
 		CConfigFile config;
 		config.load(getConfigPath());
 		// Each of these keys may be missing.
-		auto optional = [&](const char* name, auto&& read)
-		{
-			try
-			{
-				CConfigFile::CConfigVar& var = config.getVar(name);
-				read(var);
-			}
-			catch (const EUnknownVar&)
-			{
-			}
-		};
+		auto optional = [&](const char* name, const std::function<void(CConfigFile::CConfigVar&)>& read)
+		{ readConfigKey(config, name, problems, read); };
+		const auto colour = [](CConfigFile::CConfigVar& var, CRGBA& c) { readConfigColour(var, c); };
 		_ConfigSearchPaths.clear();
 		readSearchPaths(config, &_ConfigSearchPaths);
+		optional("driver",
+		         [](CConfigFile::CConfigVar& var)
+		         {
+			         const std::string driver = var.settingString();
+			         if (driver != "opengl" && driver != "direct3d")
+				         throw EBadValue(var, "is \"" + driver + "\", which is no driver (\"opengl\" or \"direct3d\")");
+		         });
 		optional("sample_path",
 		         [&](CConfigFile::CConfigVar& var)
 		         {
@@ -161,25 +154,34 @@ void CModelInspector::loadConfigFile()
 			         optional("packed_sheet_path", [](CConfigFile::CConfigVar& packed)
 			                  { CSoundSystem::setPackedSheetPath(CPath::normalizePath(packed.asString(), true)); });
 		         });
-		optional("camera_focal", [&](CConfigFile::CConfigVar& var) { _CameraFocal = var.asFloat(); });
-		optional("scene_light_enabled", [&](CConfigFile::CConfigVar& var) { _SceneLightEnabled = var.asInt() != 0; });
-		optional("scene_light_sun_ambiant",
-		         [&](CConfigFile::CConfigVar& var) { _SceneLightSunAmbient = colourOf(var, _SceneLightSunAmbient); });
-		optional("scene_light_sun_diffuse",
-		         [&](CConfigFile::CConfigVar& var) { _SceneLightSunDiffuse = colourOf(var, _SceneLightSunDiffuse); });
+		optional("camera_focal",
+		         [&](CConfigFile::CConfigVar& var)
+		         {
+			         const double focal = var.settingDouble();
+			         // A field of view of 0, 180 degrees or more, or below 0 makes no perspective.
+			         if (!(focal > 0.0 && focal < 180.0))
+				         throw EBadValue(var, "is " + formatReal("%g", focal) +
+				                                  ", which is no field of view (above 0 and below 180 degrees)");
+			         _CameraFocal = float(focal);
+		         });
+		optional("scene_light_enabled",
+		         [&](CConfigFile::CConfigVar& var) { _SceneLightEnabled = var.settingInt() != 0; });
+		optional("scene_light_sun_ambiant", [&](CConfigFile::CConfigVar& var) { colour(var, _SceneLightSunAmbient); });
+		optional("scene_light_sun_diffuse", [&](CConfigFile::CConfigVar& var) { colour(var, _SceneLightSunDiffuse); });
 		optional("scene_light_sun_specular",
-		         [&](CConfigFile::CConfigVar& var) { _SceneLightSunSpecular = colourOf(var, _SceneLightSunSpecular); });
+		         [&](CConfigFile::CConfigVar& var) { colour(var, _SceneLightSunSpecular); });
 		optional("scene_light_sun_dir",
 		         [&](CConfigFile::CConfigVar& var)
 		         {
-			         CVector dir(var.asFloat(0), var.asFloat(1), var.asFloat(2));
+			         const std::vector<double> d = var.settingDoubles(3);
+			         CVector dir{float(d[0]), float(d[1]), float(d[2])};
 			         // A null vector stays null.
 			         if (dir.norm() > 0.f)
 				         dir.normalize();
 			         _SceneLightSunDir = dir;
 		         });
 		optional("object_light_test", [&](CConfigFile::CConfigVar& var) { _ObjectLightTestShape = var.asString(); });
-		loadVegetableConfig(config);
+		loadVegetableConfig(config, problems);
 		bool automatic = false;
 		optional("automatic_animation_path",
 		         [&](CConfigFile::CConfigVar& var)
@@ -195,38 +197,59 @@ void CModelInspector::loadConfigFile()
 		         });
 		if (!automatic)
 			vxwarning("No automatic animation path specified");
-		optional("character_scale_pos", [&](CConfigFile::CConfigVar& var) { _CharacterScalePos = var.asFloat(); });
+		optional("character_scale_pos",
+		         [&](CConfigFile::CConfigVar& var) { _CharacterScalePos = float(var.settingDouble()); });
 
 		// From here a missing key leaves its member; the cloud count starts from none.
 		_CloudScapeSetup.CloudCount = 0;
-		if (auto* var = config.findVar("fog"))
-			_Fog = var->asInt() != 0;
-		if (auto* var = config.findVar("fog_start"))
-			_FogStart = var->asFloat();
-		if (auto* var = config.findVar("fog_end"))
-			_FogEnd = var->asFloat();
-		if (auto* var = config.findVar("fog_color"))
-		{
-			_FogColor = colourOf(*var, _FogColor);
-			_FogColor.A = 255;
-		}
-		if (auto* var = config.findVar("cloud_count"))
-			_CloudScapeSetup.CloudCount = uint32(std::max(0, var->asInt()));
-		if (auto* var = config.findVar("cloud_diffuse"))
-			_CloudScapeSetup.Diffuse = colourOf(*var, _CloudScapeSetup.Diffuse);
-		if (auto* var = config.findVar("cloud_ambient"))
-			_CloudScapeSetup.Ambient = colourOf(*var, _CloudScapeSetup.Ambient);
-		if (auto* var = config.findVar("cloud_speed"))
-			_CloudScapeSetup.CloudSpeed = var->asFloat();
-		if (auto* var = config.findVar("cloud_update_period"))
-			_CloudScapeSetup.TransitionTime = var->asFloat();
-		if (auto* var = config.findVar("cloud_wind_speed"))
-			_CloudScapeSetup.WindSpeed = var->asFloat();
+		optional("fog", [&](CConfigFile::CConfigVar& var) { _Fog = var.settingInt() != 0; });
+		optional("fog_start", [&](CConfigFile::CConfigVar& var) { _FogStart = float(var.settingDouble()); });
+		optional("fog_end", [&](CConfigFile::CConfigVar& var) { _FogEnd = float(var.settingDouble()); });
+		optional("fog_color",
+		         [&](CConfigFile::CConfigVar& var)
+		         {
+			         colour(var, _FogColor);
+			         _FogColor.A = 255;
+		         });
+		optional("cloud_count",
+		         [&](CConfigFile::CConfigVar& var) { _CloudScapeSetup.CloudCount = uint32(var.settingInt(0)); });
+		optional("cloud_diffuse", [&](CConfigFile::CConfigVar& var) { colour(var, _CloudScapeSetup.Diffuse); });
+		optional("cloud_ambient", [&](CConfigFile::CConfigVar& var) { colour(var, _CloudScapeSetup.Ambient); });
+		optional("cloud_speed",
+		         [&](CConfigFile::CConfigVar& var) { _CloudScapeSetup.CloudSpeed = float(var.settingDouble()); });
+		optional("cloud_update_period",
+		         [&](CConfigFile::CConfigVar& var) { _CloudScapeSetup.TransitionTime = float(var.settingDouble()); });
+		optional("cloud_wind_speed",
+		         [&](CConfigFile::CConfigVar& var) { _CloudScapeSetup.WindSpeed = float(var.settingDouble()); });
 	}
 	catch (const Exception& e)
 	{
-		::MessageBoxA(nullptr, e.what(), "Modelinspector.cfg", MB_OK | MB_ICONWARNING);
+		problems += (problems.empty() ? "" : "\n") + std::string(e.what());
 	}
+	if (!problems.empty())
+		::MessageBoxA(nullptr, problems.c_str(), "Modelinspector.cfg", MB_OK | MB_ICONWARNING);
+}
+
+void readConfigKey(CConfigFile& config, const char* name, std::string& problems,
+                   const std::function<void(CConfigFile::CConfigVar&)>& read)
+{
+	CConfigFile::CConfigVar* var = config.findVar(name);
+	if (!var)
+		return;
+	try
+	{
+		read(*var);
+	}
+	catch (const EConfigFile& e)
+	{
+		problems += (problems.empty() ? "" : "\n") + std::string(e.what()) + ": it is ignored";
+	}
+}
+
+void readConfigColour(CConfigFile::CConfigVar& var, CRGBA& colour)
+{
+	const std::vector<sint32> rgb = var.settingInts(3, 0, 255);
+	colour.R = uint8(rgb[0]), colour.G = uint8(rgb[1]), colour.B = uint8(rgb[2]);
 }
 
 std::string findFileInPath(const std::string& name)

@@ -3,6 +3,7 @@
 #ifndef VX_MI_INSPECTOR_H
 #define VX_MI_INSPECTOR_H
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "vyx/3d/font_manager.h"
 #include "vyx/3d/transform.h"
 #include "vyx/misc/aabbox.h"
+#include "vyx/misc/config_file.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/pacs/u_global_position.h"
 
@@ -417,8 +419,9 @@ public:
 	void refreshSoundAnimView();
 	CMainDlg* getSlotDlg() const { return _SlotDlg; }
 
-	// The vegetable test landscape, from the veget_ keys of the configuration.
-	void loadVegetableConfig(VXMISC::CConfigFile& config);
+	// The vegetable test landscape, from the veget_ keys of the configuration; what they hold
+	// amiss is added to problems (readConfigKey).
+	void loadVegetableConfig(VXMISC::CConfigFile& config, std::string& problems);
 	// Builds it when it does not exist; true when it exists afterwards.
 	bool createVegetableLandscape();
 	// Its collision entity, manager and model go (the close does it).
@@ -560,6 +563,13 @@ void animateSceneAndClouds(VX3D::CCloudScape* clouds, VXMISC::uint64 elapsedMs);
 bool particleSystemsPlay(const VX3D::CParticleSystemManager& manager);
 // Its own file when it opens, else its bare name in the search paths, else itself.
 std::string findFileInPath(const std::string& name);
+
+// Runs read on the key when the file has it; a value read cannot take keeps the setting, the
+// reason (file, line, key) added as a line of problems.
+void readConfigKey(VXMISC::CConfigFile& config, const char* name, std::string& problems,
+                   const std::function<void(VXMISC::CConfigFile::CConfigVar&)>& read);
+// The three integers of a colour key, each 0 to 255, into colour's R, G and B.
+void readConfigColour(VXMISC::CConfigFile::CConfigVar& var, VXMISC::CRGBA& colour);
 // The running flag of the process.
 bool isViewerRunning();
 

@@ -32,24 +32,6 @@ namespace VXMI
 
 namespace
 {
-CRGBA colourKey(CConfigFile& config, const char* name, CRGBA colour)
-{
-	if (CConfigFile::CConfigVar* var = config.findVar(name))
-	{
-		colour.R = uint8(var->asInt(0));
-		colour.G = uint8(var->asInt(1));
-		colour.B = uint8(var->asInt(2));
-	}
-	return colour;
-}
-
-CVector vectorKey(CConfigFile& config, const char* name, CVector v)
-{
-	if (CConfigFile::CConfigVar* var = config.findVar(name))
-		v = CVector(var->asFloat(0), var->asFloat(1), var->asFloat(2));
-	return v;
-}
-
 // Reports a failed build: the caller shows the text.
 struct EBuildFailed : Exception
 {
@@ -63,46 +45,48 @@ void readFile(const std::string& name, const std::function<void(CIFile&)>& read)
 }
 } // namespace
 
-void CModelInspector::loadVegetableConfig(CConfigFile& config)
+void CModelInspector::loadVegetableConfig(CConfigFile& config, std::string& problems)
 {
 	CVegetableSettings v;
-	if (auto* var = config.findVar("veget_tile_bank"))
-		v.TileBankName = var->asString();
-	if (auto* var = config.findVar("veget_tile_far_bank"))
-		v.FarBankName = var->asString();
-	if (auto* var = config.findVar("veget_landscape_zones"))
+	using CVar = CConfigFile::CConfigVar;
+	const auto key = [&](const char* name, const std::function<void(CVar&)>& read)
+	{ readConfigKey(config, name, problems, read); };
+	const auto vector = [](CVar& var, CVector& out)
 	{
-		v.ZoneListDefined = true;
-		for (uint32 i = 0; i < var->size(); ++i)
-			v.ZoneNames.push_back(var->asString(sint32(i)));
-	}
-	if (auto* var = config.findVar("veget_landscape_threshold"))
-		v.Threshold = var->asFloat();
+		const std::vector<double> d = var.settingDoubles(3);
+		out = CVector(float(d[0]), float(d[1]), float(d[2]));
+	};
+	key("veget_tile_bank", [&](CVar& var) { v.TileBankName = var.asString(); });
+	key("veget_tile_far_bank", [&](CVar& var) { v.FarBankName = var.asString(); });
+	key("veget_landscape_zones",
+	    [&](CVar& var)
+	    {
+		    v.ZoneListDefined = true;
+		    for (uint32 i = 0; i < var.size(); ++i)
+			    v.ZoneNames.push_back(var.asString(sint32(i)));
+	    });
+	key("veget_landscape_threshold", [&](CVar& var) { v.Threshold = float(var.settingDouble()); });
 	v.Threshold = std::max(v.Threshold, 0.001f);
-	if (auto* var = config.findVar("veget_landscape_tile_near"))
-		v.TileNear = var->asFloat();
-	v.LandscapeAmbient = colourKey(config, "veget_landscape_ambient", v.LandscapeAmbient);
-	v.LandscapeDiffuse = colourKey(config, "veget_landscape_diffuse", v.LandscapeDiffuse);
-	if (auto* var = config.findVar("veget_landscape_snap_height"))
-		v.SnapHeight = var->asFloat();
-	if (auto* var = config.findVar("veget_texture"))
-		v.TextureName = var->asString();
-	v.Ambient = colourKey(config, "veget_ambient", v.Ambient);
+	key("veget_landscape_tile_near", [&](CVar& var) { v.TileNear = float(var.settingDouble()); });
+	key("veget_landscape_ambient", [&](CVar& var) { readConfigColour(var, v.LandscapeAmbient); });
+	key("veget_landscape_diffuse", [&](CVar& var) { readConfigColour(var, v.LandscapeDiffuse); });
+	key("veget_landscape_snap_height", [&](CVar& var) { v.SnapHeight = float(var.settingDouble()); });
+	key("veget_texture", [&](CVar& var) { v.TextureName = var.asString(); });
+	key("veget_ambient", [&](CVar& var) { readConfigColour(var, v.Ambient); });
 	// The diffuse is kept as what it adds to the ambient.
-	const CRGBA diffuse = colourKey(config, "veget_diffuse", CRGBA(255, 255, 255, 255));
+	CRGBA diffuse(255, 255, 255, 255);
+	key("veget_diffuse", [&](CVar& var) { readConfigColour(var, diffuse); });
 	v.Diffuse = CRGBA(uint8(std::clamp(int(diffuse.R) - int(v.Ambient.R), 0, 255)),
 	                  uint8(std::clamp(int(diffuse.G) - int(v.Ambient.G), 0, 255)),
 	                  uint8(std::clamp(int(diffuse.B) - int(v.Ambient.B), 0, 255)), 255);
-	v.LightDir = vectorKey(config, "veget_light_dir", CVector(0, 1, -1));
+	v.LightDir = CVector(0, 1, -1);
+	key("veget_light_dir", [&](CVar& var) { vector(var, v.LightDir); });
 	if (v.LightDir.norm() > 0.f)
 		v.LightDir.normalize();
-	v.WindDir = vectorKey(config, "veget_wind_dir", v.WindDir);
-	if (auto* var = config.findVar("veget_wind_freq"))
-		v.WindFreq = var->asFloat();
-	if (auto* var = config.findVar("veget_wind_power"))
-		v.WindPower = var->asFloat();
-	if (auto* var = config.findVar("veget_wind_bend_min"))
-		v.WindBendMin = var->asFloat();
+	key("veget_wind_dir", [&](CVar& var) { vector(var, v.WindDir); });
+	key("veget_wind_freq", [&](CVar& var) { v.WindFreq = float(var.settingDouble()); });
+	key("veget_wind_power", [&](CVar& var) { v.WindPower = float(var.settingDouble()); });
+	key("veget_wind_bend_min", [&](CVar& var) { v.WindBendMin = float(var.settingDouble()); });
 	_Veget = v;
 }
 

@@ -8,6 +8,8 @@
 #include "paint_color.h"
 #include "paint_mod.h"
 #include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx/misc/event_listener.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
@@ -66,6 +68,21 @@ CConfigFile::CConfigVar* variable(CConfigFile& file, const char* name)
 	}
 }
 
+// Runs read, a setting that cannot be taken as written keeping its value: the reason goes to
+// problems and is told as a warning, the window opening with the rest.
+template <class F> void guarded(std::vector<std::string>& problems, F read)
+{
+	try
+	{
+		read();
+	}
+	catch (const EConfigFile& e)
+	{
+		problems.push_back(std::string(e.what()) + ": it is ignored");
+		vxwarnuser(problems.back());
+	}
+}
+
 } // namespace
 
 const char* paintKeyName(int key)
@@ -85,53 +102,64 @@ CPaintConfig& paintConfig()
 	return config;
 }
 
-void loadKeyBindings(CConfigFile& file)
+std::vector<std::string> loadKeyBindings(CConfigFile& file)
 {
 	CPaintConfig& config = paintConfig();
+	std::vector<std::string> problems;
 	for (int k = 0; k < PaintKeyCount; ++k)
 		if (CConfigFile::CConfigVar* v = variable(file, Bindings[k].Name))
-		{
-			try
-			{
-				config.KeyBindings[k] = v->asInt(0);
-			}
-			catch (const EConfigFile&)
-			{
-			}
-		}
+			guarded(problems,
+			        [&] { config.KeyBindings[k] = v->settingInt(0, sint32(CEventListenerAsync::NumKeys) - 1); });
+	return problems;
 }
 
-void loadLightAndZoomSettings(CConfigFile& file)
+std::vector<std::string> loadLightAndZoomSettings(CConfigFile& file)
 {
 	CPaintConfig& config = paintConfig();
-	auto guarded = [](auto read)
-	{
-		try
-		{
-			read();
-		}
-		catch (const EConfigFile&)
-		{
-		}
-	};
-	if (CConfigFile::CConfigVar* v = variable(file, "LightDirection"); v && v->size() == 3)
-		guarded([&] { config.LightDirection = CVector(v->asFloat(0), v->asFloat(1), v->asFloat(2)); });
+	std::vector<std::string> problems;
+	if (CConfigFile::CConfigVar* v = variable(file, "LightDirection"))
+		guarded(problems,
+		        [&]
+		        {
+			        const std::vector<double> d = v->settingDoubles(3);
+			        config.LightDirection = CVector(float(d[0]), float(d[1]), float(d[2]));
+		        });
 	for (const auto& entry : {std::pair<const char*, CRGBA*>{"LightDiffuse", &config.LightDiffuse},
 	                          std::pair<const char*, CRGBA*>{"LightAmbiant", &config.LightAmbiant}})
 	{
 		CRGBA* colour = entry.second;
-		if (CConfigFile::CConfigVar* v = variable(file, entry.first); v && v->size() == 3)
-			guarded(
-			    [&]
-			    {
-				    const uint8 r = uint8(v->asInt(0)), g = uint8(v->asInt(1)), b = uint8(v->asInt(2));
-				    colour->R = r, colour->G = g, colour->B = b;
-			    });
+		if (CConfigFile::CConfigVar* v = variable(file, entry.first))
+			guarded(problems,
+			        [&]
+			        {
+				        const std::vector<sint32> c = v->settingInts(3, 0, 255);
+				        colour->R = uint8(c[0]), colour->G = uint8(c[1]), colour->B = uint8(c[2]);
+			        });
 	}
 	if (CConfigFile::CConfigVar* v = variable(file, "LightMultiply"))
-		guarded([&] { config.LightMultiply = v->asFloat(0); });
+		guarded(problems, [&] { config.LightMultiply = float(v->settingDouble()); });
 	if (CConfigFile::CConfigVar* v = variable(file, "ZoomSpeed"))
-		guarded([&] { config.ZoomSpeed = v->asFloat(0); });
+		guarded(problems, [&] { config.ZoomSpeed = float(v->settingDouble()); });
+	return problems;
+}
+
+std::vector<std::string> loadPaintConfig(CConfigFile& file)
+{
+	std::vector<std::string> problems = loadKeyBindings(file);
+	const std::vector<std::string> light = loadLightAndZoomSettings(file);
+	problems.insert(problems.end(), light.begin(), light.end());
+	static const char* const Others[] = {"LightDirection", "LightDiffuse", "LightAmbiant",
+	                                     "LightMultiply",  "ZoomSpeed",    "RootConfigFilename"};
+	for (const CConfigFile::CConfigVar& v : file.Variables)
+	{
+		const auto named = [&](const char* name) { return v.Name == name; };
+		if (v.File.empty() || std::any_of(std::begin(Others), std::end(Others), named) ||
+		    std::any_of(std::begin(Bindings), std::end(Bindings), [&](const CBinding& b) { return named(b.Name); }))
+			continue;
+		problems.push_back(v.where() + "variable \"" + v.Name + "\" is no setting of the painter: it is ignored");
+		vxwarnuser(problems.back());
+	}
+	return problems;
 }
 
 CPaintKeyRequests applyPaintKeys(CEventListenerAsync& keys, CPaintColor* colour)

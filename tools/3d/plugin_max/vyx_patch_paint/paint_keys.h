@@ -4,6 +4,7 @@
 #define VX_PAINT_KEYS_H
 
 #include <string>
+#include <vector>
 
 #include "ui/windows.h"
 #include "vyx/misc/rgba.h"
@@ -67,9 +68,12 @@ struct CPaintConfig
 };
 CPaintConfig& paintConfig();
 
-// Each binding or setting the file names replaces its value; a missing or unreadable one stays.
-void loadKeyBindings(VXMISC::CConfigFile& file);
-void loadLightAndZoomSettings(VXMISC::CConfigFile& file);
+// Each binding or setting the file names replaces its value; a missing one stays, and so does
+// one that cannot be taken as written, whose reason (file, line, variable) is returned.
+std::vector<std::string> loadKeyBindings(VXMISC::CConfigFile& file);
+std::vector<std::string> loadLightAndZoomSettings(VXMISC::CConfigFile& file);
+// Both, and a variable the file sets that is none of these (a misspelt name), as a problem.
+std::vector<std::string> loadPaintConfig(VXMISC::CConfigFile& file);
 
 // What the pushed keys ask of the paint window itself (dialogs and landscape refreshes).
 struct CPaintKeyRequests

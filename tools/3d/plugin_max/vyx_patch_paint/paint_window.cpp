@@ -412,8 +412,8 @@ void paintWindow(EPM_PaintThreadData* data)
 						throw;
 					throw Exception(std::string(e.what()) + ": " + VXWIN::configNotFound("keys.cfg", keys));
 				}
-				loadKeyBindings(file);
-				loadLightAndZoomSettings(file);
+				// What the file holds amiss is told as warnings; the window opens with the rest.
+				loadPaintConfig(file);
 			}
 			if (!runWindow(*data, viewTM))
 			{
