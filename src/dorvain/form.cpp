@@ -75,7 +75,13 @@ void CForm::write(IStream& stream)
 {
 	COXml output;
 	if (!output.init(&stream, "1.0"))
-		return;
+	{
+		EStream error("Can't write the form (" + Filename + ")" +
+		              (stream.getStreamName().empty() ? "" : " into '" + stream.getStreamName() + "'") +
+		              ": the stream is not an output stream");
+		error.SourceName = stream.getStreamName();
+		throw error;
+	}
 	write(output.getXmlDocument(), nullptr);
 	output.flush();
 }

@@ -6,6 +6,7 @@
 #include "vyx/dorvain/form_dfn.h"
 #include "vyx/dorvain/form_loader.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VXDORVAIN;
 using VXMISC::CRefPtr;
@@ -458,4 +459,39 @@ TEST_F(DorvainForm, VirtualStructTakesItsDefinitionFromAParent)
 	EXPECT_TRUE(any->getDfnName(dfnName));
 	EXPECT_EQ(dfnName, "");
 	EXPECT_EQ(written(*back), text);
+}
+
+TEST_F(DorvainForm, WriteIntoAnInputStreamIsRefused)
+{
+	writeSheet("kept.creature", formText("<STRUCT><ATOM Name=\"Count\" Value=\"2\"/></STRUCT>\n"));
+	const std::string before = VXTEST::readSheet("kept.creature");
+	CSmartPtr<CForm> form = Loader.loadForm("kept.creature");
+	ASSERT_TRUE(form);
+	{
+		VXMISC::CIFile input;
+		ASSERT_TRUE(input.open("kept.creature"));
+		try
+		{
+			form->write(input);
+			ADD_FAILURE() << "the write reported nothing";
+		}
+		catch (const VXMISC::EStream& e)
+		{
+			EXPECT_STREQ(
+			    e.what(),
+			    "Can't write the form (kept.creature) into 'kept.creature': the stream is not an output stream");
+			EXPECT_EQ(e.SourceName, "kept.creature");
+		}
+	}
+	VXMISC::CMemStream reading(true);
+	try
+	{
+		form->write(reading);
+		ADD_FAILURE() << "the write reported nothing";
+	}
+	catch (const VXMISC::EStream& e)
+	{
+		EXPECT_STREQ(e.what(), "Can't write the form (kept.creature): the stream is not an output stream");
+	}
+	EXPECT_EQ(VXTEST::readSheet("kept.creature"), before);
 }
