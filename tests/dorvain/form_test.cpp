@@ -495,3 +495,27 @@ TEST_F(DorvainForm, WriteIntoAnInputStreamIsRefused)
 	}
 	EXPECT_EQ(VXTEST::readSheet("kept.creature"), before);
 }
+
+// Writing a form leaves the XML library's defaults to the other readers: a value of blanks
+// reads the same before and after.
+TEST_F(DorvainForm, WritingLeavesBlankTextToLaterReads)
+{
+	writeSheet("blank.creature", formText("<STRUCT><ATOM Name=\"Name\">   <!-- padded --></ATOM></STRUCT>\n"));
+	auto nameRead = []()
+	{
+		CFormLoader loader;
+		CSmartPtr<CForm> form = loader.loadForm("blank.creature");
+		std::string name = "<not loaded>";
+		if (form)
+			form->getRootNode().getValueByName(name, "Name");
+		return name;
+	};
+	const int keepBlanks = xmlKeepBlanksDefaultValue;
+	EXPECT_EQ(nameRead(), "   ");
+	CSmartPtr<CForm> form = Loader.loadForm("blank.creature");
+	ASSERT_TRUE(form);
+	VXMISC::CMemStream out;
+	form->write(out);
+	EXPECT_EQ(xmlKeepBlanksDefaultValue, keepBlanks);
+	EXPECT_EQ(nameRead(), "   ");
+}
