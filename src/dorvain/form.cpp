@@ -120,6 +120,7 @@ void CForm::read(xmlNodePtr node, CFormLoader& loader, CFormDfn* dfn, const char
 	Filename = CFile::getFilename(filename ? filename : "");
 	Parents.clear();
 	ParentDepth = 0;
+	ReadMembers = 0;
 	if (!node || node->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char*>(node->name), "FORM") != 0)
 		warning(true, "read", "XML Syntax error in block line %d, node (%s) should be FORM.", nodeLine(node),
 		        node ? reinterpret_cast<const char*>(node->name) : "");

@@ -519,3 +519,41 @@ TEST_F(DorvainForm, WritingLeavesBlankTextToLaterReads)
 	EXPECT_EQ(xmlKeepBlanksDefaultValue, keepBlanks);
 	EXPECT_EQ(nameRead(), "   ");
 }
+
+// A form of empty struct items makes a member for each entry of their definition: past the
+// loader's limit the form is refused, named, before the members are made.
+TEST_F(DorvainForm, FormMakingTooManyMembersIsRefused)
+{
+	std::string items;
+	for (int i = 0; i < 10; ++i)
+		items += "<STRUCT/>";
+	writeSheet("many.creature", formText("<STRUCT><ARRAY Name=\"Items\">" + items + "</ARRAY></STRUCT>\n"));
+	// The root's six members, and three for each item.
+	const VXMISC::uint32 members = 6 + 10 * 3;
+	EXPECT_GE(CFormLoader::MaxFormMembers, 1u << 20);
+	for (VXMISC::uint32 limit : {members, members - 1})
+	{
+		CFormLoader loader;
+		EXPECT_EQ(loader.formMemberLimit(), CFormLoader::MaxFormMembers);
+		loader.setFormMemberLimit(limit);
+		CDorvainReports log;
+		CSmartPtr<CForm> form = loader.loadForm("many.creature");
+		if (limit == members)
+		{
+			ASSERT_TRUE(form);
+			EXPECT_EQ(form->ReadMembers, members);
+			EXPECT_TRUE(log.reports().empty());
+			continue;
+		}
+		EXPECT_FALSE(form);
+		ASSERT_EQ(log.reports().size(), 1u);
+		EXPECT_EQ(log.reports()[0],
+		          "Vyx::Dorvain (CFormLoader::loadForm) : Error while loading the form (many.creature): Vyx::Dorvain "
+		          "(CFormElmStruct::read) on node (.Items[9]) in form (many.creature) : Too many struct members (more "
+		          "than 35).");
+	}
+	// The count starts again for each form read.
+	CSmartPtr<CForm> form = Loader.loadForm("many.creature");
+	ASSERT_TRUE(form);
+	EXPECT_EQ(form->ReadMembers, members);
+}
