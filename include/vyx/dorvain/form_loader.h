@@ -27,7 +27,7 @@ public:
 	// large definition would otherwise take GBs. Real sheets make thousands.
 	static constexpr uint32 MaxFormMembers = 1u << 22;
 
-	// A lower bound for the forms this loader reads (tests).
+	// Another limit for the forms this loader reads (tests lower it).
 	void setFormMemberLimit(uint32 limit) { _FormMemberLimit = limit; }
 	uint32 formMemberLimit() const { return _FormMemberLimit; }
 
