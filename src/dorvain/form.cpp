@@ -75,7 +75,13 @@ void CForm::write(IStream& stream)
 {
 	COXml output;
 	if (!output.init(&stream, "1.0"))
-		return;
+	{
+		EStream error("Can't write the form (" + Filename + ")" +
+		              (stream.getStreamName().empty() ? "" : " into '" + stream.getStreamName() + "'") +
+		              ": the stream is not an output stream");
+		error.SourceName = stream.getStreamName();
+		throw error;
+	}
 	write(output.getXmlDocument(), nullptr);
 	output.flush();
 }
@@ -114,6 +120,7 @@ void CForm::read(xmlNodePtr node, CFormLoader& loader, CFormDfn* dfn, const char
 	Filename = CFile::getFilename(filename ? filename : "");
 	Parents.clear();
 	ParentDepth = 0;
+	ReadMembers = 0;
 	if (!node || node->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char*>(node->name), "FORM") != 0)
 		warning(true, "read", "XML Syntax error in block line %d, node (%s) should be FORM.", nodeLine(node),
 		        node ? reinterpret_cast<const char*>(node->name) : "");

@@ -51,6 +51,15 @@ void dfnChain(const CFormDfn* dfn, std::vector<const CFormDfn*>& chain)
 	dfn->getParentDfn(chain);
 }
 
+// The members a struct of these definitions holds.
+size_t memberCount(const std::vector<const CFormDfn*>& chain)
+{
+	size_t count = 0;
+	for (const CFormDfn* d : chain)
+		count += d->Entries.size();
+	return count;
+}
+
 } // namespace
 
 CFormElm::CFormElm(CForm* form, CFormElm* parentNode, const CFormDfn* parentDfn, uint32 parentIndex)
@@ -258,10 +267,7 @@ uint32 itemElements(UFormDfn::TEntryType type, const CFormDfn* dfn)
 		return 1;
 	std::vector<const CFormDfn*> chain;
 	dfnChain(dfn, chain);
-	size_t count = 1;
-	for (const CFormDfn* d : chain)
-		count += d->Entries.size();
-	return uint32(std::min<size_t>(count, CFormElm::MaxArrayGrowth));
+	return uint32(std::min<size_t>(1 + memberCount(chain), CFormElm::MaxArrayGrowth));
 }
 
 // A path for a report: a long one is given by its end, where the walk stopped, so that the
@@ -1114,14 +1120,16 @@ xmlNodePtr CFormElmStruct::write(xmlNodePtr root, const CForm* form, const char*
 
 void CFormElmStruct::build(const CFormDfn* dfn)
 {
-	clean();
-	FormDfn = const_cast<CFormDfn*>(dfn);
 	std::vector<const CFormDfn*> chain;
 	dfnChain(dfn, chain);
-	size_t total = 0;
-	for (const CFormDfn* d : chain)
-		total += d->Entries.size();
-	Elements.assign(total, CMember());
+	build(dfn, chain);
+}
+
+void CFormElmStruct::build(const CFormDfn* dfn, const std::vector<const CFormDfn*>& chain)
+{
+	clean();
+	FormDfn = const_cast<CFormDfn*>(dfn);
+	Elements.assign(memberCount(chain), CMember());
 	size_t k = 0;
 	for (const CFormDfn* d : chain)
 		for (const CFormDfn::CEntry& entry : d->Entries)
@@ -1130,11 +1138,21 @@ void CFormElmStruct::build(const CFormDfn* dfn)
 
 void CFormElmStruct::read(xmlNodePtr node, CFormLoader& loader, const CFormDfn* dfn, CForm* form)
 {
-	build(dfn);
-	if (!node)
-		return;
 	std::vector<const CFormDfn*> chain;
 	dfnChain(dfn, chain);
+	// Each struct of a file makes a member for every entry of its definitions, however little
+	// the file holds of it: the members a form makes are bounded before they are made.
+	if (form)
+	{
+		const size_t members = memberCount(chain);
+		const uint32 limit = loader.formMemberLimit();
+		if (form->ReadMembers > limit || members > limit - form->ReadMembers)
+			warning(true, "read", "Too many struct members (more than %u).", limit);
+		form->ReadMembers += uint32(members);
+	}
+	build(dfn, chain);
+	if (!node)
+		return;
 	// The child elements of each name, in document order: one pass over the children, however
 	// many entries the definitions have.
 	std::map<std::string, std::vector<xmlNodePtr>> named;

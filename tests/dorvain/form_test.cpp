@@ -6,6 +6,7 @@
 #include "vyx/dorvain/form_dfn.h"
 #include "vyx/dorvain/form_loader.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VXDORVAIN;
 using VXMISC::CRefPtr;
@@ -458,4 +459,101 @@ TEST_F(DorvainForm, VirtualStructTakesItsDefinitionFromAParent)
 	EXPECT_TRUE(any->getDfnName(dfnName));
 	EXPECT_EQ(dfnName, "");
 	EXPECT_EQ(written(*back), text);
+}
+
+TEST_F(DorvainForm, WriteIntoAnInputStreamIsRefused)
+{
+	writeSheet("kept.creature", formText("<STRUCT><ATOM Name=\"Count\" Value=\"2\"/></STRUCT>\n"));
+	const std::string before = VXTEST::readSheet("kept.creature");
+	CSmartPtr<CForm> form = Loader.loadForm("kept.creature");
+	ASSERT_TRUE(form);
+	{
+		VXMISC::CIFile input;
+		ASSERT_TRUE(input.open("kept.creature"));
+		try
+		{
+			form->write(input);
+			ADD_FAILURE() << "the write reported nothing";
+		}
+		catch (const VXMISC::EStream& e)
+		{
+			EXPECT_STREQ(
+			    e.what(),
+			    "Can't write the form (kept.creature) into 'kept.creature': the stream is not an output stream");
+			EXPECT_EQ(e.SourceName, "kept.creature");
+		}
+	}
+	VXMISC::CMemStream reading(true);
+	try
+	{
+		form->write(reading);
+		ADD_FAILURE() << "the write reported nothing";
+	}
+	catch (const VXMISC::EStream& e)
+	{
+		EXPECT_STREQ(e.what(), "Can't write the form (kept.creature): the stream is not an output stream");
+	}
+	EXPECT_EQ(VXTEST::readSheet("kept.creature"), before);
+}
+
+// Writing a form leaves the XML library's defaults to the other readers: a value of blanks
+// reads the same before and after.
+TEST_F(DorvainForm, WritingLeavesBlankTextToLaterReads)
+{
+	writeSheet("blank.creature", formText("<STRUCT><ATOM Name=\"Name\">   <!-- padded --></ATOM></STRUCT>\n"));
+	auto nameRead = []()
+	{
+		CFormLoader loader;
+		CSmartPtr<CForm> form = loader.loadForm("blank.creature");
+		std::string name = "<not loaded>";
+		if (form)
+			form->getRootNode().getValueByName(name, "Name");
+		return name;
+	};
+	const int keepBlanks = xmlKeepBlanksDefaultValue;
+	EXPECT_EQ(nameRead(), "   ");
+	CSmartPtr<CForm> form = Loader.loadForm("blank.creature");
+	ASSERT_TRUE(form);
+	VXMISC::CMemStream out;
+	form->write(out);
+	EXPECT_EQ(xmlKeepBlanksDefaultValue, keepBlanks);
+	EXPECT_EQ(nameRead(), "   ");
+}
+
+// A form of empty struct items makes a member for each entry of their definition: past the
+// loader's limit the form is refused, named, before the members are made.
+TEST_F(DorvainForm, FormMakingTooManyMembersIsRefused)
+{
+	std::string items;
+	for (int i = 0; i < 10; ++i)
+		items += "<STRUCT/>";
+	writeSheet("many.creature", formText("<STRUCT><ARRAY Name=\"Items\">" + items + "</ARRAY></STRUCT>\n"));
+	// The root's six members, and three for each item.
+	const VXMISC::uint32 members = 6 + 10 * 3;
+	EXPECT_GE(CFormLoader::MaxFormMembers, 1u << 20);
+	for (VXMISC::uint32 limit : {members, members - 1})
+	{
+		CFormLoader loader;
+		EXPECT_EQ(loader.formMemberLimit(), CFormLoader::MaxFormMembers);
+		loader.setFormMemberLimit(limit);
+		CDorvainReports log;
+		CSmartPtr<CForm> form = loader.loadForm("many.creature");
+		if (limit == members)
+		{
+			ASSERT_TRUE(form);
+			EXPECT_EQ(form->ReadMembers, members);
+			EXPECT_TRUE(log.reports().empty());
+			continue;
+		}
+		EXPECT_FALSE(form);
+		ASSERT_EQ(log.reports().size(), 1u);
+		EXPECT_EQ(log.reports()[0],
+		          "Vyx::Dorvain (CFormLoader::loadForm) : Error while loading the form (many.creature): Vyx::Dorvain "
+		          "(CFormElmStruct::read) on node (.Items[9]) in form (many.creature) : Too many struct members (more "
+		          "than 35).");
+	}
+	// The count starts again for each form read.
+	CSmartPtr<CForm> form = Loader.loadForm("many.creature");
+	ASSERT_TRUE(form);
+	EXPECT_EQ(form->ReadMembers, members);
 }

@@ -74,6 +74,8 @@ public:
 	std::string Filename;
 	// The longest chain of parents read above this form.
 	uint32 ParentDepth = 0;
+	// The struct members its last read made (the loader's formMemberLimit bounds them).
+	uint32 ReadMembers = 0;
 };
 
 } // namespace VXDORVAIN

@@ -228,6 +228,8 @@ public:
 	std::vector<CMember> Elements;
 
 protected:
+	// With the definition and its parents, as dfnChain lists them.
+	void build(const CFormDfn* dfn, const std::vector<const CFormDfn*>& chain);
 	xmlNodePtr writeAs(xmlNodePtr root, const char* nodeName, const char* dfnName, const char* structName) const;
 };
 

@@ -22,6 +22,14 @@ public:
 	// that is read: well past the levels a value is looked up through. Reading a longer one would
 	// nest a read for each file, until the stack runs out.
 	static constexpr uint32 MaxNesting = 256;
+	// The most struct members one form's read makes (each struct of a file gets one for each
+	// entry of its definition, if the file holds it or not): a few MB of empty structs of a
+	// large definition would otherwise take GBs. Real sheets make thousands.
+	static constexpr uint32 MaxFormMembers = 1u << 22;
+
+	// Another limit for the forms this loader reads (tests lower it).
+	void setFormMemberLimit(uint32 limit) { _FormMemberLimit = limit; }
+	uint32 formMemberLimit() const { return _FormMemberLimit; }
 
 	~CFormLoader() override;
 
@@ -48,6 +56,7 @@ private:
 	TFormMap _MapForm;
 	uint32 _FormNesting = 0;
 	uint32 _DfnNesting = 0;
+	uint32 _FormMemberLimit = MaxFormMembers;
 };
 
 } // namespace VXDORVAIN

@@ -189,15 +189,18 @@ void COXml::flush()
 	if (_CurrentNode && _CurrentNode->type == XML_ELEMENT_NODE)
 		flushContentString();
 
-	xmlKeepBlanksDefault(0);
-
 	CWriteContext ctx{_OutputStream, nullptr};
 	int res = -1;
 	if (_OutputStream)
 	{
 		xmlOutputBufferPtr out = xmlOutputBufferCreateIO(writeToStream, closeNothing, &ctx, nullptr);
+		// Elements are indented whatever the thread's default; the default is given back, and
+		// the parser's defaults are left to the readers.
+		const int indent = xmlIndentTreeOutput;
+		xmlIndentTreeOutput = 1;
 		if (out)
 			res = xmlSaveFormatFileTo(out, _Document, nullptr, 1);
+		xmlIndentTreeOutput = indent;
 	}
 	xmlFreeDoc(_Document);
 	_Document = nullptr;

@@ -338,6 +338,30 @@ TEST(OXml, ApplicationNodesThroughTheDocument)
 	EXPECT_EQ(docText(out), "<?xml version=\"1.0\"?>\n<FORM Revision=\"1.2\"/>\n");
 }
 
+// The writer indents its elements whatever libxml2's defaults are, and leaves them as they were:
+// blank text nodes are the readers' choice.
+TEST(OXml, WritingLeavesTheLibraryDefaults)
+{
+	auto nested = []()
+	{
+		return writeDoc(
+		    [](COXml& xml)
+		    {
+			    xml.xmlPush("A");
+			    xml.xmlPop();
+		    });
+	};
+	const std::string expected = "<?xml version=\"1.0\"?>\n<ROOT>\n  <A/>\n</ROOT>\n";
+	const int keepBlanks = xmlKeepBlanksDefaultValue, indent = xmlIndentTreeOutput;
+	EXPECT_EQ(nested(), expected);
+	EXPECT_EQ(xmlKeepBlanksDefaultValue, keepBlanks);
+	EXPECT_EQ(xmlIndentTreeOutput, indent);
+	xmlIndentTreeOutput = 0;
+	EXPECT_EQ(nested(), expected);
+	EXPECT_EQ(xmlIndentTreeOutput, 0);
+	xmlIndentTreeOutput = indent;
+}
+
 namespace
 {
 // An output stream whose writes fail, as a full disk does.
