@@ -611,7 +611,7 @@ bool CFile::mayReplace(const std::string& path)
 	return ::faccessat(AT_FDCWD, disk.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-bool CFile::replaceFile(const std::string& temporary, const std::string& destination)
+bool CFile::replaceFile(const std::string& temporary, const std::string& destination, std::string* folderLeft)
 {
 	observeSync("rename", destination);
 	// A file its owner made read-only is kept, as a writer that opens it would find it.
@@ -644,7 +644,10 @@ bool CFile::replaceFile(const std::string& temporary, const std::string& destina
 		}
 		::unlink(temporary.c_str());
 	}
-	syncFolderOf(target);
+	if (folderLeft)
+		*folderLeft = target;
+	else
+		syncFolderOf(target);
 	return true;
 }
 

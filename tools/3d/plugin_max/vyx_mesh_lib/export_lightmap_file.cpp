@@ -150,7 +150,8 @@ uint64 lightmapFileBytes(uint64 lumels)
 }
 
 bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits,
-                          const std::function<void()>& beforeReplace, COFile* opened, const std::vector<uint8>* made)
+                          const std::function<void()>& beforeReplace, COFile* opened, const std::vector<uint8>* made,
+                          std::string* folderLeft)
 {
 	std::string error;
 	try
@@ -184,6 +185,7 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 					file.sync();
 					beforeReplace();
 				}
+				file.leaveFolderSync(folderLeft);
 				file.close();
 			}
 		}
@@ -205,6 +207,48 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 	if (theLightmapOptions.Progress)
 		mxs_thread_local(current_stdout)->printf("Can't write the file %s : %s\n", path.c_str(), error.c_str());
 	return false;
+}
+
+CLightmapFolderSync::~CLightmapFolderSync()
+{
+	start();
+	wait();
+}
+
+void CLightmapFolderSync::add(const std::string& path)
+{
+	const std::string folder = CFile::getPath(path);
+	if (std::none_of(_Paths.begin(), _Paths.end(), [&](const std::string& p) { return CFile::getPath(p) == folder; }))
+		_Paths.push_back(path);
+}
+
+void CLightmapFolderSync::start()
+{
+	if (_Paths.empty())
+		return;
+	wait();
+	auto sync = [paths = std::move(_Paths)]
+	{
+		for (const std::string& path : paths)
+			CFile::syncFolderOf(path);
+	};
+	_Paths.clear();
+	try
+	{
+		_Synced = std::async(std::launch::async, sync);
+	}
+	catch (const std::system_error&)
+	{
+		sync();
+	}
+}
+
+void CLightmapFolderSync::wait()
+{
+	// A folder that cannot be synced is no error, as when a file is put in place.
+	if (_Synced.valid())
+		_Synced.wait();
+	_Synced = {};
 }
 
 void CExportVyx::placeDriveLightmapsIn(const std::string& directory)
