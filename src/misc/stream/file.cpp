@@ -622,7 +622,7 @@ void COFile::close()
 
 void COFile::internalClose(bool commit)
 {
-	std::string* const folderLeft = std::exchange(_FolderLeft, nullptr);
+	CFile::SReplaceLeft* const replaceLeft = std::exchange(_ReplaceLeft, nullptr);
 	if (_File)
 	{
 		bool written = true;
@@ -686,7 +686,7 @@ void COFile::internalClose(bool commit)
 				for (int retry = 1000; --retry > 0;)
 				{
 					// One atomic step: the old destination stays until the new file replaced it.
-					if (CFile::replaceFile(toDiskPath(tempName), toDiskPath(_FileName), folderLeft))
+					if (CFile::replaceFile(toDiskPath(tempName), toDiskPath(_FileName), replaceLeft))
 					{
 						renamed = true;
 						break;

@@ -1099,8 +1099,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (outputLog)
 		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
 
-	// With workers the folder of the files in place is synced on a thread of its own once the last
-	// is there (whatever ends the calculation), while the export goes on.
+	// With workers the older files are released and the folder of the files in place synced on a
+	// thread of its own once the last is there (whatever ends the calculation), while the export
+	// goes on.
 	struct SFoldersSynced
 	{
 		CLightmapFolderSync& Folders;
@@ -1171,13 +1172,12 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			if (firstFileError)
 				std::rethrow_exception(firstFileError);
 		}
-		std::string folderLeft;
+		CFile::SReplaceLeft left;
 		if (!writeLightmapTexture(*texture, path, eightBits, joinDeletion,
-		                          k == 0 && firstFileOpened ? &firstFile : nullptr, &tga,
-		                          workers ? &folderLeft : nullptr))
+		                          k == 0 && firstFileOpened ? &firstFile : nullptr, &tga, workers ? &left : nullptr))
 			_LightmapFailed = true;
-		if (!folderLeft.empty())
-			_LightmapFolders.add(folderLeft);
+		if (!left.Path.empty())
+			_LightmapFolders.add(std::move(left));
 		joinDeletion();
 		theLightmapExecution.FileSeconds +=
 		    std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStart).count();

@@ -151,7 +151,7 @@ uint64 lightmapFileBytes(uint64 lumels)
 
 bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits,
                           const std::function<void()>& beforeReplace, COFile* opened, const std::vector<uint8>* made,
-                          std::string* folderLeft)
+                          CFile::SReplaceLeft* left)
 {
 	std::string error;
 	try
@@ -185,7 +185,7 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 					file.sync();
 					beforeReplace();
 				}
-				file.leaveFolderSync(folderLeft);
+				file.leaveReplaceEnd(left);
 				file.close();
 			}
 		}
@@ -215,31 +215,37 @@ CLightmapFolderSync::~CLightmapFolderSync()
 	wait();
 }
 
-void CLightmapFolderSync::add(const std::string& path)
+void CLightmapFolderSync::add(CFile::SReplaceLeft&& left)
 {
-	const std::string folder = CFile::getPath(path);
-	if (std::none_of(_Paths.begin(), _Paths.end(), [&](const std::string& p) { return CFile::getPath(p) == folder; }))
-		_Paths.push_back(path);
+	_Left.push_back(std::exchange(left, CFile::SReplaceLeft()));
 }
 
 void CLightmapFolderSync::start()
 {
-	if (_Paths.empty())
+	if (_Left.empty())
 		return;
 	wait();
-	auto sync = [paths = std::move(_Paths)]
+	// Each folder synced once, after the files of that folder are released.
+	std::vector<CFile::SReplaceLeft> left = std::exchange(_Left, {});
+	for (size_t i = 0; i < left.size(); ++i)
+		for (size_t j = i + 1; j < left.size(); ++j)
+			if (CFile::getPath(left[j].Path) == CFile::getPath(left[i].Path))
+			{
+				left[i].Path.clear();
+				break;
+			}
+	auto finish = [left = std::move(left)]() mutable
 	{
-		for (const std::string& path : paths)
-			CFile::syncFolderOf(path);
+		for (CFile::SReplaceLeft& l : left)
+			CFile::finishReplace(l);
 	};
-	_Paths.clear();
 	try
 	{
-		_Synced = std::async(std::launch::async, sync);
+		_Synced = std::async(std::launch::async, finish);
 	}
 	catch (const std::system_error&)
 	{
-		sync();
+		finish();
 	}
 }
 

@@ -42,14 +42,16 @@ VXMISC::uint64 lightmapFileBytes(VXMISC::uint64 lumels);
 // Writes the texture's pixels as a 32-bit TGA; false, after a warning, when it cannot. It goes
 // through a temporary file (opened, when given, the one openLightmapFile opened for path):
 // beforeReplace, when given, is called once that file is on the disk, before it replaces the
-// file at path. made, when given, is that TGA made already (writePlacedLayer). folderLeft, when
-// given, gets the path whose folder is left to sync once the file replaced the one at path.
+// file at path. made, when given, is that TGA made already (writePlacedLayer). left, when given,
+// gets what is left to do once the file replaced the one at path (CFile::replaceFile).
 bool writeLightmapTexture(VX3D::ITexture& texture, const std::string& path, bool eightBits,
                           const std::function<void()>& beforeReplace = {}, VXMISC::COFile* opened = nullptr,
-                          const std::vector<VXMISC::uint8>* made = nullptr, std::string* folderLeft = nullptr);
+                          const std::vector<VXMISC::uint8>* made = nullptr,
+                          VXMISC::CFile::SReplaceLeft* left = nullptr);
 
-// The folders of lightmaps put in place, synced on a thread of their own while the export goes
-// on. Each start waits for the syncs started before; so does the end. A copy has none.
+// What is left to do of lightmaps put in place (the older files released, their folder synced),
+// done on a thread of its own while the export goes on. Each start waits for what was started
+// before; so does the end. A copy has nothing left.
 class CLightmapFolderSync
 {
 public:
@@ -57,14 +59,14 @@ public:
 	CLightmapFolderSync(const CLightmapFolderSync&) {}
 	CLightmapFolderSync& operator=(const CLightmapFolderSync&) { return *this; }
 	~CLightmapFolderSync();
-	// A path as CFile::syncFolderOf takes it, whose folder the next start syncs.
-	void add(const std::string& path);
-	// Syncs the folders added since the last start; here when no thread can be started.
+	// Done by the next start.
+	void add(VXMISC::CFile::SReplaceLeft&& left);
+	// Does what was added since the last start; here when no thread can be started.
 	void start();
 	void wait();
 
 private:
-	std::vector<std::string> _Paths;
+	std::vector<VXMISC::CFile::SReplaceLeft> _Left;
 	std::future<void> _Synced;
 };
 
