@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "bench_room.h"
 #include "export_fixture.h"
@@ -1789,6 +1790,119 @@ TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrMan
 	EXPECT_GT(lit, 100u);
 	EXPECT_GT(progress.Calls.load(), 0);
 	EXPECT_EQ(progress.Foreign.load(), 0);
+}
+
+// On threads the lightmaps are whole, synced and in place when the calculation returns; their
+// folder, synced at once on the plain way, is synced once for all of them on a thread of its own
+// while the export goes on, by the end of the exporter at the latest. A file that cannot be
+// written still fails the calculation.
+TEST_F(LightmapExecutionTest, OnThreadsTheLightmapsFolderIsSyncedBesideTheExportOnceTheyAreInPlace)
+{
+	INode* wall = addNode("Wall 01", nullptr);
+	omni("Lamp", Point3(2, 2, 5));
+	CExportVyx::setScriptAppData(*omni("Sun", Point3(1, 3, 6)), VYX3D_APPDATA_LM_LIGHT_GROUP, 1);
+	struct SStep
+	{
+		std::string Text;
+		bool OnCaller;
+	};
+	static std::mutex mutex;
+	static std::vector<SStep> steps;
+	static std::thread::id caller;
+	caller = std::this_thread::get_id();
+	auto taken = []
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return std::exchange(steps, {});
+	};
+	struct SObserved
+	{
+		SObserved()
+		{
+			CFile::setSyncObserver(
+			    [](const char* step, const std::string& path)
+			    {
+				    std::lock_guard<std::mutex> lock(mutex);
+				    steps.push_back({std::string(step) + " " + std::filesystem::path(path).filename().string(),
+				                     std::this_thread::get_id() == caller});
+			    });
+		}
+		~SObserved() { CFile::setSyncObserver(nullptr); }
+	} observed;
+	const std::string folder = "folder " + Dir.filename().string();
+	// The steps of the files and of their folder, in order, once the exporter is gone; the folder's
+	// syncs on the calculation's thread and off it.
+	struct SSeen
+	{
+		std::vector<std::string> Files;
+		size_t OnCaller = 0, Beside = 0;
+	};
+	auto seen = [&]
+	{
+		SSeen s;
+		for (const SStep& step : taken())
+			if (step.Text == folder)
+			{
+				s.Files.push_back(step.Text);
+				++(step.OnCaller ? s.OnCaller : s.Beside);
+			}
+			else if (step.Text.find(" castle_wall_01_") != std::string::npos)
+				s.Files.push_back(step.Text.substr(0, step.Text.find(".tmp")));
+		return s;
+	};
+	for (const uint32 threads : {1u, 4u})
+	{
+		SCOPED_TRACE(threads);
+		theLightmapExecution.Plain = threads == 1;
+		theLightmapExecution.Threads = threads;
+		SLitQuad quad;
+		{
+			CExportVyx e = exporter();
+			ASSERT_TRUE(e.calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+			EXPECT_FALSE(e.lightmapFailed());
+			EXPECT_GT(read(path("castle_wall_01_0.tga")).size(), 100u);
+			EXPECT_GT(read(path("castle_wall_01_1.tga")).size(), 100u);
+		}
+		const SSeen s = seen();
+		// Each file synced before it is renamed, the folder synced after.
+		const auto at = [&](const std::string& text)
+		{ return std::find(s.Files.begin(), s.Files.end(), text) - s.Files.begin(); };
+		for (const char* file : {"castle_wall_01_0.tga", "castle_wall_01_1.tga"})
+		{
+			const auto renamed = at(std::string("rename ") + file);
+			ASSERT_LT(size_t(renamed), s.Files.size()) << file;
+			EXPECT_LT(std::min(at(std::string("sync ") + file), at(std::string("data sync ") + file)), renamed);
+			EXPECT_GT(std::find(s.Files.rbegin(), s.Files.rend(), folder).base() - s.Files.begin(), renamed);
+		}
+		if (threads == 1)
+			EXPECT_EQ(s.OnCaller, 2u);
+		else
+		{
+			EXPECT_EQ(s.OnCaller, 0u);
+			EXPECT_EQ(s.Beside, 1u);
+		}
+	}
+
+	// The second lightmap's name taken by a folder: told and failed, the first in place, its
+	// folder synced all the same.
+	std::filesystem::remove(path("castle_wall_01_1.tga"));
+	std::filesystem::create_directory(path("castle_wall_01_1.tga"));
+	theLightmapExecution.Plain = false;
+	theLightmapExecution.Threads = 4;
+	VXTEST::CTextLogCapture log;
+	SLitQuad quad;
+	{
+		CExportVyx e = exporter();
+		ASSERT_TRUE(e.calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+		EXPECT_TRUE(e.lightmapFailed());
+	}
+	EXPECT_TRUE(log.contains("Can't write the file " + path("castle_wall_01_1.tga")));
+	EXPECT_TRUE(std::filesystem::is_directory(path("castle_wall_01_1.tga")));
+	EXPECT_GT(read(path("castle_wall_01_0.tga")).size(), 100u);
+	const SSeen s = seen();
+	EXPECT_EQ(s.OnCaller, 0u);
+	EXPECT_EQ(s.Beside, 1u);
+	EXPECT_EQ(s.Files.back(), folder);
 }
 
 TEST_F(LightmapExecutionTest, JitteredRoomLightmapIsTheSameThePlainWayAndOnManyThreads)

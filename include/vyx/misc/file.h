@@ -149,7 +149,18 @@ public:
 	static bool syncFile(int fd, const std::string& path);
 	// The file's data alone, for a file whose size and blocks are on the disk already.
 	static bool syncFileData(int fd, const std::string& path);
-	static bool replaceFile(const std::string& temporary, const std::string& destination);
+	// What a replacement leaves to its caller when asked to (finishReplace does it): the sync of
+	// the folder of Path, and the release of the file replaced, held open (Replaced, -1 for none)
+	// so that the rename does not wait while the system frees it.
+	struct SReplaceLeft
+	{
+		std::string Path;
+		int Replaced = -1;
+	};
+	// left, when given, gets what is left to do (left as it was when nothing was renamed).
+	static bool replaceFile(const std::string& temporary, const std::string& destination, SReplaceLeft* left = nullptr);
+	// Releases the file replaced, then syncs the folder; left is then empty.
+	static void finishReplace(SReplaceLeft& left);
 	// Best effort: some file systems cannot sync a folder.
 	static bool syncFolderOf(const std::string& path);
 	// Test seam: told ("sync", path), ("data sync", path), ("rename", destination) and ("folder",
@@ -275,6 +286,9 @@ public:
 	// to append among them); the file is then synced as any other.
 	bool reserve(uint64 size);
 	bool isOpen() const { return _File != nullptr; }
+	// The next close that renames the temporary file over the destination leaves what follows
+	// the rename to the caller (CFile::replaceFile).
+	void leaveReplaceEnd(CFile::SReplaceLeft* left) { _ReplaceLeft = left; }
 	// Why the last write, sync or close since open failed (an errno value, kept after close
 	// throws); 0 when none did.
 	int writeError() const { return _WriteError; }
@@ -296,6 +310,7 @@ private:
 	uint64 _Reserved = 0;
 	bool _ReserveSynced = false;
 	uint64 _WrittenEnd = 0;
+	CFile::SReplaceLeft* _ReplaceLeft = nullptr;
 };
 
 } // namespace VXMISC

@@ -18,6 +18,7 @@
 #include <typeinfo>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vyx/misc/app_context.h"
@@ -621,6 +622,7 @@ void COFile::close()
 
 void COFile::internalClose(bool commit)
 {
+	CFile::SReplaceLeft* const replaceLeft = std::exchange(_ReplaceLeft, nullptr);
 	if (_File)
 	{
 		bool written = true;
@@ -684,7 +686,7 @@ void COFile::internalClose(bool commit)
 				for (int retry = 1000; --retry > 0;)
 				{
 					// One atomic step: the old destination stays until the new file replaced it.
-					if (CFile::replaceFile(toDiskPath(tempName), toDiskPath(_FileName)))
+					if (CFile::replaceFile(toDiskPath(tempName), toDiskPath(_FileName), replaceLeft))
 					{
 						renamed = true;
 						break;

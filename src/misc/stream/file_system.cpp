@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/big_file.h"
@@ -611,7 +612,7 @@ bool CFile::mayReplace(const std::string& path)
 	return ::faccessat(AT_FDCWD, disk.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-bool CFile::replaceFile(const std::string& temporary, const std::string& destination)
+bool CFile::replaceFile(const std::string& temporary, const std::string& destination, SReplaceLeft* left)
 {
 	observeSync("rename", destination);
 	// A file its owner made read-only is kept, as a writer that opens it would find it.
@@ -627,6 +628,31 @@ bool CFile::replaceFile(const std::string& temporary, const std::string& destina
 	}
 	// Renamed over, a link would give its place to the file: what it leads to is replaced instead.
 	const std::string target = linkedFile(destination);
+	// The file replaced, held while it is renamed over when the caller releases it.
+	int replaced = -1;
+	if (left)
+	{
+		replaced = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+		struct stat st;
+		if (replaced >= 0 && (::fstat(replaced, &st) != 0 || !S_ISREG(st.st_mode)))
+		{
+			::close(replaced);
+			replaced = -1;
+		}
+	}
+	struct CHeld
+	{
+		int& Fd;
+		~CHeld()
+		{
+			if (Fd >= 0)
+			{
+				const int err = errno;
+				::close(Fd);
+				errno = err;
+			}
+		}
+	} held{replaced};
 	if (std::rename(temporary.c_str(), target.c_str()) != 0)
 	{
 		if (errno != EXDEV)
@@ -644,8 +670,22 @@ bool CFile::replaceFile(const std::string& temporary, const std::string& destina
 		}
 		::unlink(temporary.c_str());
 	}
-	syncFolderOf(target);
+	if (left)
+	{
+		left->Path = target;
+		left->Replaced = std::exchange(replaced, -1);
+	}
+	else
+		syncFolderOf(target);
 	return true;
+}
+
+void CFile::finishReplace(SReplaceLeft& left)
+{
+	if (left.Replaced >= 0)
+		::close(std::exchange(left.Replaced, -1));
+	if (!left.Path.empty())
+		syncFolderOf(std::exchange(left.Path, std::string()));
 }
 
 bool CopyMoveFile(const std::string& dest, const std::string& src, bool copyFile, bool /*failIfExists*/,

@@ -566,6 +566,68 @@ TEST_F(FileTest, TemporaryFileReplacesTheDestinationOnlyOnClose)
 	EXPECT_EQ(readBytes("direct.bin"), std::string("k\x01pt!", 5));
 }
 
+// Asked to, a replacement leaves the release of the file it replaced (held open, its bytes still
+// readable) and the sync of the folder to its caller, through replaceFile or a writer's close.
+TEST_F(FileTest, AReplacementLeavesTheReleaseOfTheOldFileAndTheFolderSyncWhenAsked)
+{
+	static std::vector<std::string> steps;
+	steps.clear();
+	CFile::setSyncObserver([](const char* step, const std::string& path) { steps.push_back(step + (" " + path)); });
+	auto held = [](const CFile::SReplaceLeft& left)
+	{
+		std::string bytes(16, '\0');
+		const ssize_t n = left.Replaced < 0 ? -1 : ::pread(left.Replaced, bytes.data(), bytes.size(), 0);
+		return n < 0 ? std::string("(none)") : bytes.substr(0, size_t(n));
+	};
+	writeBytes("left.bin", "old");
+	writeBytes("left.tmp", "new");
+	CFile::SReplaceLeft left;
+	ASSERT_TRUE(CFile::replaceFile("left.tmp", "left.bin", &left));
+	EXPECT_EQ(readBytes("left.bin"), "new");
+	EXPECT_EQ(left.Path, "left.bin");
+	EXPECT_EQ(held(left), "old");
+	EXPECT_EQ(steps, std::vector<std::string>{"rename left.bin"});
+	CFile::finishReplace(left);
+	EXPECT_EQ(steps, (std::vector<std::string>{"rename left.bin", "folder ."}));
+	EXPECT_EQ(left.Replaced, -1);
+	EXPECT_TRUE(left.Path.empty());
+
+	// Through a writer's close; a destination that was not there holds nothing.
+	for (const char* name : {"left.bin", "made.bin"})
+	{
+		SCOPED_TRACE(name);
+		steps.clear();
+		{
+			COFile out(name, false, false, true);
+			out.leaveReplaceEnd(&left);
+			writeString(out, "newer");
+			out.close();
+		}
+		EXPECT_EQ(readBytes(name), "newer");
+		EXPECT_EQ(left.Path, name);
+		EXPECT_EQ(held(left), std::string(name) == "left.bin" ? "new" : "(none)");
+		EXPECT_EQ(steps.back(), std::string("rename ") + name);
+		CFile::finishReplace(left);
+		EXPECT_EQ(steps.back(), "folder .");
+	}
+	// A device is written into, a folder is not replaced: nothing is left.
+	if (CFile::isOpenable("/dev/null"))
+	{
+		writeBytes("left.tmp", "bytes");
+		EXPECT_TRUE(CFile::replaceFile("left.tmp", "/dev/null", &left));
+		EXPECT_TRUE(left.Path.empty());
+		EXPECT_EQ(left.Replaced, -1);
+	}
+	std::filesystem::create_directory("left_dir");
+	writeBytes("left.tmp", "bytes");
+	EXPECT_FALSE(CFile::replaceFile("left.tmp", "left_dir", &left));
+	EXPECT_TRUE(left.Path.empty());
+	EXPECT_EQ(left.Replaced, -1);
+	CFile::setSyncObserver(nullptr);
+	for (const char* name : {"left.bin", "made.bin", "left.tmp", "left_dir"})
+		std::filesystem::remove(name);
+}
+
 TEST_F(FileTest, SyncedTemporaryFileStillReplacesTheDestinationOnlyOnClose)
 {
 	// Synced, then more written: close writes the rest and commits all of it.

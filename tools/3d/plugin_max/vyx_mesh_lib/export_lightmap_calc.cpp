@@ -1099,6 +1099,14 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (outputLog)
 		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
 
+	// With workers the older files are released and the folder of the files in place synced on a
+	// thread of its own once the last is there (whatever ends the calculation), while the export
+	// goes on.
+	struct SFoldersSynced
+	{
+		CLightmapFolderSync& Folders;
+		~SFoldersSynced() { Folders.start(); }
+	} foldersSynced{_LightmapFolders};
 	// With workers the shadow world's and the planes' memory is given back on a helper once the
 	// last layer's lumels are read, while the files are written.
 	std::optional<CLumelWorkers::CTask> memoryFreed;
@@ -1164,9 +1172,12 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			if (firstFileError)
 				std::rethrow_exception(firstFileError);
 		}
+		CFile::SReplaceLeft left;
 		if (!writeLightmapTexture(*texture, path, eightBits, joinDeletion,
-		                          k == 0 && firstFileOpened ? &firstFile : nullptr, &tga))
+		                          k == 0 && firstFileOpened ? &firstFile : nullptr, &tga, workers ? &left : nullptr))
 			_LightmapFailed = true;
+		if (!left.Path.empty())
+			_LightmapFolders.add(std::move(left));
 		joinDeletion();
 		theLightmapExecution.FileSeconds +=
 		    std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStart).count();
@@ -1202,6 +1213,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		}
 		++k;
 	}
+	_LightmapFolders.start();
 	if (outputLog && log.isOpen())
 	{
 		try

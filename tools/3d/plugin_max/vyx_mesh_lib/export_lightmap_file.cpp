@@ -150,7 +150,8 @@ uint64 lightmapFileBytes(uint64 lumels)
 }
 
 bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits,
-                          const std::function<void()>& beforeReplace, COFile* opened, const std::vector<uint8>* made)
+                          const std::function<void()>& beforeReplace, COFile* opened, const std::vector<uint8>* made,
+                          CFile::SReplaceLeft* left)
 {
 	std::string error;
 	try
@@ -184,6 +185,7 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 					file.sync();
 					beforeReplace();
 				}
+				file.leaveReplaceEnd(left);
 				file.close();
 			}
 		}
@@ -205,6 +207,54 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 	if (theLightmapOptions.Progress)
 		mxs_thread_local(current_stdout)->printf("Can't write the file %s : %s\n", path.c_str(), error.c_str());
 	return false;
+}
+
+CLightmapFolderSync::~CLightmapFolderSync()
+{
+	start();
+	wait();
+}
+
+void CLightmapFolderSync::add(CFile::SReplaceLeft&& left)
+{
+	_Left.push_back(std::exchange(left, CFile::SReplaceLeft()));
+}
+
+void CLightmapFolderSync::start()
+{
+	if (_Left.empty())
+		return;
+	wait();
+	// Each folder synced once, after the files of that folder are released.
+	std::vector<CFile::SReplaceLeft> left = std::exchange(_Left, {});
+	for (size_t i = 0; i < left.size(); ++i)
+		for (size_t j = i + 1; j < left.size(); ++j)
+			if (CFile::getPath(left[j].Path) == CFile::getPath(left[i].Path))
+			{
+				left[i].Path.clear();
+				break;
+			}
+	auto finish = [left = std::move(left)]() mutable
+	{
+		for (CFile::SReplaceLeft& l : left)
+			CFile::finishReplace(l);
+	};
+	try
+	{
+		_Synced = std::async(std::launch::async, finish);
+	}
+	catch (const std::system_error&)
+	{
+		finish();
+	}
+}
+
+void CLightmapFolderSync::wait()
+{
+	// A folder that cannot be synced is no error, as when a file is put in place.
+	if (_Synced.valid())
+		_Synced.wait();
+	_Synced = {};
 }
 
 void CExportVyx::placeDriveLightmapsIn(const std::string& directory)

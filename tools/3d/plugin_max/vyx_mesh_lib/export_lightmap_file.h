@@ -4,6 +4,7 @@
 #define VX_EXPORT_LIGHTMAP_FILE_H
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,32 @@ VXMISC::uint64 lightmapFileBytes(VXMISC::uint64 lumels);
 // Writes the texture's pixels as a 32-bit TGA; false, after a warning, when it cannot. It goes
 // through a temporary file (opened, when given, the one openLightmapFile opened for path):
 // beforeReplace, when given, is called once that file is on the disk, before it replaces the
-// file at path. made, when given, is that TGA made already (writePlacedLayer).
+// file at path. made, when given, is that TGA made already (writePlacedLayer). left, when given,
+// gets what is left to do once the file replaced the one at path (CFile::replaceFile).
 bool writeLightmapTexture(VX3D::ITexture& texture, const std::string& path, bool eightBits,
                           const std::function<void()>& beforeReplace = {}, VXMISC::COFile* opened = nullptr,
-                          const std::vector<VXMISC::uint8>* made = nullptr);
+                          const std::vector<VXMISC::uint8>* made = nullptr,
+                          VXMISC::CFile::SReplaceLeft* left = nullptr);
+
+// What is left to do of lightmaps put in place (the older files released, their folder synced),
+// done on a thread of its own while the export goes on. Each start waits for what was started
+// before; so does the end. A copy has nothing left.
+class CLightmapFolderSync
+{
+public:
+	CLightmapFolderSync() = default;
+	CLightmapFolderSync(const CLightmapFolderSync&) {}
+	CLightmapFolderSync& operator=(const CLightmapFolderSync&) { return *this; }
+	~CLightmapFolderSync();
+	// Done by the next start.
+	void add(VXMISC::CFile::SReplaceLeft&& left);
+	// Does what was added since the last start; here when no thread can be started.
+	void start();
+	void wait();
+
+private:
+	std::vector<VXMISC::CFile::SReplaceLeft> _Left;
+	std::future<void> _Synced;
+};
 
 #endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export_appdata.h"
+#include "export_lightmap_file.h"
 #include "export_options.h"
 #include "host/sdk.h"
 #include "vyx/3d/bone.h"
@@ -567,6 +568,8 @@ private:
 	std::string _ErrorTitle;
 	CExportOptions _Options;
 	bool _LightmapFailed = false;
+	// With workers the lightmaps' folder is synced while the export goes on.
+	CLightmapFolderSync _LightmapFolders;
 
 	void outputMessage(const char* kind, const std::string& message);
 	// The two mesh forms of buildShape: one mesh of the node (plain, MRM or skinned MRM), or a
