@@ -67,8 +67,18 @@ void CSoundAnimManager::saveAnimation(CSoundAnimation* anim, const std::string& 
 	vxassert(!filename.empty());
 	if (!anim || filename.empty())
 		return;
+	// A save that fails leaves the animation named as before.
+	const std::string previous = anim->getFilename();
 	anim->setFilename(filename);
-	anim->save();
+	try
+	{
+		anim->save();
+	}
+	catch (...)
+	{
+		anim->setFilename(previous);
+		throw;
+	}
 }
 
 uint32 CSoundAnimManager::getAnimationId(const std::string& name) const

@@ -1,6 +1,8 @@
 #include "vyx/sound/sound_animation.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -76,7 +78,11 @@ void CSoundAnimation::save()
 	// Written beside the old file, which it replaces only once complete.
 	COFile file;
 	if (!file.open(_Filename, false, false, true))
-		throw Exception("Can't open the file for writing");
+	{
+		const int why = errno;
+		throw EFile(_Filename, "Can't open the file " + _Filename + " for writing" +
+		                           (why ? std::string(": ") + std::strerror(why) : std::string()));
+	}
 	{
 		COXml output;
 		if (output.init(&file, "1.0"))

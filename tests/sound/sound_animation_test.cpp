@@ -233,8 +233,24 @@ TEST_F(SoundAnimations, DamagedFilesAndFailedSavesKeepWhatWasThere)
 	Manager->saveAnimation(keep, path);
 	keep->addMarker(marker(2.f, {}));
 	fs::create_directories(Dir / "locked");
-	EXPECT_THROW(Manager->saveAnimation(keep, (Dir / "missing" / "dir" / "x.sound_anim").string()), Exception);
+	const std::string missing = (Dir / "missing" / "dir" / "x.sound_anim").string();
+	try
+	{
+		Manager->saveAnimation(keep, missing);
+		ADD_FAILURE() << "saved into a folder that does not exist";
+	}
+	catch (const Exception& e)
+	{
+		// The file and the reason, so that the user can save it elsewhere.
+		EXPECT_EQ(std::string(e.what()), "Can't open the file " + missing + " for writing: No such file or directory");
+	}
 	EXPECT_TRUE(keep->isDirty());
+	// Still named as it was: the next save goes where the last one that worked went.
+	EXPECT_EQ(keep->getFilename(), path);
+	Manager->createAnimation("fresh");
+	CSoundAnimation* fresh = Manager->getAnimation("fresh");
+	EXPECT_THROW(Manager->saveAnimation(fresh, missing), Exception);
+	EXPECT_EQ(fresh->getFilename(), ""); // asked for a name again at the next save
 	std::ifstream f(path);
 	const std::string text(std::istreambuf_iterator<char>(f), {});
 	EXPECT_EQ(text.find("2.000000"), std::string::npos);

@@ -227,6 +227,14 @@ TEST_F(StateFileTest, SavedStateRebuildsTheEntriesAfterThoseShown)
 	ASSERT_GE(bytes.size(), 9u);
 	EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "MINS_CFG");
 	EXPECT_EQ(bytes[8], 4);
+	// A save that cannot make its file names it and says why.
+	const std::string nowhere = (Dir / "missing" / "state.micgf").string();
+	Boxes.Calls.clear();
+	viewer.saveStateFile(nowhere);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text,
+	          "Failed to open file for write! Cannot write '" + nowhere + "': No such file or directory");
+	Boxes.Calls.clear();
 
 	// Loaded after one entry: the skeleton index binds to 1 + 1 and the selection is 1 + 2.
 	VXUI::clearDialogScripts();

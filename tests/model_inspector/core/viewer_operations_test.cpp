@@ -149,7 +149,8 @@ TEST_F(ViewerOperationsTest, AStartAfterTheEndOnlyResizesAndAnUnopenableFileStop
 	answerMovieSize(300, 150);
 	frame().runCommand(32911);
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text, "Can't open the file " + base + "0000.tga for writing.");
+	EXPECT_EQ(Boxes.Calls[0].Text,
+	          "Failed to open file for write! Cannot write '" + base + "0000.tga': No such file or directory");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx model inspector");
 
 	// A cancelled file or size dialog does nothing.

@@ -160,6 +160,11 @@ TEST_F(ParticleDlgTest, SaveAllAsksToGoOnAfterAFailureAndStopsOnNo)
 	const std::string& text = Boxes.Calls[0].Text;
 	ASSERT_GE(text.size(), 24u);
 	EXPECT_EQ(text.substr(text.size() - 24), ".\nSave remaining files ?");
+	EXPECT_EQ(
+	    text.rfind("Failed to open file for write! Cannot write '" + ws.getNode(1)->getFullPath() + "': Is a directory",
+	               0),
+	    0u)
+	    << text;
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
 	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNO));
 	EXPECT_FALSE(ws.getNode(0)->isModified());

@@ -266,10 +266,11 @@ TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
 		EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + (Dir / name).string() + " (" + why + ")");
 		EXPECT_EQ(lines(), (std::vector<std::string>{"3 (sea)", "5 (pond)"}));
 	}
-	// A save that cannot be written keeps the old file.
+	// A save that cannot make its file says why.
 	VXUI::scriptFileDialog((Dir / "missing" / "x.wpf").string());
 	ASSERT_TRUE(VXUI::click(item(1206)));
-	EXPECT_EQ(Boxes.Calls.back().Text.rfind("Unable to open file : ", 0), 0u);
+	EXPECT_EQ(Boxes.Calls.back().Text,
+	          "Unable to open file : " + (Dir / "missing" / "x.wpf").string() + " (No such file or directory)");
 }
 
 // A bank saved under a name typed without extension is a .wpf, which Load finds by that name.

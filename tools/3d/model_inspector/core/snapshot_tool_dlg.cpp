@@ -603,7 +603,7 @@ void CSnapshotToolDlg::renderFront()
 				const std::string out = outputFileName(path, view, set, textureSets, viewCount);
 				COFile o;
 				if (!o.open(out, false, false, true))
-					throw EFileNotOpened(out);
+					throw EFile(out, openForWriteFailedText(out, errno));
 				if (Format == 1)
 					picture.writeJPG(o, 80);
 				else

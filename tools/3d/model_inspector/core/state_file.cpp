@@ -225,7 +225,7 @@ void CModelInspector::saveStateFile(const std::string& path)
 	COFile file;
 	if (!file.open(path, false, false, true))
 	{
-		box(_MainFrame, toString("Can't open the file %s for writing", path.c_str()));
+		box(_MainFrame, openForWriteFailedText(path, errno));
 		return;
 	}
 	try

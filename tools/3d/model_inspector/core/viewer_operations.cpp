@@ -112,7 +112,7 @@ void CModelInspector::shootScene()
 		COFile file;
 		if (!file.open(name, false, false, true))
 		{
-			warning(_MainFrame, "Can't open the file " + name + " for writing.");
+			warning(_MainFrame, openForWriteFailedText(name, errno));
 			return;
 		}
 		try

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "message_helpers.h"
 #include "inspector.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
@@ -244,7 +245,7 @@ void CParticleWorkspace::CNode::savePSAs(const std::string& fullPath)
 	CShapeStream ss(&pss);
 	COFile file;
 	if (!file.open(fullPath, false, false, true))
-		throw EFileNotOpened(fullPath);
+		throw EFile(fullPath, openForWriteFailedText(fullPath, errno));
 	ss.serial(file);
 	file.close();
 }
@@ -520,7 +521,7 @@ void CParticleWorkspace::save()
 {
 	COFile file;
 	if (!file.open(_Filename, false, false, true))
-		throw EFileNotOpened(_Filename);
+		throw EFile(_Filename, openForWriteFailedText(_Filename, errno));
 	{
 		COXml xml;
 		xml.init(&file, "1.0");

@@ -62,7 +62,7 @@ template <class T> void saveRecord(const T& record, const std::string& path)
 {
 	COFile f;
 	if (!f.open(path, false, false, true))
-		throw EFileNotOpened(path);
+		throw EFile(path, openForWriteFailedText(path, errno));
 	T copy = record;
 	copy.serial(f);
 	f.close();

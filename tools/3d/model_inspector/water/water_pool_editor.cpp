@@ -2,6 +2,8 @@
 #include "message_helpers.h"
 #include "file_dialog.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -468,9 +470,10 @@ void CWaterPoolEditor::saveBank(const std::string& path)
 	COFile f;
 	if (!f.open(path, false, false, true))
 	{
-		const std::string why = CFile::whyNotReadable(path);
-		MessageBox(("Unable to open file : " + path + (why.empty() ? "" : " (" + why + ")")).c_str(), Caption,
-		           MB_OK | MB_ICONWARNING);
+		const int why = errno;
+		MessageBox(
+		    ("Unable to open file : " + path + (why ? std::string(" (") + std::strerror(why) + ")" : "")).c_str(),
+		    Caption, MB_OK | MB_ICONWARNING);
 		return;
 	}
 	try

@@ -113,7 +113,7 @@ void CSchemeBankDlg::OnSave()
 		// The chosen path, through a temporary file: a failed save keeps the old file.
 		COFile out;
 		if (!out.open(path, false, false, true))
-			throw EFileNotOpened(path);
+			throw EFile(path, openForWriteFailedText(path, errno));
 		CSchemeManager::getInstance().serial(out);
 		out.close();
 	}
