@@ -1363,10 +1363,21 @@ gboolean onAreaDraw(GtkWidget* area, cairo_t* cr, gpointer data)
 	gdk_cairo_set_source_rgba(cr, &face);
 	cairo_paint(cr);
 	showPainting(area, cr, hwnd);
-	// The owner draws the item, the face the focus on it.
+	// The owner draws the item, the face the focus on it: a dotted frame that inverts what it
+	// covers, so that it shows on any colour the owner drew (a black swatch too).
 	if (gtk_widget_has_visible_focus(area))
-		gtk_render_focus(gtk_widget_get_style_context(area), cr, 1, 1, gtk_widget_get_allocated_width(area) - 2,
-		                 gtk_widget_get_allocated_height(area) - 2);
+	{
+		const double dots[] = {1.0, 1.0};
+		cairo_save(cr);
+		cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+		cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+		cairo_set_line_width(cr, 1.0);
+		cairo_set_dash(cr, dots, 2, 0.0);
+		cairo_rectangle(cr, 2.5, 2.5, gtk_widget_get_allocated_width(area) - 5.0,
+		                gtk_widget_get_allocated_height(area) - 5.0);
+		cairo_stroke(cr);
+		cairo_restore(cr);
+	}
 	return TRUE;
 }
 
