@@ -680,10 +680,10 @@ TEST_F(ScreenTest, ColourSwatchShowsItsColour)
 namespace
 {
 // A key pressed in a GTK window as the window system delivers it: to the window, on to its focus.
-void pressOnScreen(GtkWidget* shell, guint keyval, guint modifiers = 0)
+void pressOnScreen(GtkWidget* shell, guint keyval, guint modifiers = 0, GdkEventType type = GDK_KEY_PRESS)
 {
 	GdkDisplay* display = gdk_display_get_default();
-	GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+	GdkEvent* event = gdk_event_new(type);
 	event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
 	event->key.keyval = keyval;
 	event->key.state = modifiers;
@@ -852,6 +852,68 @@ TEST_F(ScreenTest, TabInAnEditMovesTheFocus)
 
 // A key typed over an edit's selection replaces it in one change, as a Windows edit tells it: a
 // value read on each change never sees the empty text between (an empty number is refused).
+// An owner-drawn list and button are reached by Tab, show the focus and take the keys their
+// system controls take: the arrows and paging keys choose a list's item, Space presses a button.
+TEST_F(ScreenTest, OwnerDrawnControlsTakeTheFocusAndTheKeys)
+{
+	HWND dlg = showStaying(Module, ControlsDialog);
+	GtkWidget* shell = widget<GtkWidget>(dlg);
+	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
+	HWND list = CreateWindowExA(0, "listbox", "",
+	                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY,
+	                            0, 0, 60, 40, dlg, 62, Module, nullptr);
+	HWND button = CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 70, 0, 40, 40,
+	                              dlg, 61, Module, nullptr);
+	for (const char* item : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+		SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+	SendMessageA(list, LB_SETCURSEL, 0, 0);
+	pumpScreen();
+	for (int i = 0; i < 200 && gtk_widget_get_allocated_width(widget<GtkWidget>(list)) != 60; ++i)
+	{
+		g_usleep(10000);
+		pumpScreen();
+	}
+	// Side by side, each the other's neighbour for Tab and Shift+Tab, in the model too.
+	GtkWidget* listWidget = widget<GtkWidget>(list);
+	GtkWidget* buttonWidget = widget<GtkWidget>(button);
+	gtk_window_set_focus(GTK_WINDOW(shell), listWidget);
+	pressOnScreen(shell, GDK_KEY_Tab);
+	EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(shell)), buttonWidget);
+	EXPECT_EQ(GetFocus(), button);
+	pressOnScreen(shell, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+	EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(shell)), listWidget);
+	EXPECT_EQ(GetFocus(), list);
+	const int rows = 40 / int(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+	const struct
+	{
+		guint Key;
+		int Item;
+	} keys[] = {{GDK_KEY_Down, 1}, {GDK_KEY_Down, 2},          {GDK_KEY_Up, 1}, {GDK_KEY_End, 9},
+	            {GDK_KEY_Down, 9}, {GDK_KEY_Home, 0},          {GDK_KEY_Up, 0}, {GDK_KEY_Page_Down, rows},
+	            {GDK_KEY_End, 9},  {GDK_KEY_Page_Up, 9 - rows}};
+	for (const auto& [key, item] : keys)
+	{
+		SCOPED_TRACE(gdk_keyval_name(key));
+		received().clear();
+		const int before = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+		pressOnScreen(shell, key);
+		EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), item);
+		EXPECT_EQ(commandCodesOf(62).size(), item == before ? 0u : 1u);
+		// The chosen item stays in sight.
+		const int top = int(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+		EXPECT_TRUE(item >= top && item < top + rows) << "top " << top;
+	}
+	gtk_window_set_focus(GTK_WINDOW(shell), widget<GtkWidget>(button));
+	received().clear();
+	pressOnScreen(shell, GDK_KEY_space);
+	EXPECT_TRUE(state(button).Pushed);
+	EXPECT_TRUE(commandCodesOf(61).empty());
+	pressOnScreen(shell, GDK_KEY_space, 0, GDK_KEY_RELEASE);
+	EXPECT_FALSE(state(button).Pushed);
+	EXPECT_EQ(commandCodesOf(61), std::vector<WORD>{BN_CLICKED});
+	DestroyWindow(dlg);
+}
+
 TEST_F(ScreenTest, AKeyTypedOverTheSelectionIsOneChange)
 {
 	HWND dlg = showStaying(Module, ControlsDialog);

@@ -1363,6 +1363,21 @@ gboolean onAreaDraw(GtkWidget* area, cairo_t* cr, gpointer data)
 	gdk_cairo_set_source_rgba(cr, &face);
 	cairo_paint(cr);
 	showPainting(area, cr, hwnd);
+	// The owner draws the item, the face the focus on it: a dotted frame that inverts what it
+	// covers, so that it shows on any colour the owner drew (a black swatch too).
+	if (gtk_widget_has_visible_focus(area))
+	{
+		const double dots[] = {1.0, 1.0};
+		cairo_save(cr);
+		cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+		cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+		cairo_set_line_width(cr, 1.0);
+		cairo_set_dash(cr, dots, 2, 0.0);
+		cairo_rectangle(cr, 2.5, 2.5, gtk_widget_get_allocated_width(area) - 5.0,
+		                gtk_widget_get_allocated_height(area) - 5.0);
+		cairo_stroke(cr);
+		cairo_restore(cr);
+	}
 	return TRUE;
 }
 
@@ -1383,7 +1398,7 @@ void keysOf(guint modifiers)
 	setKeyState(VK_SHIFT, (modifiers & GDK_SHIFT_MASK) != 0);
 }
 
-gboolean onAreaButton(GtkWidget*, GdkEventButton* event, gpointer data)
+gboolean onAreaButton(GtkWidget* area, GdkEventButton* event, gpointer data)
 {
 	HWND hwnd = hwndOfData(data);
 	if (event->button != 1 && event->button != 3)
@@ -1392,6 +1407,8 @@ gboolean onAreaButton(GtkWidget*, GdkEventButton* event, gpointer data)
 	const int x = int(event->x), y = int(event->y);
 	const bool left = event->button == 1;
 	const CWindowState s = state(hwnd);
+	if (event->type == GDK_BUTTON_PRESS && gtk_widget_get_can_focus(area))
+		gtk_widget_grab_focus(area);
 	if (event->type == GDK_BUTTON_PRESS)
 		setKeyState(left ? VK_LBUTTON : VK_RBUTTON, true);
 	else if (event->type == GDK_BUTTON_RELEASE)
@@ -1459,6 +1476,112 @@ void mouseToWindow(GtkWidget* w, HWND hwnd)
 	g_signal_connect(w, "motion-notify-event", G_CALLBACK(onAreaMotion), hwnd);
 }
 
+bool isOwnerDrawn(const CWindowState& s);
+
+// The item a key moves an owner-drawn list's selection to, or -1 for a key it does not take.
+int itemForKey(HWND hwnd, guint keyval, int height)
+{
+	const int count = int(SendMessageA(hwnd, LB_GETCOUNT, 0, 0));
+	const int current = int(SendMessageA(hwnd, LB_GETCURSEL, 0, 0));
+	const int itemHeight = std::max(1, int(SendMessageA(hwnd, LB_GETITEMHEIGHT, 0, 0)));
+	const int page = std::max(1, height / itemHeight);
+	// Across a multi-column list the left and right arrows go a column at a time.
+	const int across = (state(hwnd).Style & LBS_MULTICOLUMN) ? page : 1;
+	int to;
+	switch (keyval)
+	{
+		case GDK_KEY_Up:
+		case GDK_KEY_KP_Up:
+			to = current - 1;
+			break;
+		case GDK_KEY_Down:
+		case GDK_KEY_KP_Down:
+			to = current + 1;
+			break;
+		case GDK_KEY_Left:
+		case GDK_KEY_KP_Left:
+			to = current - across;
+			break;
+		case GDK_KEY_Right:
+		case GDK_KEY_KP_Right:
+			to = current + across;
+			break;
+		case GDK_KEY_Page_Up:
+		case GDK_KEY_KP_Page_Up:
+			to = current - page;
+			break;
+		case GDK_KEY_Page_Down:
+		case GDK_KEY_KP_Page_Down:
+			to = current + page;
+			break;
+		case GDK_KEY_Home:
+		case GDK_KEY_KP_Home:
+			to = 0;
+			break;
+		case GDK_KEY_End:
+		case GDK_KEY_KP_End:
+			to = count - 1;
+			break;
+		default:
+			return -1;
+	}
+	if (count <= 0)
+		return -1;
+	return current < 0 ? 0 : std::clamp(to, 0, count - 1);
+}
+
+// The keys of a focused owner-drawn control, as the system's own control takes them: the arrows
+// and paging keys choose a list's item, Space presses a button and lets it go.
+gboolean onAreaKey(GtkWidget* area, GdkEventKey* event, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	if (!IsWindow(hwnd) || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)))
+		return FALSE;
+	const CWindowState s = state(hwnd);
+	if (s.Kind == KindButton)
+	{
+		if (event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space)
+			return FALSE;
+		if (event->type == GDK_KEY_PRESS)
+			holdButton(hwnd, true);
+		else
+			holdButton(hwnd, false);
+		gtk_widget_queue_draw(area);
+		return TRUE;
+	}
+	if (event->type != GDK_KEY_PRESS)
+		return FALSE;
+	const int height = gtk_widget_get_allocated_height(area);
+	const int to = itemForKey(hwnd, event->keyval, height);
+	if (to < 0)
+		return FALSE;
+	if (to != int(SendMessageA(hwnd, LB_GETCURSEL, 0, 0)))
+	{
+		if (s.Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL))
+			selectItems(hwnd, {to}, to);
+		else
+			selectItem(hwnd, to);
+	}
+	// The chosen item kept in sight in a list of one column.
+	if (!(s.Style & LBS_MULTICOLUMN))
+	{
+		const int rows = std::max(1, height / std::max(1, int(SendMessageA(hwnd, LB_GETITEMHEIGHT, 0, 0))));
+		const int top = int(SendMessageA(hwnd, LB_GETTOPINDEX, 0, 0));
+		if (to < top)
+			SendMessageA(hwnd, LB_SETTOPINDEX, WPARAM(to), 0);
+		else if (to >= top + rows)
+			SendMessageA(hwnd, LB_SETTOPINDEX, WPARAM(to - rows + 1), 0);
+	}
+	gtk_widget_queue_draw(area);
+	return TRUE;
+}
+
+gboolean onAreaFocusChange(GtkWidget* area, GdkEventFocus*, gpointer)
+{
+	gtk_widget_queue_draw(area);
+	return FALSE;
+}
+
 GtkWidget* paintedArea(HWND hwnd)
 {
 	GtkWidget* w = gtk_drawing_area_new();
@@ -1466,6 +1589,16 @@ GtkWidget* paintedArea(HWND hwnd)
 	mouseToWindow(w, hwnd);
 	gtk_widget_add_events(w, GDK_SCROLL_MASK);
 	g_signal_connect(w, "scroll-event", G_CALLBACK(onAreaScroll), hwnd);
+	// An owner-drawn list or button takes the focus and the keys as the control it stands for.
+	if (isOwnerDrawn(state(hwnd)))
+	{
+		gtk_widget_set_can_focus(w, TRUE);
+		gtk_widget_add_events(w, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+		g_signal_connect(w, "key-press-event", G_CALLBACK(onAreaKey), hwnd);
+		g_signal_connect(w, "key-release-event", G_CALLBACK(onAreaKey), hwnd);
+		g_signal_connect(w, "focus-in-event", G_CALLBACK(onAreaFocusChange), nullptr);
+		g_signal_connect(w, "focus-out-event", G_CALLBACK(onAreaFocusChange), nullptr);
+	}
 	return w;
 }
 
