@@ -1,5 +1,6 @@
 // Building .sample_bank files from WAV directories and keeping a bank directory in step.
 #include <algorithm>
+#include <cinttypes>
 #include <set>
 
 #include "vyx/misc/debug.h"
@@ -28,6 +29,29 @@ void CSampleBankHeader::addSample(const std::string& name, uint32 sampleRate, ui
 	OffsetAdpcm.push_back(offset + sizeMono16);
 	SizeMono16.push_back(sizeMono16);
 	SizeAdpcm.push_back(sizeAdpcm);
+}
+
+void CSampleBankHeader::removeLast()
+{
+	Name.pop_back();
+	NbSample.pop_back();
+	SampleRate.pop_back();
+	OffsetMono16.pop_back();
+	OffsetAdpcm.pop_back();
+	SizeMono16.pop_back();
+	SizeAdpcm.pop_back();
+}
+
+uint64 CSampleBankHeader::fileSize() const
+{
+	// The check value, seven counts, each name's length and bytes, six 32-bit values a sample.
+	uint64 size = 4 + 7 * 4 + uint64(Name.size()) * 6 * 4;
+	for (const std::string& name : Name)
+		size += 4 + name.size();
+	// The blocks follow one another; summed in 64 bits, past where the offsets wrap.
+	for (size_t i = 0; i < SizeMono16.size() && i < SizeAdpcm.size(); ++i)
+		size += uint64(SizeMono16[i]) + SizeAdpcm[i];
+	return size;
 }
 
 void CSampleBankHeader::serial(IStream& s)
@@ -69,7 +93,13 @@ void readSampleBankBlocks(IStream& s, const CSampleBankHeader& header, bool adpc
 	for (size_t i = 0; i < count; ++i)
 	{
 		block.resize(sizes[i]);
-		if (!s.seek(sint32(dataStart + offsets[i]), IStream::begin))
+		// A place past 2 GiB is reached in steps a signed 32-bit seek can take.
+		uint64 rest = dataStart + offsets[i];
+		const uint32 stepMax = 0x7FFFFFFFu;
+		bool placed = s.seek(sint32(std::min<uint64>(rest, stepMax)), IStream::begin);
+		for (rest -= std::min<uint64>(rest, stepMax); placed && rest; rest -= std::min<uint64>(rest, stepMax))
+			placed = s.seek(sint32(std::min<uint64>(rest, stepMax)), IStream::current);
+		if (!placed)
 			throw EInvalidDataStream(s, "Sample block past the end of the file");
 		if (sizes[i])
 			s.serialBuffer(block.data(), sizes[i]);
@@ -208,6 +238,15 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 			          sampleList[j].c_str(), rate);
 			continue;
 		}
+		// The bank's sizes and offsets are 32-bit: a longer sample is refused, not cut.
+		const uint64 count64 = IBuffer::mono16Count(uint64(samples.size()), format, channels, bits);
+		if (count64 > CSampleBankHeader::MaxNbSample)
+		{
+			vxwarning("    %s is left out of the sample bank %s: its %" PRIu64 " samples are more than the %" PRIu64
+			          " a sample bank keeps",
+			          sampleList[j].c_str(), bankName.c_str(), count64, CSampleBankHeader::MaxNbSample);
+			continue;
+		}
 		std::vector<sint16> mono16Data;
 		if (!IBuffer::convertToMono16PCM(samples.data(), uint32(samples.size()), mono16Data, format, channels, bits))
 		{
@@ -226,9 +265,18 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 		vxassert(adpcmData.size() == mono16Data.size() / 2);
 		const uint32 count = uint32(mono16Data.size());
 		const uint32 adpcmSize = uint32(adpcmData.size());
+		header.addSample(fileName, rate, count, count * 2, adpcmSize);
+		if (header.fileSize() > CSampleBankHeader::MaxFileSize)
+		{
+			header.removeLast();
+			vxwarning("    %s is left out of the sample bank %s: it would make the bank file of the folder %s longer "
+			          "than %" PRIu64 " bytes, what a sample bank's 32-bit offsets address",
+			          sampleList[j].c_str(), bankName.c_str(), CFile::getPath(sampleList[j]).c_str(),
+			          CSampleBankHeader::MaxFileSize);
+			continue;
+		}
 		mono16Buffers[j] = std::move(mono16Data);
 		adpcmBuffers[j] = std::move(adpcmData);
-		header.addSample(fileName, rate, count, count * 2, adpcmSize);
 	}
 	if (header.Name.empty())
 		return std::string();

@@ -813,6 +813,31 @@ TEST_F(LodShapeExportTest, MultiLodShapeHasASlotPerLodNodeFound)
 	EXPECT_EQ(multi->getNumSlotMesh(), 2u);
 }
 
+TEST_F(LodShapeExportTest, LodsPastTheReservedNamesAreToldByNode)
+{
+	INode* main = addNode("Main", boxObject());
+	for (uint32 i = 0; i < VYX3D_APPDATA_LOD_NAME_COUNT_MAX; ++i)
+	{
+		const std::string name = "Lod" + std::to_string(i);
+		addNode(name.c_str(), boxObject());
+		CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_LOD_NAME + i, name);
+	}
+	const std::string told = "Main has 12 LODs, a shape keeps 10: only its first 10 LOD names are exported";
+	CExportVyx e = exporter();
+	VXTEST::CTextLogCapture log;
+	for (int count : {10, 12})
+	{
+		log.clear();
+		CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_LOD_NAME_COUNT, count);
+		std::unique_ptr<IShape> shape(e.buildShape(*main, 0, nullptr, true));
+		auto* multi = dynamic_cast<CMeshMultiLod*>(shape.get());
+		ASSERT_NE(multi, nullptr);
+		EXPECT_EQ(multi->getNumSlotMesh(), VYX3D_APPDATA_LOD_NAME_COUNT_MAX + 1);
+		EXPECT_EQ(log.contains(told), count == 12) << count;
+		EXPECT_EQ(log.contains("LODs, a shape keeps"), count == 12) << count;
+	}
+}
+
 TEST_F(LodShapeExportTest, CoarseLodOfASkinnedMRMNodeIsAPlainGeometry)
 {
 	INode* main = skinnedMRMGrid("Main", 6);

@@ -106,6 +106,85 @@ TEST(SampleBankBuild, ABankHoldsEachWavAsMono16AndAdpcmInNameOrder)
 	          std::vector<uint8>(bytes.begin(), bytes.begin() + start));
 }
 
+TEST(SampleBankBuild, LongSamplesAreCountedInFullAndRefusedPastWhatTheBankHolds)
+{
+	const uint64 GiB = uint64(1) << 30;
+	struct Case
+	{
+		uint64 Size;
+		IBuffer::TBufferFormat Format;
+		uint8 Channels, Bits;
+		uint64 Count;
+	};
+	// 47 minutes of 96 kHz 16-bit mono is past 512 MiB; the counts of ordinary sizes are unchanged.
+	const Case cases[] = {
+	    {2 * 96000 * 2820, IBuffer::FormatPCM, 1, 16, 96000 * 2820},
+	    {GiB, IBuffer::FormatPCM, 1, 16, GiB / 2},
+	    {GiB, IBuffer::FormatPCM, 2, 16, GiB / 4},
+	    {3 * GiB, IBuffer::FormatPCM, 1, 8, 3 * GiB},
+	    {2 * GiB, IBuffer::FormatPCM, 1, 32, GiB / 2},
+	    {2 * GiB, IBuffer::FormatADPCM, 1, 4, 4 * GiB},
+	    {7, IBuffer::FormatPCM, 2, 16, 1},
+	    {9, IBuffer::FormatPCM, 3, 8, 3},
+	    {8, IBuffer::FormatPCM, 0, 16, 0},
+	    {8, IBuffer::FormatPCM, 1, 24, 0},
+	    {8, IBuffer::TBufferFormat(3), 1, 32, 0},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(IBuffer::mono16Count(c.Size, c.Format, c.Channels, c.Bits), c.Count) << c.Size << " " << int(c.Bits);
+	// A sample's mono 16-bit size is 32-bit: 2 GiB of 8-bit mono is past what a bank holds.
+	EXPECT_LE(IBuffer::mono16Count(GiB, IBuffer::FormatPCM, 1, 8), CSampleBankHeader::MaxNbSample);
+	EXPECT_GT(IBuffer::mono16Count(2 * GiB, IBuffer::FormatPCM, 1, 8), CSampleBankHeader::MaxNbSample);
+
+	// The file a header makes, measured before it is written; a sample past 4 GiB is taken back.
+	CSampleBankHeader h;
+	h.addSample("a.wav", 44100, 4, 8, 2);
+	CMemStream out(false);
+	CSampleBankHeader copy = h;
+	copy.serial(out);
+	EXPECT_EQ(h.fileSize(), out.length() + 10u);
+	h.addSample("long.wav", 96000, 0x7FFFFFFF, 0xFFFFFFFE, 0x3FFFFFFF);
+	EXPECT_GT(h.fileSize(), CSampleBankHeader::MaxFileSize);
+	h.removeLast();
+	EXPECT_EQ(h.Name, std::vector<std::string>{"a.wav"});
+	EXPECT_EQ(h.fileSize(), out.length() + 10u);
+	EXPECT_EQ(h.OffsetAdpcm.size(), 1u);
+	EXPECT_EQ(h.SizeMono16.size(), 1u);
+}
+
+TEST(SampleBankBuild, BlocksPastTwoGigabytesAreRead)
+{
+	// A sparse 3 GiB bank: its one sample's ADPCM block lies past the 16-bit data.
+	const VXTEST::CRemovedAtEnd gone{{"large.sample_bank"}};
+	const uint32 mono16Size = 0xC0000000u;
+	CSampleBankHeader h;
+	h.addSample("long.wav", 22050, mono16Size / 2, mono16Size, 4);
+	CMemStream out(false);
+	CSampleBankHeader copy = h;
+	copy.serial(out);
+	{
+		std::ofstream file("large.sample_bank", std::ios::binary);
+		file.write(reinterpret_cast<const char*>(out.buffer()), out.length());
+		file.seekp(std::streamoff(out.length()) + std::streamoff(mono16Size));
+		file.write("\x01\x02\x03\x04", 4);
+		ASSERT_TRUE(file.good());
+	}
+	ASSERT_EQ(fs::file_size("large.sample_bank"), h.fileSize());
+	CIFile in;
+	ASSERT_TRUE(in.open("large.sample_bank"));
+	CSampleBankHeader read;
+	read.serial(in);
+	std::vector<std::vector<uint8>> blocks;
+	readSampleBankBlocks(in, read, true, [&](size_t, const std::vector<uint8>& block) { blocks.push_back(block); });
+	EXPECT_EQ(blocks, (std::vector<std::vector<uint8>>{{1, 2, 3, 4}}));
+	EXPECT_TRUE(in.isAtEnd());
+
+	// One byte short of the block: refused.
+	read.SizeAdpcm[0] = 5;
+	ASSERT_TRUE(in.seek(sint32(out.length()), IStream::begin));
+	EXPECT_THROW(readSampleBankBlocks(in, read, true, [](size_t, const std::vector<uint8>&) {}), EInvalidDataStream);
+}
+
 TEST(SampleBankBuild, TheHeaderIsWrittenInTheFilesFieldOrder)
 {
 	CSampleBankHeader h;

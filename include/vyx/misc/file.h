@@ -223,7 +223,8 @@ private:
 	bool _CacheFileOnOpen;
 	bool _AllowArchiveCacheOnOpen;
 	uint8* _Cache;
-	sint32 _ReadPos;
+	// 64-bit, so that relative seeks reach the whole of a file of up to 4 GiB.
+	sint64 _ReadPos;
 	uint32 _FileSize;
 	bool _KeepArchiveOpen;
 	bool _InBigFile;

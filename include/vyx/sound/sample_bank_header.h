@@ -21,10 +21,17 @@ class CSampleBankHeader
 {
 public:
 	static const VXMISC::uint32 CheckValue = 7;
+	// Offsets are 32-bit and the reader opens files below 4 GiB: a bank file is at most this long.
+	static constexpr VXMISC::uint64 MaxFileSize = 0xFFFFFFFFu;
+	// A sample's mono 16-bit size is 32-bit: at most this many samples.
+	static constexpr VXMISC::uint64 MaxNbSample = 0x7FFFFFFFu;
 
 	// Offsets follow from the sizes already present.
 	void addSample(const std::string& name, VXMISC::uint32 sampleRate, VXMISC::uint32 nbSample,
 	               VXMISC::uint32 sizeMono16, VXMISC::uint32 sizeAdpcm);
+	void removeLast();
+	// The length of the bank file of this header and its samples' blocks, laid one after another.
+	VXMISC::uint64 fileSize() const;
 	// Reading throws EInvalidDataStream on another check value or vectors of unequal sizes.
 	void serial(VXMISC::IStream& s);
 

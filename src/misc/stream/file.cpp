@@ -375,7 +375,7 @@ void CIFile::serialBuffer(uint8* buf, uint32 len)
 	if (len == 0)
 		return;
 	// In 64 bits, so that a huge length never wraps past the check.
-	if (_ReadPos < 0 || uint64(uint32(_ReadPos)) + len > _FileSize)
+	if (_ReadPos < 0 || uint64(_ReadPos) + len > _FileSize)
 		throw EReadError(_FileName);
 	if (!isOpen())
 		throw EFileNotOpened(_FileName);
@@ -396,7 +396,7 @@ void CIFile::serialBuffer(uint8* buf, uint32 len)
 	}
 	else
 		readUncached(buf, len);
-	_ReadPos += sint32(len);
+	_ReadPos += len;
 }
 
 // Each stream reads at its own position, so that streams sharing an archive handle do not move
@@ -475,10 +475,10 @@ bool CIFile::seek(sint32 offset, IStream::SeekOrigin origin)
 			_ReadPos = offset;
 			break;
 		case IStream::current:
-			_ReadPos = sint32(uint32(_ReadPos) + uint32(offset));
+			_ReadPos += offset;
 			break;
 		case IStream::end:
-			_ReadPos = sint32(_FileSize + uint32(offset));
+			_ReadPos = sint64(_FileSize) + offset;
 			break;
 		default:
 			vxstop;
@@ -492,7 +492,7 @@ bool CIFile::seek(sint32 offset, IStream::SeekOrigin origin)
 
 sint32 CIFile::getPos() const
 {
-	return _ReadPos;
+	return sint32(_ReadPos);
 }
 
 std::string CIFile::getStreamName() const
@@ -532,7 +532,7 @@ void CIFile::readLine(char* buffer, uint32 bufferSize)
 
 bool CIFile::isAtEnd() const
 {
-	return _ReadPos >= sint32(_FileSize);
+	return _ReadPos >= sint64(_FileSize);
 }
 
 // =============================================================================================

@@ -195,16 +195,30 @@ bool IBuffer::writeWav(const uint8* data, uint32 size, TBufferFormat format, uin
 	return true;
 }
 
+uint64 IBuffer::mono16Count(uint64 size, TBufferFormat format, uint8 channels, uint8 bitsPerSample)
+{
+	if (channels == 0)
+		return 0;
+	if (format == FormatPCM)
+		return bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 32 ? size / channels / (bitsPerSample / 8u)
+		                                                                        : 0;
+	return format == FormatADPCM ? size * 2 : 0;
+}
+
 bool IBuffer::convertToMono16PCM(const uint8* data, uint32 size, std::vector<sint16>& result, TBufferFormat format,
                                  uint8 channels, uint8 bitsPerSample)
 {
 	if (size == 0 || channels == 0 || bitsPerSample == 0 || !data)
 		return false;
+	// A count past 32 bits is refused, not wrapped.
+	const uint64 count64 = mono16Count(size, format, channels, bitsPerSample);
+	if (count64 > 0xFFFFFFFFu)
+		return false;
 	if (format == FormatPCM)
 	{
 		if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 32)
 			return false;
-		const uint32 count = ((size / channels) * 8) / bitsPerSample;
+		const uint32 count = uint32(count64);
 		result.resize(count);
 		for (uint32 i = 0; i < count; ++i)
 		{
@@ -240,9 +254,9 @@ bool IBuffer::convertToMono16PCM(const uint8* data, uint32 size, std::vector<sin
 	}
 	if (format == FormatADPCM)
 	{
-		result.resize(size_t(size) * 2);
+		result.resize(size_t(count64));
 		TADPCMState state;
-		decodeADPCM(data, result.data(), size * 2, state);
+		decodeADPCM(data, result.data(), uint32(count64), state);
 		return true;
 	}
 	return false;

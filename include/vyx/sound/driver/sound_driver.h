@@ -181,6 +181,8 @@ public:
 	// The canonical 44-byte header, then the data.
 	static bool writeWav(const uint8* data, uint32 size, TBufferFormat format, uint8 channels, uint8 bitsPerSample,
 	                     uint32 frequency, VXMISC::IStream& out);
+	// How many mono 16-bit samples convertToMono16PCM makes of size bytes; 0 for a form it refuses.
+	static VXMISC::uint64 mono16Count(VXMISC::uint64 size, TBufferFormat format, uint8 channels, uint8 bitsPerSample);
 	static bool convertToMono16PCM(const uint8* data, uint32 size, std::vector<VXMISC::sint16>& result,
 	                               TBufferFormat format, uint8 channels, uint8 bitsPerSample);
 	static bool convertMono16PCMToMonoADPCM(const VXMISC::sint16* data, uint32 count, std::vector<uint8>& result);

@@ -338,6 +338,11 @@ CMeshBase* CExportVyx::buildMultiLodShape(INode& node, TimeValue time, const TIn
 	const CLodGeomsGuard guard(multiLodBuild);
 	multiLodBuild.StaticLod = getScriptAppData(node, VYX3D_APPDATA_LOD_DYNAMIC_MESH, 0) == 0;
 	const std::vector<std::string> lodNames = getLodNames(node);
+	// Only the reserved names are stored: a larger count is told, not cut without a word.
+	if (const int asked = getScriptAppData(node, VYX3D_APPDATA_LOD_NAME_COUNT, 0);
+	    asked > int(VYX3D_APPDATA_LOD_NAME_COUNT_MAX))
+		vxwarning("%s has %d LODs, a shape keeps %u: only its first %u LOD names are exported", getName(node).c_str(),
+		          asked, VYX3D_APPDATA_LOD_NAME_COUNT_MAX, VYX3D_APPDATA_LOD_NAME_COUNT_MAX);
 	multiLodBuild.LodMeshes.reserve(lodNames.size() + 1);
 	std::vector<std::string> materialNames;
 
