@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "ui/model.h"
 #include "vyx/3d/water_height_map.h"
@@ -338,4 +341,129 @@ TEST_F(WaterPoolTest, AddAndSizeKeepTheBankLoadable)
 	    << Boxes.Calls.back().Text;
 	std::ifstream f(path, std::ios::binary);
 	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "old");
+}
+
+// Pools edited and not saved are asked about before Load replaces them and before the viewer
+// closes: Cancel keeps them, and a save that fails or whose dialog is cancelled keeps them asked
+// about.
+TEST_F(WaterPoolTest, UnsavedPoolsAreAskedAboutBeforeTheyAreReplacedOrTheViewerCloses)
+{
+	VX3D::CWaterPoolSettings s;
+	s.PoolId = 3;
+	s.WavesEnabled = true;
+	Manager.createWaterPool(s);
+	CWaterPoolEditor& e = editor();
+	// Whether closing now asks, answered No.
+	const auto asks = [&]
+	{
+		Boxes.Calls.clear();
+		Boxes.Answers = {VXWIN::IdNo};
+		EXPECT_TRUE(Viewer->mayClose());
+		return !Boxes.Calls.empty();
+	};
+	const std::string path = (Dir / "pools.wpf").string();
+	const auto save = [&]
+	{
+		VXUI::scriptFileDialog(path);
+		ASSERT_TRUE(VXUI::click(item(1206)));
+	};
+	EXPECT_FALSE(asks()) << "nothing edited";
+	const auto typeValue = [&](CEditableRange* range, const char* value)
+	{
+		HWND edit = ::GetDlgItem(range->m_hWnd, 1054);
+		return VXUI::typeText(edit, value) && VXUI::pressEnter(edit);
+	};
+	// Each edit of the editor, from a saved bank, the first pool selected.
+	const std::pair<const char*, std::function<bool()>> edits[] = {
+	    {"add",
+	     [&]
+	     {
+		     answerPoolId("8", "pond");
+		     return VXUI::click(item(1218));
+	     }},
+	    {"delete", [&] { return VXUI::click(item(1171)); }},
+	    {"rename",
+	     [&]
+	     {
+		     answerPoolId("8", "sea");
+		     return VXUI::click(item(1172));
+	     }},
+	    {"size", [&] { return VXUI::selectItem(item(1070), 1); }},
+	    {"waves", [&] { return VXUI::click(item(1203)); }},
+	    {"borders", [&] { return VXUI::click(item(1055)); }},
+	    {"damping", [&] { return typeValue(e.dampingEditor(), "0.5"); }},
+	    {"intensity", [&] { return typeValue(e.intensityEditor(), "2"); }},
+	};
+	for (const auto& [name, edit] : edits)
+	{
+		SCOPED_TRACE(name);
+		save();
+		EXPECT_FALSE(asks());
+		ASSERT_TRUE(VXUI::selectItem(item(1211), 0));
+		ASSERT_TRUE(edit());
+		EXPECT_TRUE(asks());
+	}
+	EXPECT_EQ(lines(), (std::vector<std::string>{"8 (sea)"}));
+	// The same size again, the same name again, a rename or an add cancelled: nothing edited.
+	save();
+	ASSERT_TRUE(VXUI::selectItem(item(1211), 0));
+	const int size = VXUI::state(item(1070)).CurSel;
+	ASSERT_TRUE(VXUI::selectItem(item(1070), size));
+	answerPoolId(std::to_string(e.getCurrentPoolID()), Manager.getPoolByID(e.getCurrentPoolID()).getName());
+	ASSERT_TRUE(VXUI::click(item(1172)));
+	VXUI::scriptDialog(1092, [](HWND d) { ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0); });
+	ASSERT_TRUE(VXUI::click(item(1218)));
+	EXPECT_FALSE(asks());
+
+	ASSERT_TRUE(VXUI::click(item(1203)));
+	Boxes.Calls.clear();
+	Boxes.Answers = {VXWIN::IdCancel};
+	EXPECT_FALSE(Viewer->mayClose());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The water pools have been modified, save them ?");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx model inspector");
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+	// Yes, then the file dialog cancelled or a folder that does not exist: the viewer stays open.
+	const std::string nowhere = (Dir / "nowhere" / "x.wpf").string();
+	for (const std::optional<std::string>& to : {std::optional<std::string>(), std::optional<std::string>(nowhere)})
+	{
+		VXUI::scriptFileDialog(to);
+		Boxes.Answers = {VXWIN::IdYes};
+		EXPECT_FALSE(Viewer->mayClose()) << to.value_or("cancelled");
+		EXPECT_EQ(VXUI::fileDialogCalls().back().DefaultExt, ".wpf");
+	}
+	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + nowhere + " (No such file or directory)");
+	EXPECT_TRUE(asks());
+	// Yes saves the bank, which is then no longer asked about.
+	std::filesystem::remove(path);
+	VXUI::scriptFileDialog(path);
+	Boxes.Answers = {VXWIN::IdYes};
+	EXPECT_TRUE(Viewer->mayClose());
+	EXPECT_TRUE(std::filesystem::is_regular_file(path));
+	EXPECT_FALSE(asks());
+
+	// Load asks first: Cancel opens no file and keeps the pools; No loads the bank, which is not
+	// asked about.
+	ASSERT_TRUE(VXUI::click(item(1203)));
+	const bool waves = Manager.getPoolByID(e.getCurrentPoolID()).areWavesEnabled();
+	const size_t dialogs = VXUI::fileDialogCalls().size();
+	Boxes.Calls.clear();
+	Boxes.Answers = {VXWIN::IdCancel};
+	ASSERT_TRUE(VXUI::click(item(1205)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The water pools have been modified, save them ?");
+	EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs);
+	EXPECT_EQ(Manager.getPoolByID(e.getCurrentPoolID()).areWavesEnabled(), waves);
+	Boxes.Answers = {VXWIN::IdNo};
+	VXUI::scriptFileDialog(path);
+	ASSERT_TRUE(VXUI::click(item(1205)));
+	EXPECT_NE(Manager.getPoolByID(e.getCurrentPoolID()).areWavesEnabled(), waves);
+	EXPECT_FALSE(asks());
+	// A damaged bank leaves the pools and what is asked about as they were.
+	ASSERT_TRUE(VXUI::click(item(1203)));
+	std::ofstream(Dir / "bad.wpf", std::ios::binary) << "<?xml version=\"1.0\"?><Nope/>";
+	Boxes.Answers = {VXWIN::IdNo};
+	VXUI::scriptFileDialog((Dir / "bad.wpf").string());
+	ASSERT_TRUE(VXUI::click(item(1205)));
+	EXPECT_TRUE(asks());
 }

@@ -1177,6 +1177,11 @@ bool CModelInspector::mayClose()
 		return false;
 	if (_SoundAnimDlg && _SoundAnimDlg->m_hWnd && !_SoundAnimDlg->askToSaveBeforeClose())
 		return false;
+	if (_VegetableDlg && _VegetableDlg->m_hWnd && !_VegetableDlg->askToSaveBeforeClose())
+		return false;
+	if (_WaterPoolDlg && _WaterPoolDlg->m_hWnd && !_WaterPoolDlg->askToSaveBeforeClose())
+		return false;
+	// Last: once the particle editor agrees, it asks nothing more.
 	if (_ParticleDlg && _ParticleDlg->m_hWnd)
 	{
 		if (!_ParticleDlg->checkModifiedBeforeClose())

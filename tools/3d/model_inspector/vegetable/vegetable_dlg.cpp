@@ -12,6 +12,7 @@
 #include "window_places.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/stream.h"
 
@@ -305,6 +306,7 @@ CVegetableDlg::CVegetableDlg(CModelInspector* objView, CMainFrame* frame)
 {
 	vxassertmsg(objView != nullptr, ("viewer"));
 	_List.VegetableDlg = this;
+	_SavedSet = setBytes();
 }
 
 CVegetableDlg::~CVegetableDlg()
@@ -537,6 +539,35 @@ void CVegetableDlg::OnLoadDesc()
 	onVegetableEdited();
 }
 
+std::vector<uint8> CVegetableDlg::setBytes() const
+{
+	CTileVegetableDesc set;
+	buildVegetableSet(set, false);
+	CMemStream stream;
+	set.serial(stream);
+	return std::vector<uint8>(stream.buffer(), stream.buffer() + stream.length());
+}
+
+bool CVegetableDlg::isModified() const
+{
+	return setBytes() != _SavedSet;
+}
+
+bool CVegetableDlg::askToSaveBeforeClose()
+{
+	if (!isModified())
+		return true;
+	switch (MessageBox("The vegetable set has been modified, save it ?", "Vegetable Edit", MB_YESNOCANCEL | MB_ICONQUESTION))
+	{
+		case IDYES:
+			return saveSet();
+		case IDNO:
+			return true;
+		default:
+			return false;
+	}
+}
+
 void CVegetableDlg::OnSaveDesc()
 {
 	const int sel = selection();
@@ -548,18 +579,18 @@ void CVegetableDlg::OnSaveDesc()
 	                  "Save Vegetable Descriptor", [&](COFile& f) { copy.serial(f); });
 }
 
-void CVegetableDlg::saveThroughDialog(const char* extension, const std::string& initial, const char* filter,
+bool CVegetableDlg::saveThroughDialog(const char* extension, const std::string& initial, const char* filter,
                                       const char* title, const std::function<void(COFile&)>& write)
 {
 	const auto path = askFileToSave(this, {extension, initial.c_str(), OFN_OVERWRITEPROMPT, filter, title});
 	if (!path)
-		return;
+		return false;
 	COFile f;
 	errno = 0;
 	if (!f.open(*path, false, false, true))
 	{
 		MessageBox(openForWriteFailedText(*path, errno).c_str(), nullptr, MB_OK);
-		return;
+		return false;
 	}
 	try
 	{
@@ -569,7 +600,9 @@ void CVegetableDlg::saveThroughDialog(const char* extension, const std::string& 
 	catch (const EStream& e)
 	{
 		MessageBox(("Failed to save file! " + fileErrorText(e)).c_str(), nullptr, MB_OK);
+		return false;
 	}
+	return true;
 }
 
 std::optional<std::string> CVegetableDlg::loadThroughDialog(const char* extension, const char* initial,
@@ -609,6 +642,8 @@ bool CVegetableDlg::readVegetableSet(CTileVegetableDesc& set, const char* title)
 
 void CVegetableDlg::OnLoadSet()
 {
+	if (!askToSaveBeforeClose())
+		return;
 	CTileVegetableDesc set;
 	if (!readVegetableSet(set, "Load Vegetable Set"))
 		return;
@@ -617,6 +652,7 @@ void CVegetableDlg::OnLoadSet()
 	bindPagesToVegetable(nullptr);
 	appendVegetableSet(set);
 	onVegetableEdited();
+	_SavedSet = setBytes();
 }
 
 void CVegetableDlg::OnAppendSet()
@@ -630,10 +666,20 @@ void CVegetableDlg::OnAppendSet()
 
 void CVegetableDlg::OnSaveSet()
 {
+	saveSet();
+}
+
+bool CVegetableDlg::saveSet()
+{
 	CTileVegetableDesc set;
 	buildVegetableSet(set, false);
-	saveThroughDialog("vegetset", _LastVegetSetName, "VegetSetFiles (*.vegetset)|*.vegetset|All Files (*.*)|*.*||",
-	                  "Save Vegetable Set", [&](COFile& f) { set.serial(f); });
+	const std::vector<uint8> bytes = setBytes();
+	if (!saveThroughDialog("vegetset", _LastVegetSetName,
+	                       "VegetSetFiles (*.vegetset)|*.vegetset|All Files (*.*)|*.*||", "Save Vegetable Set",
+	                       [&](COFile& f) { set.serial(f); }))
+		return false;
+	_SavedSet = bytes;
+	return true;
 }
 
 void CVegetableDlg::OnShowLandscape()

@@ -101,6 +101,12 @@ public:
 	// Appends a set's vegetables (in degrees) to the list.
 	void appendVegetableSet(const VX3D::CTileVegetableDesc& set);
 	void refreshVegetableDisplay();
+	// Whether Save Set would write another set than the one Load Set or Save Set last matched.
+	bool isModified() const;
+	// Before the list is replaced or the viewer closes with vegetables not saved as a set: save,
+	// discard or cancel. False keeps the list (cancelled, or a save that failed or whose dialog was
+	// cancelled).
+	bool askToSaveBeforeClose();
 	CVegetableWindDlg* getWindDlg() const { return _WindDlg; }
 	CPropertySheet* getPropertySheet() const { return _PropertySheet; }
 	CVegetableDensityPage* getDensityPage() const { return _DensityPage; }
@@ -137,15 +143,19 @@ private:
 	// The open file dialog, then the reader, each failure in its box: the path read, or nothing.
 	std::optional<std::string> loadThroughDialog(const char* extension, const char* initial, const char* title,
 	                                             const std::function<void(VXMISC::CIFile&)>& read);
-	// The save file dialog, then the writer, each failure in its box.
-	void saveThroughDialog(const char* extension, const std::string& initial, const char* filter, const char* title,
+	// The save file dialog, then the writer, each failure in its box: whether it was written.
+	bool saveThroughDialog(const char* extension, const std::string& initial, const char* filter, const char* title,
 	                       const std::function<void(VXMISC::COFile&)>& write);
+	bool saveSet();
+	// The bytes of the set the list makes, as Save Set writes it.
+	std::vector<VXMISC::uint8> setBytes() const;
 	int selection() const;
 	bool checked(int id) const { return IsDlgButtonChecked(id) != 0; }
 
 	CVegetableListBox _List;
 	std::vector<CVegetableEntry> _Vegetables;
 	std::string _LastVegetSetName = "*.vegetset";
+	std::vector<VXMISC::uint8> _SavedSet;
 	CPropertySheet* _PropertySheet = nullptr;
 	CVegetableDensityPage* _DensityPage = nullptr;
 	CVegetableApperancePage* _AppearancePage = nullptr;

@@ -136,6 +136,7 @@ END_MESSAGE_MAP()
 CWaterPoolEditor::CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame* frame)
     : CToolWindow(3666, 32873, "daynight_dlg", false, frame), Manager(manager)
 {
+	_EditMark.Modified = &_Modified;
 }
 
 CWaterPoolEditor::~CWaterPoolEditor()
@@ -167,25 +168,25 @@ BOOL CWaterPoolEditor::OnInitDialog()
 		CEditableRange* Editor;
 		int Placeholder;
 	};
-	_Damping = new CEditableRangeFloat("WATER_DAMPING", nullptr, 0.9f, 0.999f);
+	_Damping = new CEditableRangeFloat("WATER_DAMPING", &_EditMark, 0.9f, 0.999f);
 	_Damping->enableLowerBound(0.f, false);
 	_Damping->enableUpperBound(1.f, true);
 	_Damping->setWrapper(&_DampingWrapper);
-	_FilterWeight = new CEditableRangeFloat("FILTER_WEIGHT", nullptr, 4.f, 10.f);
+	_FilterWeight = new CEditableRangeFloat("FILTER_WEIGHT", &_EditMark, 4.f, 10.f);
 	_FilterWeight->enableLowerBound(0.f, false);
 	_FilterWeight->setWrapper(&_FilterWeightWrapper);
-	_UnitSize = new CEditableRangeFloat("WATER_UNIT_SIZE", nullptr, 0.1f, 1.f);
+	_UnitSize = new CEditableRangeFloat("WATER_UNIT_SIZE", &_EditMark, 0.1f, 1.f);
 	_UnitSize->enableLowerBound(0.f, true);
 	_UnitSize->setWrapper(&_UnitSizeWrapper);
-	_Intensity = new CEditableRangeFloat("WAVE_IMPULSION_STRENGHT", nullptr, 0.2f, 3.f);
+	_Intensity = new CEditableRangeFloat("WAVE_IMPULSION_STRENGHT", &_EditMark, 0.2f, 3.f);
 	_Intensity->setWrapper(&_IntensityWrapper);
-	_Period = new CEditableRangeFloat("WAVE_PERIOD", nullptr, 0.f, 5.f);
+	_Period = new CEditableRangeFloat("WAVE_PERIOD", &_EditMark, 0.f, 5.f);
 	_Period->enableLowerBound(0.f, false);
 	_Period->setWrapper(&_PeriodWrapper);
-	_PropagationTime = new CEditableRangeFloat("PROPAGATION_TIME", nullptr, 0.f, 2.f);
+	_PropagationTime = new CEditableRangeFloat("PROPAGATION_TIME", &_EditMark, 0.f, 2.f);
 	_PropagationTime->enableLowerBound(0.f, false);
 	_PropagationTime->setWrapper(&_PropagationWrapper);
-	_Radius = new CEditableRangeUInt("WAVE_IMPULSION_RADIUS", nullptr, 2, 5);
+	_Radius = new CEditableRangeUInt("WAVE_IMPULSION_RADIUS", &_EditMark, 2, 5);
 	_Radius->enableLowerBound(0, true);
 	_Radius->setWrapper(&_RadiusWrapper);
 	const CEditorPlace places[] = {{_Damping, 1213}, {_FilterWeight, 1214},    {_UnitSize, 1212}, {_Intensity, 1215},
@@ -342,6 +343,7 @@ void CWaterPoolEditor::OnAddPool()
 		return;
 	}
 	Manager->createWaterPool(settings);
+	_Modified = true;
 	m_PoolList.SetCurSel(addPool(id));
 	showSelectedPool();
 }
@@ -359,6 +361,7 @@ void CWaterPoolEditor::OnDeletePool()
 		return;
 	bindWrappersToPool(nullptr);
 	Manager->removePool(getCurrentPoolID());
+	_Modified = true;
 	m_PoolList.DeleteString(UINT(sel));
 	m_PoolList.SetCurSel(0);
 	showSelectedPool();
@@ -369,9 +372,10 @@ void CWaterPoolEditor::OnRenamePool()
 	CChoosePoolID dialog(true, this);
 	dialog.PoolID = int(getCurrentPoolID());
 	dialog.Name = currentPool().getName();
-	if (dialog.DoModal() != IDOK)
+	if (dialog.DoModal() != IDOK || dialog.Name == currentPool().getName())
 		return;
 	currentPool().setName(dialog.Name);
+	_Modified = true;
 	fillPoolList();
 }
 
@@ -387,13 +391,17 @@ void CWaterPoolEditor::OnSelChangeMapSize()
 		updateMapSizeCtrl();
 		return;
 	}
+	if (currentPool().getSize() == MapSizes[m_MapSize])
+		return;
 	currentPool().setSize(MapSizes[m_MapSize]);
+	_Modified = true;
 }
 
 void CWaterPoolEditor::OnAutomaticWaves()
 {
 	UpdateData(TRUE);
 	currentPool().enableWaves(m_AutomaticWaves != 0);
+	_Modified = true;
 	enableWaveControls();
 }
 
@@ -402,6 +410,7 @@ void CWaterPoolEditor::OnBordersOnly()
 	UpdateData(TRUE);
 	CWaterHeightMap& m = currentPool();
 	m.setWaves(m.getWaveIntensity(), m.getWavePeriod(), m.getWaveImpulsionRadius(), m_BordersOnly != 0);
+	_Modified = true;
 }
 
 // Whether a file begins as an XML document does (after a byte-order mark and blanks).
@@ -417,7 +426,7 @@ static bool startsAsXml(const std::string& path)
 	return at < text.size() && text[at] == '<';
 }
 
-void CWaterPoolEditor::loadBank(const std::string& path)
+bool CWaterPoolEditor::loadBank(const std::string& path)
 {
 	CIFile f;
 	if (!f.open(path))
@@ -425,8 +434,9 @@ void CWaterPoolEditor::loadBank(const std::string& path)
 		const std::string why = CFile::whyNotReadable(path);
 		MessageBox(("Unable to open file : " + path + (why.empty() ? "" : " (" + why + ")")).c_str(), Caption,
 		           MB_OK | MB_ICONWARNING);
-		return;
+		return false;
 	}
+	bool read = false;
 	try
 	{
 		CIXml xml;
@@ -441,7 +451,7 @@ void CWaterPoolEditor::loadBank(const std::string& path)
 			MessageBox(("Unable to init xml stream from file : " + path + ": not a water pool bank (" + notABank + ")")
 			               .c_str(),
 			           Caption, MB_OK | MB_ICONWARNING);
-			return;
+			return false;
 		}
 		bindWrappersToPool(nullptr);
 		Manager->serial(xml);
@@ -455,6 +465,7 @@ void CWaterPoolEditor::loadBank(const std::string& path)
 				m.setWaves(defaults.WaveIntensity, defaults.WavePeriod, defaults.WaveImpulsionRadius,
 				           m.getBorderWaves());
 		}
+		read = true;
 	}
 	catch (const Exception& e)
 	{
@@ -463,9 +474,12 @@ void CWaterPoolEditor::loadBank(const std::string& path)
 	f.close();
 	// After a read that failed part-way the manager's pools changed too: bind to those it has.
 	fillPoolList();
+	if (read)
+		_Modified = false;
+	return read;
 }
 
-void CWaterPoolEditor::saveBank(const std::string& path)
+bool CWaterPoolEditor::saveBank(const std::string& path)
 {
 	COFile f;
 	if (!f.open(path, false, false, true))
@@ -474,7 +488,7 @@ void CWaterPoolEditor::saveBank(const std::string& path)
 		MessageBox(
 		    ("Unable to open file : " + path + (why ? std::string(" (") + std::strerror(why) + ")" : "")).c_str(),
 		    Caption, MB_OK | MB_ICONWARNING);
-		return;
+		return false;
 	}
 	try
 	{
@@ -482,7 +496,7 @@ void CWaterPoolEditor::saveBank(const std::string& path)
 		if (!xml.init(&f, "1.0"))
 		{
 			MessageBox(("Unable to init xml stream from file : " + path).c_str(), Caption, MB_OK | MB_ICONWARNING);
-			return;
+			return false;
 		}
 		Manager->serial(xml);
 		xml.flush();
@@ -491,7 +505,10 @@ void CWaterPoolEditor::saveBank(const std::string& path)
 	catch (const Exception& e)
 	{
 		MessageBox(fileErrorText(e).c_str(), Caption, MB_OK | MB_ICONWARNING);
+		return false;
 	}
+	_Modified = false;
+	return true;
 }
 
 static CFileAsk waterPoolFiles()
@@ -499,16 +516,38 @@ static CFileAsk waterPoolFiles()
 	return {".wpf", "*.wpf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Vyx Water Pool Files (*.wpf)|*.wpf||"};
 }
 
+bool CWaterPoolEditor::saveThroughDialog()
+{
+	const auto path = askFileToSave(this, waterPoolFiles());
+	return path && saveBank(*path);
+}
+
+bool CWaterPoolEditor::askToSaveBeforeClose()
+{
+	if (!_Modified)
+		return true;
+	switch (MessageBox("The water pools have been modified, save them ?", Caption, MB_YESNOCANCEL | MB_ICONQUESTION))
+	{
+		case IDYES:
+			return saveThroughDialog();
+		case IDNO:
+			return true;
+		default:
+			return false;
+	}
+}
+
 void CWaterPoolEditor::OnLoad()
 {
+	if (!askToSaveBeforeClose())
+		return;
 	if (auto path = askFileToOpen(this, waterPoolFiles()))
 		loadBank(*path);
 }
 
 void CWaterPoolEditor::OnSave()
 {
-	if (auto path = askFileToSave(this, waterPoolFiles()))
-		saveBank(*path);
+	saveThroughDialog();
 }
 
 } // namespace VXMI

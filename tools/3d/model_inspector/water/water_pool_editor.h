@@ -72,9 +72,15 @@ public:
 	void fillPoolList();
 	// The selected pool in every control.
 	void showSelectedPool();
-	// The bank, read or written through the XML streams; a box reports what fails.
-	void loadBank(const std::string& path);
-	void saveBank(const std::string& path);
+	// The bank, read or written through the XML streams; a box reports what fails. Whether it was
+	// read or written.
+	bool loadBank(const std::string& path);
+	bool saveBank(const std::string& path);
+	// Whether the pools were edited since the bank was last loaded or saved.
+	bool isModified() const { return _Modified; }
+	// Before the pools are replaced or the viewer closes with edits not saved: save, discard or
+	// cancel. False keeps them (cancelled, or a save that failed or whose dialog was cancelled).
+	bool askToSaveBeforeClose();
 	CEditableRangeFloat* dampingEditor() const { return _Damping; }
 	CEditableRangeFloat* propagationTimeEditor() const { return _PropagationTime; }
 	CEditableRangeFloat* intensityEditor() const { return _Intensity; }
@@ -94,6 +100,14 @@ public:
 	DECLARE_MESSAGE_MAP()
 
 private:
+	// What the range editors mark through their wrappers.
+	struct CEditMark : IWorkspaceNode
+	{
+		bool* Modified = nullptr;
+		void setModified(bool modified) override { *Modified = *Modified || modified; }
+		VX3D::CParticleSystem* getPSPointer() const override { return nullptr; }
+	};
+	bool saveThroughDialog();
 	void bindWrappersToPool(VX3D::CWaterHeightMap* whm);
 	void showWaveFlags();
 	void enableWaveControls();
@@ -104,6 +118,8 @@ private:
 	int m_MapSize = -1;
 	int m_AutomaticWaves = 0;
 	int m_BordersOnly = 0;
+	bool _Modified = false;
+	CEditMark _EditMark;
 	CDampingWrapper _DampingWrapper;
 	CWaterUnitSizeWrapper _UnitSizeWrapper;
 	CFilterWeightWrapper _FilterWeightWrapper;
