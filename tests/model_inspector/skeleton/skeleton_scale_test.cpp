@@ -7,7 +7,9 @@
 #include "ui/model.h"
 #include "viewer_files.h"
 
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "skel_scale_file.h"
@@ -667,4 +669,87 @@ TEST(SkelScaleFile, RoundTripsAndRefusesDamagedInput)
 		std::vector<CBoneScaleEntry> partial;
 		EXPECT_THROW(serialSkelScaleFile(part, partial), VXMISC::EStream) << cut;
 	}
+}
+
+// The commands that replace or remove the skeleton being edited ask about its unsaved scales
+// first: Cancel leaves the scene and the edits as they were, No goes on without them, Yes saves
+// them first.
+TEST_F(SkeletonScaleTest, ReplacingOrRemovingTheEditedSkeletonAsksAboutItsScales)
+{
+	const std::string strip = writeStrip(Dir, "strip.shape");
+	const std::string other = writeSkeleton(Dir, "other.skel");
+	const std::string question = "The bone scales of " + SkelPath + " have been modified, save them ?";
+	select(2);
+	type(1412, "150");
+	ASSERT_TRUE(Dlg->isDirty());
+	const struct
+	{
+		const char* Name;
+		std::deque<VXMISC::sint32> Answers;
+		std::function<void()> Run;
+	} commands[] = {
+	    {"remove all", {VXWIN::IdYes, VXWIN::IdCancel}, [&] { frame().runCommand(32863); }},
+	    {"clear scene", {VXWIN::IdCancel}, [&] { frame().runCommand(32825); }},
+	    {"open with a skeleton", {VXWIN::IdCancel},
+	     [&]
+	     {
+		     VXUI::scriptFileDialogFiles(Dir.string(), {"strip.shape"});
+		     VXUI::scriptFileDialog(other);
+		     frame().runCommand(57601);
+	     }},
+	    {"load config", {VXWIN::IdCancel}, [&] { frame().runCommand(32826); }},
+	};
+	for (const auto& c : commands)
+	{
+		SCOPED_TRACE(c.Name);
+		const size_t dialogs = VXUI::fileDialogCalls().size();
+		Boxes.Calls.clear();
+		Boxes.Answers = c.Answers;
+		c.Run();
+		ASSERT_FALSE(Boxes.Calls.empty());
+		EXPECT_EQ(Boxes.Calls.back().Text, question);
+		EXPECT_EQ(Boxes.Calls.back().Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+		EXPECT_EQ(Viewer->getNumInstance(), 1u);
+		EXPECT_EQ(Dlg->getSkeletonFileName(), SkelPath);
+		EXPECT_TRUE(Dlg->isDirty());
+		ASSERT_EQ(Dlg->getBones().size(), 5u);
+		EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, 1500.f);
+		if (std::string(c.Name) == "load config")
+			EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs) << "no file asked for";
+	}
+	// Shapes opened without a skeleton leave it: nothing is asked.
+	Boxes.Calls.clear();
+	VXUI::scriptFileDialogFiles(Dir.string(), {"strip.shape"});
+	VXUI::scriptFileDialog(std::nullopt);
+	frame().runCommand(57601);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_EQ(Viewer->getNumInstance(), 2u);
+	EXPECT_TRUE(Dlg->isDirty());
+	// No: the other skeleton is edited, the scales given up.
+	Boxes.Answers = {VXWIN::IdNo};
+	VXUI::scriptFileDialogFiles(Dir.string(), {"strip.shape"});
+	VXUI::scriptFileDialog(other);
+	frame().runCommand(57601);
+	EXPECT_EQ(Dlg->getSkeletonFileName(), other);
+	EXPECT_FALSE(Dlg->isDirty());
+	EXPECT_FALSE(std::filesystem::exists(SkelPath));
+	// Yes: saved into the skeleton's file, then the scene cleared.
+	// Open lays the tool windows out by their Window flags, which this one was shown without.
+	Dlg->ShowWindow(SW_SHOW);
+	select(1);
+	type(1412, "120");
+	Boxes.Calls.clear();
+	Boxes.Answers = {VXWIN::IdYes};
+	frame().runCommand(32825);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The bone scales of " + other + " have been modified, save them ?");
+	EXPECT_EQ(Viewer->getNumInstance(), 0u);
+	EXPECT_FALSE(Dlg->isDirty());
+	VXMISC::CIFile saved(other);
+	VX3D::CShapeStream stream;
+	stream.serial(saved);
+	std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+	auto* skeleton = dynamic_cast<VX3D::CSkeletonShape*>(shape.get());
+	ASSERT_NE(skeleton, nullptr);
+	EXPECT_FLOAT_EQ(skeleton->getBones()[1].DefaultScaleTrack.getDefaultValue().x, 1.2f);
 }

@@ -179,6 +179,9 @@ public:
 	void closeUI() override;
 	// Asks the editors about their unsaved work before the viewer closes: false keeps it open.
 	bool mayClose();
+	// Before a command replaces or removes the skeleton the scale editor edits: its unsaved scales
+	// are asked about. False cancels the command.
+	bool mayReplaceEditedSkeleton();
 	VXMISC::sint32 addMesh(VX3D::IShape* shape, const char* name, VXMISC::sint32 skelIndex, const char* bindBoneName,
 	                       bool createInstance) override;
 	VXMISC::sint32 addSkel(VX3D::IShape* skeleton, const char* name) override;

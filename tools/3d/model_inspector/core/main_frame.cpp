@@ -654,13 +654,17 @@ void CMainFrame::OnFileOpen()
 	const std::string skeletonName = askFileToOpen(this, {".skel", nullptr, OFN_HIDEREADONLY,
 	                                                      "Vyx Skeleton Files (*.skel)|*.skel|All Files (*.*)|*.*||"})
 	                                     .value_or("");
+	// The skeleton opened takes the scale editor's place.
+	if (!skeletonName.empty() && !ObjView->mayReplaceEditedSkeleton())
+		return;
 	if (ObjView->loadMesh(shapes, skeletonName.c_str()))
 		resetCamera();
 }
 
 void CMainFrame::OnRemoveAll()
 {
-	if (MessageBox("Delete all instances from scene ?", "Model Inspector", MB_YESNO) != IDYES)
+	if (MessageBox("Delete all instances from scene ?", "Model Inspector", MB_YESNO) != IDYES ||
+	    !ObjView->mayReplaceEditedSkeleton())
 		return;
 	ObjView->removeAllInstancesFromScene();
 	resetCamera();
@@ -698,6 +702,9 @@ bool CMainFrame::anyInView(uint32 firstEntry) const
 
 void CMainFrame::OnLoadConfig()
 {
+	// A skeleton the file holds takes the scale editor's place.
+	if (!ObjView->mayReplaceEditedSkeleton())
+		return;
 	if (auto path = askFileToOpen(this, stateFiles()))
 	{
 		const uint32 before = ObjView->getNumInstance();
@@ -876,6 +883,8 @@ void CMainFrame::OnShowOcclusionTestMeshs()
 
 void CMainFrame::OnClearScene()
 {
+	if (!ObjView->mayReplaceEditedSkeleton())
+		return;
 	ObjView->removeAllInstancesFromScene();
 	ToolBar.Invalidate();
 }

@@ -1170,10 +1170,16 @@ void CModelInspector::go()
 	InstanceRunning.store(false);
 }
 
+bool CModelInspector::mayReplaceEditedSkeleton()
+{
+	MI_MANAGE_STATE();
+	return !_SkeletonScaleDlg || !_SkeletonScaleDlg->m_hWnd || _SkeletonScaleDlg->askToSaveBeforeClose();
+}
+
 bool CModelInspector::mayClose()
 {
 	MI_MANAGE_STATE();
-	if (_SkeletonScaleDlg && _SkeletonScaleDlg->m_hWnd && !_SkeletonScaleDlg->askToSaveBeforeClose())
+	if (!mayReplaceEditedSkeleton())
 		return false;
 	if (_SoundAnimDlg && _SoundAnimDlg->m_hWnd && !_SoundAnimDlg->askToSaveBeforeClose())
 		return false;
