@@ -690,7 +690,8 @@ TEST_F(SkeletonScaleTest, ReplacingOrRemovingTheEditedSkeletonAsksAboutItsScales
 	} commands[] = {
 	    {"remove all", {VXWIN::IdYes, VXWIN::IdCancel}, [&] { frame().runCommand(32863); }},
 	    {"clear scene", {VXWIN::IdCancel}, [&] { frame().runCommand(32825); }},
-	    {"open with a skeleton", {VXWIN::IdCancel},
+	    {"open with a skeleton",
+	     {VXWIN::IdCancel},
 	     [&]
 	     {
 		     VXUI::scriptFileDialogFiles(Dir.string(), {"strip.shape"});

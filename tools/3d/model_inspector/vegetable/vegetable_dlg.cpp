@@ -557,7 +557,8 @@ bool CVegetableDlg::askToSaveBeforeClose()
 {
 	if (!isModified())
 		return true;
-	switch (MessageBox("The vegetable set has been modified, save it ?", "Vegetable Edit", MB_YESNOCANCEL | MB_ICONQUESTION))
+	switch (MessageBox("The vegetable set has been modified, save it ?", "Vegetable Edit",
+	                   MB_YESNOCANCEL | MB_ICONQUESTION))
 	{
 		case IDYES:
 			return saveSet();
@@ -674,9 +675,8 @@ bool CVegetableDlg::saveSet()
 	CTileVegetableDesc set;
 	buildVegetableSet(set, false);
 	const std::vector<uint8> bytes = setBytes();
-	if (!saveThroughDialog("vegetset", _LastVegetSetName,
-	                       "VegetSetFiles (*.vegetset)|*.vegetset|All Files (*.*)|*.*||", "Save Vegetable Set",
-	                       [&](COFile& f) { set.serial(f); }))
+	if (!saveThroughDialog("vegetset", _LastVegetSetName, "VegetSetFiles (*.vegetset)|*.vegetset|All Files (*.*)|*.*||",
+	                       "Save Vegetable Set", [&](COFile& f) { set.serial(f); }))
 		return false;
 	_SavedSet = bytes;
 	return true;
