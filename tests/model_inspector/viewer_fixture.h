@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -376,6 +377,35 @@ protected:
 		CCallback callback;
 		callback.Post = [&] { postKey(27); };
 		runLoop(callback);
+	}
+	// Whether closing the viewer now asks about unsaved work; answered No, it closes.
+	bool closeAsks()
+	{
+		Boxes.Calls.clear();
+		Boxes.Answers = {VXWIN::IdNo};
+		EXPECT_TRUE(Viewer->mayClose());
+		return !Boxes.Calls.empty();
+	}
+	// Closing with unsaved work asks the question (Yes, No, Cancel); Cancel, and Yes with the save's
+	// file dialog cancelled, then with a file in a folder that does not exist, keep the viewer open.
+	void expectCloseKeptUnlessSaved(const std::string& question, const std::string& caption, const std::string& nowhere)
+	{
+		Boxes.Calls.clear();
+		Boxes.Answers = {VXWIN::IdCancel};
+		EXPECT_FALSE(Viewer->mayClose());
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, question);
+		EXPECT_EQ(Boxes.Calls[0].Caption, caption);
+		EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+		const size_t dialogs = VXUI::fileDialogCalls().size();
+		for (const std::optional<std::string>& path :
+		     {std::optional<std::string>(), std::optional<std::string>(nowhere)})
+		{
+			VXUI::scriptFileDialog(path);
+			Boxes.Answers = {VXWIN::IdYes};
+			EXPECT_FALSE(Viewer->mayClose()) << path.value_or("cancelled");
+		}
+		EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs + 2);
 	}
 	static DWORD dword(const std::string& key, const char* name)
 	{

@@ -66,6 +66,14 @@ protected:
 		ASSERT_GE(Viewer->addSkel(shape, path.c_str()), 0);
 	}
 	VX3D::CSkeletonModel& skeleton() { return *Dlg->getSkeleton(); }
+	// The shape a file holds.
+	static std::unique_ptr<VX3D::IShape> readShape(const std::string& path)
+	{
+		VXMISC::CIFile f(path);
+		VX3D::CShapeStream stream;
+		stream.serial(f);
+		return std::unique_ptr<VX3D::IShape>(stream.getShapePointer());
+	}
 	HWND item(int id) { return ::GetDlgItem(Dlg->m_hWnd, id); }
 	std::string text(int id)
 	{
@@ -449,10 +457,7 @@ TEST_F(SkeletonScaleTest, SkeletonSavesBakeTheScalesAndAFailedSaveKeepsTheFile)
 	EXPECT_FALSE(Dlg->isDirty());
 	EXPECT_FALSE(enabled(1416));
 	{
-		VXMISC::CIFile f(SkelPath);
-		VX3D::CShapeStream stream;
-		stream.serial(f);
-		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		const std::unique_ptr<VX3D::IShape> shape = readShape(SkelPath);
 		auto* written = dynamic_cast<VX3D::CSkeletonShape*>(shape.get());
 		ASSERT_NE(written, nullptr);
 		ASSERT_EQ(written->getBones().size(), 5u);
@@ -616,10 +621,7 @@ TEST_F(SkeletonScaleTest, EditsAreSavedWhileAnAnimationWithScaleTracksPlays)
 	}
 	ASSERT_TRUE(VXUI::click(item(1416)));
 	{
-		VXMISC::CIFile f(skel);
-		VX3D::CShapeStream stream;
-		stream.serial(f);
-		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		const std::unique_ptr<VX3D::IShape> shape = readShape(skel);
 		auto* written = dynamic_cast<VX3D::CSkeletonShape*>(shape.get());
 		ASSERT_NE(written, nullptr);
 		ASSERT_EQ(written->getBones().size(), 2u);
@@ -746,10 +748,7 @@ TEST_F(SkeletonScaleTest, ReplacingOrRemovingTheEditedSkeletonAsksAboutItsScales
 	EXPECT_EQ(Boxes.Calls[0].Text, "The bone scales of " + other + " have been modified, save them ?");
 	EXPECT_EQ(Viewer->getNumInstance(), 0u);
 	EXPECT_FALSE(Dlg->isDirty());
-	VXMISC::CIFile saved(other);
-	VX3D::CShapeStream stream;
-	stream.serial(saved);
-	std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+	const std::unique_ptr<VX3D::IShape> shape = readShape(other);
 	auto* skeleton = dynamic_cast<VX3D::CSkeletonShape*>(shape.get());
 	ASSERT_NE(skeleton, nullptr);
 	EXPECT_FLOAT_EQ(skeleton->getBones()[1].DefaultScaleTrack.getDefaultValue().x, 1.2f);

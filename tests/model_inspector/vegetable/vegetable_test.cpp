@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <optional>
 
 #include "ui/model.h"
 #include "vegetable_dlg.h"
@@ -353,37 +352,16 @@ TEST_F(VegetableTest, DescriptorLoadAndSave)
 // asked about.
 TEST_F(VegetableTest, UnsavedSetIsAskedAboutBeforeItIsReplacedOrTheViewerCloses)
 {
-	// Whether closing now asks, answered No.
-	const auto asks = [&]
-	{
-		Boxes.Calls.clear();
-		Boxes.Answers = {VXWIN::IdNo};
-		EXPECT_TRUE(Viewer->mayClose());
-		return !Boxes.Calls.empty();
-	};
-	EXPECT_FALSE(asks()) << "nothing edited";
+	EXPECT_FALSE(closeAsks()) << "nothing edited";
 	add("fern.veget", 2);
-	Boxes.Calls.clear();
-	Boxes.Answers = {VXWIN::IdCancel};
-	EXPECT_FALSE(Viewer->mayClose());
-	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text, "The vegetable set has been modified, save it ?");
-	EXPECT_EQ(Boxes.Calls[0].Caption, "Vegetable Edit");
-	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
-	// Yes, then the file dialog cancelled or a folder that does not exist: the viewer stays open.
 	const std::string nowhere = (Dir / "nowhere" / "x.vegetset").string();
-	for (const std::optional<std::string>& path : {std::optional<std::string>(), std::optional<std::string>(nowhere)})
-	{
-		VXUI::scriptFileDialog(path);
-		Boxes.Answers = {VXWIN::IdYes};
-		EXPECT_FALSE(Viewer->mayClose()) << path.value_or("cancelled");
-		EXPECT_EQ(VXUI::fileDialogCalls().back().Title, "Save Vegetable Set");
-	}
+	expectCloseKeptUnlessSaved("The vegetable set has been modified, save it ?", "Vegetable Edit", nowhere);
+	EXPECT_EQ(VXUI::fileDialogCalls().back().Title, "Save Vegetable Set");
 	EXPECT_EQ(Boxes.Calls.back().Text.rfind("Failed to open file for write! Cannot write '" + nowhere, 0), 0u);
 	EXPECT_FALSE(std::filesystem::exists(Dir / "nowhere"));
 	// No closes and writes nothing; the edit is still asked about.
-	EXPECT_TRUE(asks());
-	EXPECT_TRUE(asks());
+	EXPECT_TRUE(closeAsks());
+	EXPECT_TRUE(closeAsks());
 	// Yes saves the set, which is then no longer asked about.
 	const std::string path = (Dir / "meadow.vegetset").string();
 	VXUI::scriptFileDialog(path);
@@ -393,15 +371,15 @@ TEST_F(VegetableTest, UnsavedSetIsAskedAboutBeforeItIsReplacedOrTheViewerCloses)
 	loadVegetableSet(path, saved);
 	ASSERT_EQ(saved.getVegetableList(2).size(), 1u);
 	EXPECT_EQ(saved.getVegetableList(2)[0].ShapeName, "fern.veget");
-	EXPECT_FALSE(asks());
+	EXPECT_FALSE(closeAsks());
 
 	// Showing and hiding is not kept in the file; an edit on a page is.
 	::SendMessageA(list(), WM_COMMAND, 32899, 0);
-	EXPECT_FALSE(asks());
+	EXPECT_FALSE(closeAsks());
 	ASSERT_TRUE(VXUI::selectItem(list(), 0));
 	ASSERT_TRUE(VXUI::selectItem(::GetDlgItem(Editor->getDensityPage()->m_hWnd, 1070), 4));
 	EXPECT_EQ(lines(), (std::vector<std::string>{"fern - 50m"}));
-	EXPECT_TRUE(asks());
+	EXPECT_TRUE(closeAsks());
 
 	// Load Set asks first: Cancel opens no file and keeps the list; No loads the file's set, which
 	// is not asked about.
@@ -417,11 +395,11 @@ TEST_F(VegetableTest, UnsavedSetIsAskedAboutBeforeItIsReplacedOrTheViewerCloses)
 	VXUI::scriptFileDialog(path);
 	click(1244);
 	EXPECT_EQ(lines(), (std::vector<std::string>{"fern - 30m"}));
-	EXPECT_FALSE(asks());
+	EXPECT_FALSE(closeAsks());
 	// A set appended is an edit of the list.
 	VXUI::scriptFileDialog(path);
 	click(1241);
-	EXPECT_TRUE(asks());
+	EXPECT_TRUE(closeAsks());
 }
 
 // Pages ---------------------------------------------------------------------------------------

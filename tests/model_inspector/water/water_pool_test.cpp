@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <utility>
 
 #include "ui/model.h"
@@ -353,21 +352,13 @@ TEST_F(WaterPoolTest, UnsavedPoolsAreAskedAboutBeforeTheyAreReplacedOrTheViewerC
 	s.WavesEnabled = true;
 	Manager.createWaterPool(s);
 	CWaterPoolEditor& e = editor();
-	// Whether closing now asks, answered No.
-	const auto asks = [&]
-	{
-		Boxes.Calls.clear();
-		Boxes.Answers = {VXWIN::IdNo};
-		EXPECT_TRUE(Viewer->mayClose());
-		return !Boxes.Calls.empty();
-	};
 	const std::string path = (Dir / "pools.wpf").string();
 	const auto save = [&]
 	{
 		VXUI::scriptFileDialog(path);
 		ASSERT_TRUE(VXUI::click(item(1206)));
 	};
-	EXPECT_FALSE(asks()) << "nothing edited";
+	EXPECT_FALSE(closeAsks()) << "nothing edited";
 	const auto typeValue = [&](CEditableRange* range, const char* value)
 	{
 		HWND edit = ::GetDlgItem(range->m_hWnd, 1054);
@@ -398,10 +389,10 @@ TEST_F(WaterPoolTest, UnsavedPoolsAreAskedAboutBeforeTheyAreReplacedOrTheViewerC
 	{
 		SCOPED_TRACE(name);
 		save();
-		EXPECT_FALSE(asks());
+		EXPECT_FALSE(closeAsks());
 		ASSERT_TRUE(VXUI::selectItem(item(1211), 0));
 		ASSERT_TRUE(edit());
-		EXPECT_TRUE(asks());
+		EXPECT_TRUE(closeAsks());
 	}
 	EXPECT_EQ(lines(), (std::vector<std::string>{"8 (sea)"}));
 	// The same size again, the same name again, a rename or an add cancelled: nothing edited.
@@ -413,34 +404,21 @@ TEST_F(WaterPoolTest, UnsavedPoolsAreAskedAboutBeforeTheyAreReplacedOrTheViewerC
 	ASSERT_TRUE(VXUI::click(item(1172)));
 	VXUI::scriptDialog(1092, [](HWND d) { ::SendMessageA(d, WM_COMMAND, IDCANCEL, 0); });
 	ASSERT_TRUE(VXUI::click(item(1218)));
-	EXPECT_FALSE(asks());
+	EXPECT_FALSE(closeAsks());
 
 	ASSERT_TRUE(VXUI::click(item(1203)));
-	Boxes.Calls.clear();
-	Boxes.Answers = {VXWIN::IdCancel};
-	EXPECT_FALSE(Viewer->mayClose());
-	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text, "The water pools have been modified, save them ?");
-	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx model inspector");
-	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
-	// Yes, then the file dialog cancelled or a folder that does not exist: the viewer stays open.
 	const std::string nowhere = (Dir / "nowhere" / "x.wpf").string();
-	for (const std::optional<std::string>& to : {std::optional<std::string>(), std::optional<std::string>(nowhere)})
-	{
-		VXUI::scriptFileDialog(to);
-		Boxes.Answers = {VXWIN::IdYes};
-		EXPECT_FALSE(Viewer->mayClose()) << to.value_or("cancelled");
-		EXPECT_EQ(VXUI::fileDialogCalls().back().DefaultExt, ".wpf");
-	}
+	expectCloseKeptUnlessSaved("The water pools have been modified, save them ?", "Vyx model inspector", nowhere);
+	EXPECT_EQ(VXUI::fileDialogCalls().back().DefaultExt, ".wpf");
 	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + nowhere + " (No such file or directory)");
-	EXPECT_TRUE(asks());
+	EXPECT_TRUE(closeAsks());
 	// Yes saves the bank, which is then no longer asked about.
 	std::filesystem::remove(path);
 	VXUI::scriptFileDialog(path);
 	Boxes.Answers = {VXWIN::IdYes};
 	EXPECT_TRUE(Viewer->mayClose());
 	EXPECT_TRUE(std::filesystem::is_regular_file(path));
-	EXPECT_FALSE(asks());
+	EXPECT_FALSE(closeAsks());
 
 	// Load asks first: Cancel opens no file and keeps the pools; No loads the bank, which is not
 	// asked about.
@@ -458,12 +436,12 @@ TEST_F(WaterPoolTest, UnsavedPoolsAreAskedAboutBeforeTheyAreReplacedOrTheViewerC
 	VXUI::scriptFileDialog(path);
 	ASSERT_TRUE(VXUI::click(item(1205)));
 	EXPECT_NE(Manager.getPoolByID(e.getCurrentPoolID()).areWavesEnabled(), waves);
-	EXPECT_FALSE(asks());
+	EXPECT_FALSE(closeAsks());
 	// A damaged bank leaves the pools and what is asked about as they were.
 	ASSERT_TRUE(VXUI::click(item(1203)));
 	std::ofstream(Dir / "bad.wpf", std::ios::binary) << "<?xml version=\"1.0\"?><Nope/>";
 	Boxes.Answers = {VXWIN::IdNo};
 	VXUI::scriptFileDialog((Dir / "bad.wpf").string());
 	ASSERT_TRUE(VXUI::click(item(1205)));
-	EXPECT_TRUE(asks());
+	EXPECT_TRUE(closeAsks());
 }
