@@ -1823,11 +1823,14 @@ char colladaUpAxis(const std::string& path)
 }
 
 // Set before a file is read: a Collada file declaring Y or Z up is read as it is written, its
-// axis followed here (one declaring X up the importer turns to Y up itself).
-void prepareReading(Assimp::Importer& importer, const std::string& path)
+// axis followed here (one declaring X up the importer turns to Y up itself). Without
+// skeletonMesh, a reader that finds no mesh makes none up of the file's nodes.
+void prepareReading(Assimp::Importer& importer, const std::string& path, bool skeletonMesh)
 {
 	if (readsAs(importer, readerOf(importer, path), "dae") && colladaUpAxis(path) != 'X')
 		importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
+	if (!skeletonMesh)
+		importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
 }
 
 // The file's own up axis: its declared one when it has one (1: +Y), else its format's. The
@@ -1965,11 +1968,12 @@ constexpr long MaxReadBytes = 4L << 30;
 
 // Why a read scene is no model, or empty when it is one. A scene the reader marks incomplete
 // (a motion file: a skeleton and its animation) is one when it holds a mesh, as a motion file
-// read whole is.
+// read whole is, or a light or a camera.
 std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene)
 {
 	if (scene && scene->mRootNode &&
-	    (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || (scene->mNumMeshes && scene->mMeshes)))
+	    (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || (scene->mNumMeshes && scene->mMeshes) ||
+	     (scene->mNumLights && scene->mLights) || (scene->mNumCameras && scene->mCameras)))
 		return std::string();
 	// The library tells an allocation it could not make by the exception's name.
 	if (std::strcmp(importer.GetErrorString(), "std::bad_alloc") == 0)
@@ -2125,18 +2129,18 @@ bool mendHoles(const aiScene* scene, const std::string& model, std::vector<std::
 // unchecked (by an importer of its own: a reader keeps what it read), and checked once its lights
 // and cameras that stand at no node are left out and a tree with holes mended (told in left); when
 // neither is found, the check's first reason stands.
-const aiScene* readModel(std::unique_ptr<Assimp::Importer>& importer, const std::string& path, unsigned flags,
-                         std::string& why, std::vector<std::string>* left = nullptr)
+const aiScene* readChecked(std::unique_ptr<Assimp::Importer>& importer, const std::string& path, unsigned flags,
+                           std::string& why, std::vector<std::string>* left, bool skeletonMesh)
 {
 	importer = std::make_unique<Assimp::Importer>();
-	prepareReading(*importer, path);
+	prepareReading(*importer, path, skeletonMesh);
 	const aiScene* scene = readFile(*importer, path, flags, why);
 	const std::string refused = importer->GetErrorString();
 	if (scene || !why.empty() || !(flags & aiProcess_ValidateDataStructure) ||
 	    refused.rfind("Validation failed", 0) != 0)
 		return scene;
 	auto again = std::make_unique<Assimp::Importer>();
-	prepareReading(*again, path);
+	prepareReading(*again, path, skeletonMesh);
 	scene = readFile(*again, path, flags & ~aiProcess_ValidateDataStructure, why);
 	std::vector<std::string> told;
 	if (scene && scene->mRootNode)
@@ -2152,6 +2156,21 @@ const aiScene* readModel(std::unique_ptr<Assimp::Importer>& importer, const std:
 	}
 	why = refused;
 	return nullptr;
+}
+
+// A reader that finds no mesh in a file makes one up of its nodes (a skeleton drawn as pyramids),
+// marking the scene incomplete: that is a motion file's mesh when the file animates its nodes,
+// and is left out of one that does not, whose nodes are lights, cameras or groups.
+const aiScene* readModel(std::unique_ptr<Assimp::Importer>& importer, const std::string& path, unsigned flags,
+                         std::string& why, std::vector<std::string>* left = nullptr)
+{
+	const size_t told = left ? left->size() : 0;
+	const aiScene* scene = readChecked(importer, path, flags, why, left, true);
+	if (!scene || !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mNumMeshes || scene->mNumAnimations)
+		return scene;
+	if (left)
+		left->resize(told);
+	return readChecked(importer, path, flags, why, left, false);
 }
 
 CProbe probeRead(const std::string& path)
