@@ -1146,6 +1146,54 @@ TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
 	}
 }
 
+// An AC3D object's texture repeats and offset (texrep, texoff) place its texture as the file says:
+// each exported corner's coordinates are the file's times the repeats, plus the offset (the
+// engine's v running down). Before, they were not read.
+TEST_F(ImportedModels, Ac3dTexturePlacedAsItsFileSays)
+{
+	struct CCase
+	{
+		float Repeat[2], Offset[2];
+	} cases[] = {
+	    {{1, 1}, {0, 0}},
+	    {{4, 4}, {0, 0}},
+	    {{1, 1}, {0.25f, 0.5f}},
+	    {{1.9f, 2.5f}, {0.019f, 0.5f}}, // as Debian's SphereWithLightUvScaling4X.ac
+	};
+	const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE("repeat " + std::to_string(c.Repeat[0]) + " " + std::to_string(c.Repeat[1]) + ", offset " +
+		             std::to_string(c.Offset[0]) + " " + std::to_string(c.Offset[1]));
+		const fs::path model = Dir / "placed.ac";
+		std::ofstream(model) << "AC3Db\nMATERIAL \"m\" rgb 1 1 1  amb 0.2 0.2 0.2  emis 0 0 0  spec 0 0 0  shi 0  "
+		                        "trans 0\nOBJECT world\nkids 1\nOBJECT poly\nname \"square\"\ntexture \"placed.png\"\n"
+		                     << "texrep " << c.Repeat[0] << " " << c.Repeat[1] << "\ntexoff " << c.Offset[0] << " "
+		                     << c.Offset[1]
+		                     << "\nnumvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
+		                        "0 0 0\n1 1 0\n2 1 1\n3 0 1\nkids 0\n";
+		ASSERT_TRUE(import(model.string()));
+		INode* node = GetCOREInterface()->GetINodeByName("square");
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "placed");
+		auto* mesh = dynamic_cast<CMesh*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		const CVertexBuffer& vb = mesh->getVertexBuffer();
+		CVertexBufferRead read;
+		vb.lock(read);
+		ASSERT_EQ(vb.getNumVertices(), 4u);
+		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		{
+			const CVector p = *static_cast<const CVector*>(read.getVertexCoordPointer(i));
+			const auto* uv = static_cast<const float*>(read.getTexCoordPointer(i, 0));
+			const int corner = p.x < 0.5f ? (p.y < 0.5f ? 0 : 3) : (p.y < 0.5f ? 1 : 2);
+			SCOPED_TRACE("corner " + std::to_string(corner));
+			EXPECT_NEAR(uv[0], c.Offset[0] + c.Repeat[0] * uvs[corner][0], 1e-4f);
+			EXPECT_NEAR(uv[1], 1 - (c.Offset[1] + c.Repeat[1] * uvs[corner][1]), 1e-4f);
+		}
+	}
+}
+
 // A model's vertex colours that are not all opaque bring their alpha as the host's alpha channel
 // (grey), which a material asking for vertex alpha from it draws; colours all opaque bring none.
 TEST_F(ImportedModels, VertexColourAlphaComesInAsTheAlphaChannel)

@@ -391,6 +391,9 @@ struct CBuilt
 	// node under it, placed by the target's own place in the file less the camera's, and gives a
 	// texture's offset, tiling and angle as the file writes them.
 	bool Ase = false;
+	// The file is an AC3D one: its importer gives an object's texture repeats and offset (texrep,
+	// texoff) as a texture transform's scaling and translation.
+	bool Ac = false;
 	// The materials whose texture the file lays by a projection (a sphere, a cylinder, a box or a
 	// plane) about the mesh: their coordinates are made at reading, in the set the material then
 	// names. A LightWave file also gives the projection's repeats, as a scale.
@@ -770,6 +773,12 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	aiUVTransform placed;
 	if (built.Ase && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
 		if (const std::optional<Matrix3> m = aseTextureTransform(placed))
+			bitmap->UVTransform = *m;
+	// An AC3D texture's coordinates are the file's times the repeats, plus the offset.
+	if (built.Ac && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
+		if (const std::optional<Matrix3> m = finiteTransform(
+		        Matrix3(Point3(placed.mScaling.x, 0.f, 0.f), Point3(0.f, placed.mScaling.y, 0.f), Point3(0.f, 0.f, 1.f),
+		                Point3(placed.mTranslation.x, placed.mTranslation.y, 0.f))))
 			bitmap->UVTransform = *m;
 	// A texture the file clamps (or lays once, as a decal) along an axis does not repeat along it.
 	for (const auto& [key, wrap] :
@@ -2996,6 +3005,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	                    readsAs(importer, readerOf(importer, path), "fbx");
 	built.CameraPlaceInNode = !built.GltfMaterials;
 	built.Ase = readsAs(importer, readerOf(importer, path), "ase");
+	built.Ac = readsAs(importer, readerOf(importer, path), "ac");
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{
 		std::ifstream in(path, std::ios::binary);
