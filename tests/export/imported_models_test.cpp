@@ -831,6 +831,43 @@ fs::path boxHolding(const fs::path& dir, const std::string& name, const std::str
 }
 } // namespace
 
+// A glTF material's alpha mode is how its texture's alpha draws: MASK cuts it out by the alpha
+// test, BLEND blends it, OPAQUE (the default) draws it opaque. Before, every mode drew opaque.
+TEST_F(ImportedModels, GltfAlphaModeCutsOutOrBlendsTheTexture)
+{
+	if (!fs::exists(BoxWithImage))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	const std::string text = readAll(BoxWithImage), name = "\"name\": \"Texture\"";
+	ASSERT_NE(text.find(name), std::string::npos);
+	const struct
+	{
+		const char* Mode; // none: the file gives none
+		bool Tested, Blended;
+	} cases[] = {{"", false, false}, {"OPAQUE", false, false}, {"MASK", true, false}, {"BLEND", false, true}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Mode);
+		std::string moded = text;
+		if (*c.Mode)
+			moded.replace(moded.find(name), name.size(), "\"alphaMode\": \"" + std::string(c.Mode) + "\", " + name);
+		writeAll(Dir / "moded.gltf", moded);
+		CImportOptions options;
+		options.TextureDir = Dir.string();
+		ASSERT_TRUE(import((Dir / "moded.gltf").string(), options));
+		INode* node = GetCOREInterface()->GetINodeByName("nodes[1]");
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "moded");
+		auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		ASSERT_EQ(mesh->getNbMaterial(), 1u);
+		const CMaterial& material = mesh->getMaterial(0);
+		EXPECT_NE(material.getTexture(0), nullptr);
+		EXPECT_EQ(material.getAlphaTest(), c.Tested);
+		EXPECT_EQ(material.getBlend(), c.Blended);
+		EXPECT_EQ(material.getZWrite(), !c.Blended);
+	}
+}
+
 // A BMP or GIF the file holds is written as a PNG of the same pixels.
 TEST_F(ImportedModels, BmpAndGifHeldInTheFileAreWrittenAsPng)
 {

@@ -1,5 +1,6 @@
 #include <assimp/BaseImporter.h>
 #include <assimp/DefaultIOSystem.h>
+#include <assimp/GltfMaterial.h>
 #include <assimp/MemoryIOWrapper.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -757,6 +758,17 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		if (from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
 			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
 				bitmap->UVTransform = *m;
+		// A texture whose alpha cuts the surface out (MASK) or shows what is behind it (BLEND) is
+		// the material's opacity map too, tested or blended by the export.
+		aiString mode;
+		if (from.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) == AI_SUCCESS &&
+		    (std::strcmp(mode.C_Str(), "MASK") == 0 || std::strcmp(mode.C_Str(), "BLEND") == 0))
+		{
+			pb->SetValue(1, 0, 1, ID_OP);
+			mtl->SetSubTexmap(ID_OP, bitmap);
+			pb->AddParam(11, "bAlphaTest", TYPE_BOOL);
+			pb->SetValue(11, 0, std::strcmp(mode.C_Str(), "MASK") == 0 ? 1 : 0);
+		}
 	}
 	if (built.Projected.count(&from))
 	{
