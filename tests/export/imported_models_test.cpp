@@ -868,6 +868,61 @@ TEST_F(ImportedModels, GltfAlphaModeCutsOutOrBlendsTheTexture)
 	}
 }
 
+// An MDL skin marked masked is cut out where it has its transparent colour (blue here): the
+// texture written holds no alpha but there, and the material is alpha-tested. An unmasked skin
+// stays opaque. Before, the blue was drawn.
+TEST_F(ImportedModels, MaskedMdlSkinIsCutOutWhereItsTransparentColourIs)
+{
+	const struct
+	{
+		const char* File;
+		const char* Node;
+		const char* Written;
+		bool Masked;
+	} cases[] = {{"MDL/MDL (HL1)/alpha_test.mdl", "cube", "Material.png", true},
+	             {"MDL/MDL (HL1)/man.mdl", "reference_headless", "Material1.png", false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		const fs::path textures = Dir / fs::path(c.File).stem();
+		CImportOptions options;
+		options.TextureDir = textures.string();
+		ASSERT_TRUE(import(Models + c.File, options));
+		CBitmap picture;
+		CIFile file;
+		ASSERT_TRUE(file.open((textures / c.Written).string()) && picture.load(file) &&
+		            picture.convertToType(CBitmap::RGBA));
+		const auto& pixels = picture.getPixels();
+		size_t clear = 0, keyed = 0;
+		for (size_t i = 0; i < size_t(picture.getWidth()) * picture.getHeight(); ++i)
+		{
+			const bool key = pixels[4 * i] == 0 && pixels[4 * i + 1] == 0 && pixels[4 * i + 2] == 255;
+			keyed += key;
+			clear += pixels[4 * i + 3] == 0;
+			if (pixels[4 * i + 3] != 0)
+				ASSERT_EQ(pixels[4 * i + 3], 255) << i;
+			if (c.Masked)
+				ASSERT_EQ(pixels[4 * i + 3] == 0, key) << i;
+		}
+		EXPECT_EQ(clear, c.Masked ? keyed : 0u);
+		if (c.Masked)
+			EXPECT_GT(clear, 0u);
+		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "skin");
+		auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		ASSERT_GT(mesh->getNbMaterial(), 0u);
+		for (uint m = 0; m < mesh->getNbMaterial(); ++m)
+		{
+			EXPECT_EQ(mesh->getMaterial(m).getAlphaTest(), c.Masked) << m;
+			EXPECT_FALSE(mesh->getMaterial(m).getBlend()) << m;
+		}
+	}
+}
+
 // A BMP or GIF the file holds is written as a PNG of the same pixels.
 TEST_F(ImportedModels, BmpAndGifHeldInTheFileAreWrittenAsPng)
 {

@@ -512,9 +512,10 @@ void writeWhole(const std::filesystem::path& path, const std::filesystem::path& 
 }
 
 // An image the file holds, written once per import into the texture folder: one in a format the
-// engine reads (PNG, JPEG, TGA, DDS) as it is, a BMP, a GIF or texels as a PNG. Its path, or empty when held
-// images are left out.
-std::string writeHeldTexture(const aiTexture& held, int index, const std::string& named, CBuilt& built)
+// engine reads (PNG, JPEG, TGA, DDS) as it is, a BMP, a GIF or texels as a PNG, texels of the key
+// colour (a masked skin's transparent one) clear. Its path, or empty when held images are left out.
+std::string writeHeldTexture(const aiTexture& held, int index, const std::string& named, CBuilt& built,
+                             const std::optional<aiColor3D>& key = std::nullopt)
 {
 	if (built.TextureDir.empty())
 		return std::string();
@@ -592,8 +593,8 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 			pixels[i * 4] = t.r;
 			pixels[i * 4 + 1] = t.g;
 			pixels[i * 4 + 2] = t.b;
-			pixels[i * 4 + 3] = t.a;
-			opaque = opaque && t.a == 255;
+			pixels[i * 4 + 3] = key && t.r == key->r && t.g == key->g && t.b == key->b ? 0 : t.a;
+			opaque = opaque && pixels[i * 4 + 3] == 255;
 		}
 	}
 	if (extension.empty())
@@ -673,6 +674,7 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		mtl->SetName(name.C_Str());
 	aiString file;
 	std::string texture;
+	std::optional<aiColor3D> key;
 	if (from.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
 	{
 		// Of an X3D file's list, its first place.
@@ -687,7 +689,17 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 			                         file.C_Str() + ", which " + built.ModelName +
 			                         " does not hold: the material has no texture");
 		else
-			texture = held ? writeHeldTexture(*held, index, file.C_Str(), built) : texturePath(modelPath, file.C_Str());
+		{
+			// A skin of texels that its material masks (an HL1 model's) is clear where it has the
+			// material's transparent colour, its bytes 0 to 255.
+			int flags = 0;
+			aiColor3D clear;
+			if (held && held->mHeight && from.Get(AI_MATKEY_TEXFLAGS_DIFFUSE(0), flags) == AI_SUCCESS &&
+			    (flags & aiTextureFlags_UseAlpha) && from.Get(AI_MATKEY_COLOR_TRANSPARENT, clear) == AI_SUCCESS)
+				key = clear;
+			texture =
+			    held ? writeHeldTexture(*held, index, file.C_Str(), built, key) : texturePath(modelPath, file.C_Str());
+		}
 	}
 	Point3 diffuse = colourOf(from, AI_MATKEY_COLOR_DIFFUSE, Point3(0.6f, 0.6f, 0.6f));
 	if (!texture.empty() && diffuse == Point3(0, 0, 0))
@@ -744,6 +756,15 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 
 	BitmapTex* bitmap = NewDefaultBitmapTex();
 	built.Maps.emplace_back(bitmap);
+	// The texture's alpha cuts the surface out (tested) or shows what is behind it (blended): the
+	// texture is the material's opacity map too.
+	const auto seeThrough = [&](bool tested)
+	{
+		pb->SetValue(1, 0, 1, ID_OP);
+		mtl->SetSubTexmap(ID_OP, bitmap);
+		pb->AddParam(11, "bAlphaTest", TYPE_BOOL);
+		pb->SetValue(11, 0, tested ? 1 : 0);
+	};
 	bitmap->SetName(file.C_Str());
 	bitmap->SetMapName(texture.c_str());
 	bitmap->MapChannel = 1;
@@ -758,18 +779,14 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		if (from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
 			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
 				bitmap->UVTransform = *m;
-		// A texture whose alpha cuts the surface out (MASK) or shows what is behind it (BLEND) is
-		// the material's opacity map too, tested or blended by the export.
+		// The alpha mode: MASK cuts the surface out, BLEND shows what is behind it.
 		aiString mode;
 		if (from.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) == AI_SUCCESS &&
 		    (std::strcmp(mode.C_Str(), "MASK") == 0 || std::strcmp(mode.C_Str(), "BLEND") == 0))
-		{
-			pb->SetValue(1, 0, 1, ID_OP);
-			mtl->SetSubTexmap(ID_OP, bitmap);
-			pb->AddParam(11, "bAlphaTest", TYPE_BOOL);
-			pb->SetValue(11, 0, std::strcmp(mode.C_Str(), "MASK") == 0 ? 1 : 0);
-		}
+			seeThrough(std::strcmp(mode.C_Str(), "MASK") == 0);
 	}
+	if (key)
+		seeThrough(true);
 	if (built.Projected.count(&from))
 	{
 		int set = 0;
