@@ -923,6 +923,33 @@ TEST_F(ImportedModels, MaskedMdlSkinIsCutOutWhereItsTransparentColourIs)
 	}
 }
 
+// An MDL skin drawn additively lights what is behind it: its material blends, adding its colour.
+// Before, it was drawn opaque.
+TEST_F(ImportedModels, AdditiveMdlSkinBlendsAddingItsColour)
+{
+	const std::string model = Models + "MDL/MDL (HL1)/blend_additive.mdl";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	CImportOptions options;
+	options.TextureDir = (Dir / "additive").string();
+	ASSERT_TRUE(import(model, options));
+	INode* node = GetCOREInterface()->GetINodeByName("triangles");
+	ASSERT_NE(node, nullptr);
+	std::unique_ptr<IShape> shape = exported(node, "additive");
+	auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+	ASSERT_NE(mesh, nullptr);
+	ASSERT_EQ(mesh->getNbMaterial(), 2u);
+	for (uint m = 0; m < mesh->getNbMaterial(); ++m)
+	{
+		const CMaterial& material = mesh->getMaterial(m);
+		EXPECT_NE(material.getTexture(0), nullptr) << m;
+		EXPECT_TRUE(material.getBlend()) << m;
+		EXPECT_FALSE(material.getAlphaTest()) << m;
+		EXPECT_EQ(material.getSrcBlend(), CMaterial::BlendSrcAlpha) << m;
+		EXPECT_EQ(material.getDstBlend(), CMaterial::BlendOne) << m;
+	}
+}
+
 // A BMP or GIF the file holds is written as a PNG of the same pixels.
 TEST_F(ImportedModels, BmpAndGifHeldInTheFileAreWrittenAsPng)
 {

@@ -787,6 +787,14 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	}
 	if (key)
 		seeThrough(true);
+	// A texture drawn additively (an HL1 skin's) blends, adding its colour to what is behind it.
+	if (int blend = aiBlendMode_Default;
+	    from.Get(AI_MATKEY_BLEND_FUNC, blend) == AI_SUCCESS && blend == aiBlendMode_Additive)
+	{
+		seeThrough(false);
+		pb->AddParam(12, "opacityType", TYPE_INT);
+		pb->SetValue(12, 0, 2);
+	}
 	if (built.Projected.count(&from))
 	{
 		int set = 0;
