@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <set>
@@ -79,6 +80,34 @@ protected:
 		Value* args[] = {new MAXNode(node), new String(path.string())};
 		EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(args, 2), true_value);
 		return readShape(path);
+	}
+	// The exported texture coordinates of a unit square's corners (0,0), (1,0), (1,1) and (0,1), of
+	// the node "square" of the model; empty when it does not export as such a square.
+	std::vector<std::array<float, 2>> squareCornerUVs(const fs::path& model)
+	{
+		if (!import(model.string()))
+			return {};
+		INode* node = GetCOREInterface()->GetINodeByName("square");
+		EXPECT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = node ? exported(node, "placed") : nullptr;
+		auto* mesh = dynamic_cast<CMesh*>(shape.get());
+		EXPECT_NE(mesh, nullptr);
+		if (!mesh)
+			return {};
+		const CVertexBuffer& vb = mesh->getVertexBuffer();
+		CVertexBufferRead read;
+		vb.lock(read);
+		EXPECT_EQ(vb.getNumVertices(), 4u);
+		if (vb.getNumVertices() != 4)
+			return {};
+		std::vector<std::array<float, 2>> uvs(4);
+		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		{
+			const CVector p = *static_cast<const CVector*>(read.getVertexCoordPointer(i));
+			const auto* uv = static_cast<const float*>(read.getTexCoordPointer(i, 0));
+			uvs[size_t(p.x < 0.5f ? (p.y < 0.5f ? 0 : 3) : (p.y < 0.5f ? 1 : 2))] = {uv[0], uv[1]};
+		}
+		return uvs;
 	}
 	fs::path Dir;
 	std::vector<std::string> Warnings;
@@ -1241,26 +1270,15 @@ TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
 		             std::to_string(c.Angle));
 		const fs::path model = Dir / "placed.ase";
 		writePlacedAseSquare(c.Offset, c.Tiling, c.Angle, model);
-		ASSERT_TRUE(import(model.string()));
-		INode* node = GetCOREInterface()->GetINodeByName("square");
-		ASSERT_NE(node, nullptr);
-		std::unique_ptr<IShape> shape = exported(node, "placed");
-		auto* mesh = dynamic_cast<CMesh*>(shape.get());
-		ASSERT_NE(mesh, nullptr);
-		const CVertexBuffer& vb = mesh->getVertexBuffer();
-		CVertexBufferRead read;
-		vb.lock(read);
-		ASSERT_EQ(vb.getNumVertices(), 4u);
+		const std::vector<std::array<float, 2>> got = squareCornerUVs(model);
+		ASSERT_EQ(got.size(), 4u);
 		const float cs = std::cos(c.Angle), sn = std::sin(c.Angle);
-		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		for (size_t corner = 0; corner < 4; ++corner)
 		{
-			const CVector p = *static_cast<const CVector*>(read.getVertexCoordPointer(i));
-			const auto* uv = static_cast<const float*>(read.getTexCoordPointer(i, 0));
-			const int corner = p.x < 0.5f ? (p.y < 0.5f ? 0 : 3) : (p.y < 0.5f ? 1 : 2);
 			SCOPED_TRACE("corner " + std::to_string(corner));
 			const float u = uvs[corner][0] - c.Offset[0] - 0.5f, v = 1 - uvs[corner][1] - c.Offset[1] - 0.5f;
-			EXPECT_NEAR(uv[0], c.Tiling[0] * (cs * u - sn * v) + 0.5f, 1e-4f);
-			EXPECT_NEAR(uv[1], c.Tiling[1] * (sn * u + cs * v) + 0.5f, 1e-4f);
+			EXPECT_NEAR(got[corner][0], c.Tiling[0] * (cs * u - sn * v) + 0.5f, 1e-4f);
+			EXPECT_NEAR(got[corner][1], c.Tiling[1] * (sn * u + cs * v) + 0.5f, 1e-4f);
 		}
 	}
 }
@@ -1291,24 +1309,13 @@ TEST_F(ImportedModels, Ac3dTexturePlacedAsItsFileSays)
 		                     << c.Offset[1]
 		                     << "\nnumvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
 		                        "0 0 0\n1 1 0\n2 1 1\n3 0 1\nkids 0\n";
-		ASSERT_TRUE(import(model.string()));
-		INode* node = GetCOREInterface()->GetINodeByName("square");
-		ASSERT_NE(node, nullptr);
-		std::unique_ptr<IShape> shape = exported(node, "placed");
-		auto* mesh = dynamic_cast<CMesh*>(shape.get());
-		ASSERT_NE(mesh, nullptr);
-		const CVertexBuffer& vb = mesh->getVertexBuffer();
-		CVertexBufferRead read;
-		vb.lock(read);
-		ASSERT_EQ(vb.getNumVertices(), 4u);
-		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		const std::vector<std::array<float, 2>> got = squareCornerUVs(model);
+		ASSERT_EQ(got.size(), 4u);
+		for (size_t corner = 0; corner < 4; ++corner)
 		{
-			const CVector p = *static_cast<const CVector*>(read.getVertexCoordPointer(i));
-			const auto* uv = static_cast<const float*>(read.getTexCoordPointer(i, 0));
-			const int corner = p.x < 0.5f ? (p.y < 0.5f ? 0 : 3) : (p.y < 0.5f ? 1 : 2);
 			SCOPED_TRACE("corner " + std::to_string(corner));
-			EXPECT_NEAR(uv[0], c.Offset[0] + c.Repeat[0] * uvs[corner][0], 1e-4f);
-			EXPECT_NEAR(uv[1], 1 - (c.Offset[1] + c.Repeat[1] * uvs[corner][1]), 1e-4f);
+			EXPECT_NEAR(got[corner][0], c.Offset[0] + c.Repeat[0] * uvs[corner][0], 1e-4f);
+			EXPECT_NEAR(got[corner][1], 1 - (c.Offset[1] + c.Repeat[1] * uvs[corner][1]), 1e-4f);
 		}
 	}
 }
