@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <set>
@@ -79,6 +80,34 @@ protected:
 		Value* args[] = {new MAXNode(node), new String(path.string())};
 		EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(args, 2), true_value);
 		return readShape(path);
+	}
+	// The exported texture coordinates of a unit square's corners (0,0), (1,0), (1,1) and (0,1), of
+	// the node "square" of the model; empty when it does not export as such a square.
+	std::vector<std::array<float, 2>> squareCornerUVs(const fs::path& model)
+	{
+		if (!import(model.string()))
+			return {};
+		INode* node = GetCOREInterface()->GetINodeByName("square");
+		EXPECT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = node ? exported(node, "placed") : nullptr;
+		auto* mesh = dynamic_cast<CMesh*>(shape.get());
+		EXPECT_NE(mesh, nullptr);
+		if (!mesh)
+			return {};
+		const CVertexBuffer& vb = mesh->getVertexBuffer();
+		CVertexBufferRead read;
+		vb.lock(read);
+		EXPECT_EQ(vb.getNumVertices(), 4u);
+		if (vb.getNumVertices() != 4)
+			return {};
+		std::vector<std::array<float, 2>> uvs(4);
+		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		{
+			const CVector p = *static_cast<const CVector*>(read.getVertexCoordPointer(i));
+			const auto* uv = static_cast<const float*>(read.getTexCoordPointer(i, 0));
+			uvs[size_t(p.x < 0.5f ? (p.y < 0.5f ? 0 : 3) : (p.y < 0.5f ? 1 : 2))] = {uv[0], uv[1]};
+		}
+		return uvs;
 	}
 	fs::path Dir;
 	std::vector<std::string> Warnings;
@@ -831,6 +860,125 @@ fs::path boxHolding(const fs::path& dir, const std::string& name, const std::str
 }
 } // namespace
 
+// A glTF material's alpha mode is how its texture's alpha draws: MASK cuts it out by the alpha
+// test, BLEND blends it, OPAQUE (the default) draws it opaque. Before, every mode drew opaque.
+TEST_F(ImportedModels, GltfAlphaModeCutsOutOrBlendsTheTexture)
+{
+	if (!fs::exists(BoxWithImage))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	const std::string text = readAll(BoxWithImage), name = "\"name\": \"Texture\"";
+	ASSERT_NE(text.find(name), std::string::npos);
+	const struct
+	{
+		const char* Mode; // none: the file gives none
+		bool Tested, Blended;
+	} cases[] = {{"", false, false}, {"OPAQUE", false, false}, {"MASK", true, false}, {"BLEND", false, true}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Mode);
+		std::string moded = text;
+		if (*c.Mode)
+			moded.replace(moded.find(name), name.size(), "\"alphaMode\": \"" + std::string(c.Mode) + "\", " + name);
+		writeAll(Dir / "moded.gltf", moded);
+		CImportOptions options;
+		options.TextureDir = Dir.string();
+		ASSERT_TRUE(import((Dir / "moded.gltf").string(), options));
+		INode* node = GetCOREInterface()->GetINodeByName("nodes[1]");
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "moded");
+		auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		ASSERT_EQ(mesh->getNbMaterial(), 1u);
+		const CMaterial& material = mesh->getMaterial(0);
+		EXPECT_NE(material.getTexture(0), nullptr);
+		EXPECT_EQ(material.getAlphaTest(), c.Tested);
+		EXPECT_EQ(material.getBlend(), c.Blended);
+		EXPECT_EQ(material.getZWrite(), !c.Blended);
+	}
+}
+
+// An MDL skin marked masked is cut out where it has its transparent colour (blue here): the
+// texture written holds no alpha but there, and the material is alpha-tested. An unmasked skin
+// stays opaque. Before, the blue was drawn.
+TEST_F(ImportedModels, MaskedMdlSkinIsCutOutWhereItsTransparentColourIs)
+{
+	const struct
+	{
+		const char* File;
+		const char* Node;
+		const char* Written;
+		bool Masked;
+	} cases[] = {{"MDL/MDL (HL1)/alpha_test.mdl", "cube", "Material.png", true},
+	             {"MDL/MDL (HL1)/man.mdl", "reference_headless", "Material1.png", false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		const fs::path textures = Dir / fs::path(c.File).stem();
+		CImportOptions options;
+		options.TextureDir = textures.string();
+		ASSERT_TRUE(import(Models + c.File, options));
+		CBitmap picture;
+		CIFile file;
+		ASSERT_TRUE(file.open((textures / c.Written).string()) && picture.load(file) &&
+		            picture.convertToType(CBitmap::RGBA));
+		const auto& pixels = picture.getPixels();
+		size_t clear = 0, keyed = 0;
+		for (size_t i = 0; i < size_t(picture.getWidth()) * picture.getHeight(); ++i)
+		{
+			const bool key = pixels[4 * i] == 0 && pixels[4 * i + 1] == 0 && pixels[4 * i + 2] == 255;
+			keyed += key;
+			clear += pixels[4 * i + 3] == 0;
+			if (pixels[4 * i + 3] != 0)
+				ASSERT_EQ(pixels[4 * i + 3], 255) << i;
+			if (c.Masked)
+				ASSERT_EQ(pixels[4 * i + 3] == 0, key) << i;
+		}
+		EXPECT_EQ(clear, c.Masked ? keyed : 0u);
+		if (c.Masked)
+			EXPECT_GT(clear, 0u);
+		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "skin");
+		auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		ASSERT_GT(mesh->getNbMaterial(), 0u);
+		for (uint m = 0; m < mesh->getNbMaterial(); ++m)
+		{
+			EXPECT_EQ(mesh->getMaterial(m).getAlphaTest(), c.Masked) << m;
+			EXPECT_FALSE(mesh->getMaterial(m).getBlend()) << m;
+		}
+	}
+}
+
+// An MDL skin drawn additively lights what is behind it: its material blends, adding its colour.
+// Before, it was drawn opaque.
+TEST_F(ImportedModels, AdditiveMdlSkinBlendsAddingItsColour)
+{
+	const std::string model = Models + "MDL/MDL (HL1)/blend_additive.mdl";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	CImportOptions options;
+	options.TextureDir = (Dir / "additive").string();
+	ASSERT_TRUE(import(model, options));
+	INode* node = GetCOREInterface()->GetINodeByName("triangles");
+	ASSERT_NE(node, nullptr);
+	std::unique_ptr<IShape> shape = exported(node, "additive");
+	auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+	ASSERT_NE(mesh, nullptr);
+	ASSERT_EQ(mesh->getNbMaterial(), 2u);
+	for (uint m = 0; m < mesh->getNbMaterial(); ++m)
+	{
+		const CMaterial& material = mesh->getMaterial(m);
+		EXPECT_NE(material.getTexture(0), nullptr) << m;
+		EXPECT_TRUE(material.getBlend()) << m;
+		EXPECT_FALSE(material.getAlphaTest()) << m;
+		EXPECT_EQ(material.getSrcBlend(), CMaterial::BlendSrcAlpha) << m;
+		EXPECT_EQ(material.getDstBlend(), CMaterial::BlendOne) << m;
+	}
+}
+
 // A BMP or GIF the file holds is written as a PNG of the same pixels.
 TEST_F(ImportedModels, BmpAndGifHeldInTheFileAreWrittenAsPng)
 {
@@ -1122,26 +1270,52 @@ TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
 		             std::to_string(c.Angle));
 		const fs::path model = Dir / "placed.ase";
 		writePlacedAseSquare(c.Offset, c.Tiling, c.Angle, model);
-		ASSERT_TRUE(import(model.string()));
-		INode* node = GetCOREInterface()->GetINodeByName("square");
-		ASSERT_NE(node, nullptr);
-		std::unique_ptr<IShape> shape = exported(node, "placed");
-		auto* mesh = dynamic_cast<CMesh*>(shape.get());
-		ASSERT_NE(mesh, nullptr);
-		const CVertexBuffer& vb = mesh->getVertexBuffer();
-		CVertexBufferRead read;
-		vb.lock(read);
-		ASSERT_EQ(vb.getNumVertices(), 4u);
+		const std::vector<std::array<float, 2>> got = squareCornerUVs(model);
+		ASSERT_EQ(got.size(), 4u);
 		const float cs = std::cos(c.Angle), sn = std::sin(c.Angle);
-		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		for (size_t corner = 0; corner < 4; ++corner)
 		{
-			const CVector p = *static_cast<const CVector*>(read.getVertexCoordPointer(i));
-			const auto* uv = static_cast<const float*>(read.getTexCoordPointer(i, 0));
-			const int corner = p.x < 0.5f ? (p.y < 0.5f ? 0 : 3) : (p.y < 0.5f ? 1 : 2);
 			SCOPED_TRACE("corner " + std::to_string(corner));
 			const float u = uvs[corner][0] - c.Offset[0] - 0.5f, v = 1 - uvs[corner][1] - c.Offset[1] - 0.5f;
-			EXPECT_NEAR(uv[0], c.Tiling[0] * (cs * u - sn * v) + 0.5f, 1e-4f);
-			EXPECT_NEAR(uv[1], c.Tiling[1] * (sn * u + cs * v) + 0.5f, 1e-4f);
+			EXPECT_NEAR(got[corner][0], c.Tiling[0] * (cs * u - sn * v) + 0.5f, 1e-4f);
+			EXPECT_NEAR(got[corner][1], c.Tiling[1] * (sn * u + cs * v) + 0.5f, 1e-4f);
+		}
+	}
+}
+
+// An AC3D object's texture repeats and offset (texrep, texoff) place its texture as the file says:
+// each exported corner's coordinates are the file's times the repeats, plus the offset (the
+// engine's v running down). Before, they were not read.
+TEST_F(ImportedModels, Ac3dTexturePlacedAsItsFileSays)
+{
+	struct CCase
+	{
+		float Repeat[2], Offset[2];
+	} cases[] = {
+	    {{1, 1}, {0, 0}},
+	    {{4, 4}, {0, 0}},
+	    {{1, 1}, {0.25f, 0.5f}},
+	    {{1.9f, 2.5f}, {0.019f, 0.5f}}, // as Debian's SphereWithLightUvScaling4X.ac
+	};
+	const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE("repeat " + std::to_string(c.Repeat[0]) + " " + std::to_string(c.Repeat[1]) + ", offset " +
+		             std::to_string(c.Offset[0]) + " " + std::to_string(c.Offset[1]));
+		const fs::path model = Dir / "placed.ac";
+		std::ofstream(model) << "AC3Db\nMATERIAL \"m\" rgb 1 1 1  amb 0.2 0.2 0.2  emis 0 0 0  spec 0 0 0  shi 0  "
+		                        "trans 0\nOBJECT world\nkids 1\nOBJECT poly\nname \"square\"\ntexture \"placed.png\"\n"
+		                     << "texrep " << c.Repeat[0] << " " << c.Repeat[1] << "\ntexoff " << c.Offset[0] << " "
+		                     << c.Offset[1]
+		                     << "\nnumvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
+		                        "0 0 0\n1 1 0\n2 1 1\n3 0 1\nkids 0\n";
+		const std::vector<std::array<float, 2>> got = squareCornerUVs(model);
+		ASSERT_EQ(got.size(), 4u);
+		for (size_t corner = 0; corner < 4; ++corner)
+		{
+			SCOPED_TRACE("corner " + std::to_string(corner));
+			EXPECT_NEAR(got[corner][0], c.Offset[0] + c.Repeat[0] * uvs[corner][0], 1e-4f);
+			EXPECT_NEAR(got[corner][1], 1 - (c.Offset[1] + c.Repeat[1] * uvs[corner][1]), 1e-4f);
 		}
 	}
 }

@@ -698,6 +698,44 @@ TEST(HostImport, IncompleteMotionFileComesInWithItsSkeletonAndTake)
 	EXPECT_EQ(r.Err, "vyx_host: " + irr + ": holds no mesh to import\n");
 }
 
+// A file of lights and cameras alone, without animation, comes in as its lights and cameras, with
+// no mesh of the importer's making binding them as bones; one of empty nodes alone holds nothing
+// to import.
+TEST(HostImport, FileWithoutMeshesKeepsItsLightsAndCameras)
+{
+	const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+	                         "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+	                         "<asset><up_axis>Z_UP</up_axis></asset>\n";
+	const std::string tail = "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/>"
+	                         "</scene></COLLADA>\n";
+	std::ofstream("lamps.dae")
+	    << head
+	    << "<library_lights><light id=\"lamp\"><technique_common><point><color>1 1 1</color></point>"
+	       "</technique_common></light></library_lights>\n"
+	       "<library_cameras><camera id=\"cam\"><optics><technique_common><perspective><xfov>60</xfov><znear>0.1"
+	       "</znear><zfar>100</zfar></perspective></technique_common></optics></camera></library_cameras>\n"
+	       "<library_visual_scenes><visual_scene id=\"s\">\n"
+	       "<node id=\"Lamp\" name=\"Lamp\"><translate>0 0 5</translate><instance_light url=\"#lamp\"/></node>\n"
+	       "<node id=\"Cam\" name=\"Cam\"><translate>0 -9 2</translate><instance_camera url=\"#cam\"/></node>\n"
+	    << tail;
+	std::ofstream("empty.dae") << head
+	                           << "<library_visual_scenes><visual_scene id=\"s\">\n"
+	                              "<node id=\"Group\" name=\"Group\"><translate>0 0 5</translate></node>\n"
+	                           << tail;
+	CRun r = runHost({"--import", "lamps.dae", "--list", "--script",
+	                  "for n in objects do format \"% %\\n\" n (classOf n); print $Lamp.pos; print $Cam.pos"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "$'s'\tdummy\tparent none\t0 triangles\n"
+	                 "$'Lamp'\tlight\tparent $'s'\t0 triangles\n"
+	                 "$'Cam'\tcamera\tparent $'s'\t0 triangles\n"
+	                 "$s Dummy\n$Lamp Omnilight\n$Cam Freecamera\n[0,0,5]\n[0,-9,2]\n");
+	EXPECT_EQ(r.Err, "");
+	r = runHost({"--import", "empty.dae", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "");
+	EXPECT_EQ(r.Err, "vyx_host: empty.dae: holds no mesh to import\n");
+}
+
 TEST(HostImport, JoinsANodesMeshesWithChannels)
 {
 	// One object, two materials: two meshes of one node; colours and texture coordinates. The

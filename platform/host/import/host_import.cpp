@@ -1,5 +1,6 @@
 #include <assimp/BaseImporter.h>
 #include <assimp/DefaultIOSystem.h>
+#include <assimp/GltfMaterial.h>
 #include <assimp/MemoryIOWrapper.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -391,6 +392,9 @@ struct CBuilt
 	// node under it, placed by the target's own place in the file less the camera's, and gives a
 	// texture's offset, tiling and angle as the file writes them.
 	bool Ase = false;
+	// The file is an AC3D one: its importer gives an object's texture repeats and offset (texrep,
+	// texoff) as a texture transform's scaling and translation.
+	bool Ac = false;
 	// The materials whose texture the file lays by a projection (a sphere, a cylinder, a box or a
 	// plane) about the mesh: their coordinates are made at reading, in the set the material then
 	// names. A LightWave file also gives the projection's repeats, as a scale.
@@ -508,9 +512,10 @@ void writeWhole(const std::filesystem::path& path, const std::filesystem::path& 
 }
 
 // An image the file holds, written once per import into the texture folder: one in a format the
-// engine reads (PNG, JPEG, TGA, DDS) as it is, a BMP, a GIF or texels as a PNG. Its path, or empty when held
-// images are left out.
-std::string writeHeldTexture(const aiTexture& held, int index, const std::string& named, CBuilt& built)
+// engine reads (PNG, JPEG, TGA, DDS) as it is, a BMP, a GIF or texels as a PNG, texels of the key
+// colour (a masked skin's transparent one) clear. Its path, or empty when held images are left out.
+std::string writeHeldTexture(const aiTexture& held, int index, const std::string& named, CBuilt& built,
+                             const std::optional<aiColor3D>& key = std::nullopt)
 {
 	if (built.TextureDir.empty())
 		return std::string();
@@ -588,8 +593,8 @@ std::string writeHeldTexture(const aiTexture& held, int index, const std::string
 			pixels[i * 4] = t.r;
 			pixels[i * 4 + 1] = t.g;
 			pixels[i * 4 + 2] = t.b;
-			pixels[i * 4 + 3] = t.a;
-			opaque = opaque && t.a == 255;
+			pixels[i * 4 + 3] = key && t.r == key->r && t.g == key->g && t.b == key->b ? 0 : t.a;
+			opaque = opaque && pixels[i * 4 + 3] == 255;
 		}
 	}
 	if (extension.empty())
@@ -669,6 +674,7 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		mtl->SetName(name.C_Str());
 	aiString file;
 	std::string texture;
+	std::optional<aiColor3D> key;
 	if (from.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
 	{
 		// Of an X3D file's list, its first place.
@@ -683,7 +689,17 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 			                         file.C_Str() + ", which " + built.ModelName +
 			                         " does not hold: the material has no texture");
 		else
-			texture = held ? writeHeldTexture(*held, index, file.C_Str(), built) : texturePath(modelPath, file.C_Str());
+		{
+			// A skin of texels that its material masks (an HL1 model's) is clear where it has the
+			// material's transparent colour, its bytes 0 to 255.
+			int flags = 0;
+			aiColor3D clear;
+			if (held && held->mHeight && from.Get(AI_MATKEY_TEXFLAGS_DIFFUSE(0), flags) == AI_SUCCESS &&
+			    (flags & aiTextureFlags_UseAlpha) && from.Get(AI_MATKEY_COLOR_TRANSPARENT, clear) == AI_SUCCESS)
+				key = clear;
+			texture =
+			    held ? writeHeldTexture(*held, index, file.C_Str(), built, key) : texturePath(modelPath, file.C_Str());
+		}
 	}
 	Point3 diffuse = colourOf(from, AI_MATKEY_COLOR_DIFFUSE, Point3(0.6f, 0.6f, 0.6f));
 	if (!texture.empty() && diffuse == Point3(0, 0, 0))
@@ -740,6 +756,15 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 
 	BitmapTex* bitmap = NewDefaultBitmapTex();
 	built.Maps.emplace_back(bitmap);
+	// The texture's alpha cuts the surface out (tested) or shows what is behind it (blended): the
+	// texture is the material's opacity map too.
+	const auto seeThrough = [&](bool tested)
+	{
+		pb->SetValue(1, 0, 1, ID_OP);
+		mtl->SetSubTexmap(ID_OP, bitmap);
+		pb->AddParam(11, "bAlphaTest", TYPE_BOOL);
+		pb->SetValue(11, 0, tested ? 1 : 0);
+	};
 	bitmap->SetName(file.C_Str());
 	bitmap->SetMapName(texture.c_str());
 	bitmap->MapChannel = 1;
@@ -754,6 +779,21 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		if (from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
 			if (const std::optional<Matrix3> m = gltfTextureTransform(placed))
 				bitmap->UVTransform = *m;
+		// The alpha mode: MASK cuts the surface out, BLEND shows what is behind it.
+		aiString mode;
+		if (from.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) == AI_SUCCESS &&
+		    (std::strcmp(mode.C_Str(), "MASK") == 0 || std::strcmp(mode.C_Str(), "BLEND") == 0))
+			seeThrough(std::strcmp(mode.C_Str(), "MASK") == 0);
+	}
+	if (key)
+		seeThrough(true);
+	// A texture drawn additively (an HL1 skin's) blends, adding its colour to what is behind it.
+	if (int blend = aiBlendMode_Default;
+	    from.Get(AI_MATKEY_BLEND_FUNC, blend) == AI_SUCCESS && blend == aiBlendMode_Additive)
+	{
+		seeThrough(false);
+		pb->AddParam(12, "opacityType", TYPE_INT);
+		pb->SetValue(12, 0, 2);
 	}
 	if (built.Projected.count(&from))
 	{
@@ -770,6 +810,12 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	aiUVTransform placed;
 	if (built.Ase && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
 		if (const std::optional<Matrix3> m = aseTextureTransform(placed))
+			bitmap->UVTransform = *m;
+	// An AC3D texture's coordinates are the file's times the repeats, plus the offset.
+	if (built.Ac && from.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), placed) == AI_SUCCESS)
+		if (const std::optional<Matrix3> m = finiteTransform(
+		        Matrix3(Point3(placed.mScaling.x, 0.f, 0.f), Point3(0.f, placed.mScaling.y, 0.f), Point3(0.f, 0.f, 1.f),
+		                Point3(placed.mTranslation.x, placed.mTranslation.y, 0.f))))
 			bitmap->UVTransform = *m;
 	// A texture the file clamps (or lays once, as a decal) along an axis does not repeat along it.
 	for (const auto& [key, wrap] :
@@ -1823,11 +1869,14 @@ char colladaUpAxis(const std::string& path)
 }
 
 // Set before a file is read: a Collada file declaring Y or Z up is read as it is written, its
-// axis followed here (one declaring X up the importer turns to Y up itself).
-void prepareReading(Assimp::Importer& importer, const std::string& path)
+// axis followed here (one declaring X up the importer turns to Y up itself). Without
+// skeletonMesh, a reader that finds no mesh makes none up of the file's nodes.
+void prepareReading(Assimp::Importer& importer, const std::string& path, bool skeletonMesh)
 {
 	if (readsAs(importer, readerOf(importer, path), "dae") && colladaUpAxis(path) != 'X')
 		importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
+	if (!skeletonMesh)
+		importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
 }
 
 // The file's own up axis: its declared one when it has one (1: +Y), else its format's. The
@@ -1965,11 +2014,12 @@ constexpr long MaxReadBytes = 4L << 30;
 
 // Why a read scene is no model, or empty when it is one. A scene the reader marks incomplete
 // (a motion file: a skeleton and its animation) is one when it holds a mesh, as a motion file
-// read whole is.
+// read whole is, or a light or a camera.
 std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene)
 {
 	if (scene && scene->mRootNode &&
-	    (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || (scene->mNumMeshes && scene->mMeshes)))
+	    (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || (scene->mNumMeshes && scene->mMeshes) ||
+	     (scene->mNumLights && scene->mLights) || (scene->mNumCameras && scene->mCameras)))
 		return std::string();
 	// The library tells an allocation it could not make by the exception's name.
 	if (std::strcmp(importer.GetErrorString(), "std::bad_alloc") == 0)
@@ -2125,18 +2175,18 @@ bool mendHoles(const aiScene* scene, const std::string& model, std::vector<std::
 // unchecked (by an importer of its own: a reader keeps what it read), and checked once its lights
 // and cameras that stand at no node are left out and a tree with holes mended (told in left); when
 // neither is found, the check's first reason stands.
-const aiScene* readModel(std::unique_ptr<Assimp::Importer>& importer, const std::string& path, unsigned flags,
-                         std::string& why, std::vector<std::string>* left = nullptr)
+const aiScene* readChecked(std::unique_ptr<Assimp::Importer>& importer, const std::string& path, unsigned flags,
+                           std::string& why, std::vector<std::string>* left, bool skeletonMesh)
 {
 	importer = std::make_unique<Assimp::Importer>();
-	prepareReading(*importer, path);
+	prepareReading(*importer, path, skeletonMesh);
 	const aiScene* scene = readFile(*importer, path, flags, why);
 	const std::string refused = importer->GetErrorString();
 	if (scene || !why.empty() || !(flags & aiProcess_ValidateDataStructure) ||
 	    refused.rfind("Validation failed", 0) != 0)
 		return scene;
 	auto again = std::make_unique<Assimp::Importer>();
-	prepareReading(*again, path);
+	prepareReading(*again, path, skeletonMesh);
 	scene = readFile(*again, path, flags & ~aiProcess_ValidateDataStructure, why);
 	std::vector<std::string> told;
 	if (scene && scene->mRootNode)
@@ -2152,6 +2202,21 @@ const aiScene* readModel(std::unique_ptr<Assimp::Importer>& importer, const std:
 	}
 	why = refused;
 	return nullptr;
+}
+
+// A reader that finds no mesh in a file makes one up of its nodes (a skeleton drawn as pyramids),
+// marking the scene incomplete: that is a motion file's mesh when the file animates its nodes,
+// and is left out of one that does not, whose nodes are lights, cameras or groups.
+const aiScene* readModel(std::unique_ptr<Assimp::Importer>& importer, const std::string& path, unsigned flags,
+                         std::string& why, std::vector<std::string>* left = nullptr)
+{
+	const size_t told = left ? left->size() : 0;
+	const aiScene* scene = readChecked(importer, path, flags, why, left, true);
+	if (!scene || !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mNumMeshes || scene->mNumAnimations)
+		return scene;
+	if (left)
+		left->resize(told);
+	return readChecked(importer, path, flags, why, left, false);
 }
 
 CProbe probeRead(const std::string& path)
@@ -2977,6 +3042,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	                    readsAs(importer, readerOf(importer, path), "fbx");
 	built.CameraPlaceInNode = !built.GltfMaterials;
 	built.Ase = readsAs(importer, readerOf(importer, path), "ase");
+	built.Ac = readsAs(importer, readerOf(importer, path), "ac");
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{
 		std::ifstream in(path, std::ios::binary);
