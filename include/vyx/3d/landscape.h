@@ -375,7 +375,8 @@ public:
 	// The tile must be loaded.
 	void getTileUvScaleBiasRot(VXMISC::uint16 tileId, TTileBitmap bitmap, VXMISC::CVector& uvScaleBias,
 	                           VXMISC::uint8& rotAlpha);
-	// Tile lightmaps of 10 x 10 texels; an id is near texture index x 2601 + slot.
+	// Tile lightmaps of 10 x 10 texels; an id is near texture index x 2601 + slot. Without a map, the
+	// slot is taken and left as it is, for a refill.
 	VXMISC::uint getTileLightMap(const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE],
 	                             CPatchRdrPass*& lightmapRdrPass);
 	// (u bias, v bias, scale) of a tile: one texel inside the slot, 4 texels per tile.

@@ -101,12 +101,19 @@ public:
 		return _Vertices;
 	}
 	const std::vector<VXMISC::CRGBA>& getLightMap() const { return _LightMap; }
-	const std::vector<VXMISC::CRGBA>& getFarColors() const { return _FarColors; }
+	// The far tiles' colours by the tile colours, made at the first light copied to a far patch:
+	// most contexts never see one.
+	const std::vector<VXMISC::CRGBA>& getFarColors() const
+	{
+		if (_FarColors.empty())
+			computeFarColors();
+		return _FarColors;
+	}
 
 private:
 	void buildGeometry() const;
 	void buildClusters() const;
-	void computeFarColors();
+	void computeFarColors() const;
 
 	CPatch* _Patch = nullptr;
 	CTextureDLM* _TextureDLM = nullptr;
@@ -117,7 +124,7 @@ private:
 	mutable bool _GeometryBuilt = false;
 	bool _SrcAllBlack = false;
 	bool _DstAllBlack = false;
-	std::vector<VXMISC::CRGBA> _FarColors;
+	mutable std::vector<VXMISC::CRGBA> _FarColors;
 };
 
 } // namespace VX3D

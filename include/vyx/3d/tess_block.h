@@ -93,6 +93,9 @@ public:
 	VXMISC::uint32 LightMapId = 0;
 	VXMISC::sint32 LightMapRefCount = 0;
 	CPatchRdrPass* LightMapRdrPass = nullptr;
+	// The lightmap's slot is held but its texels are not written yet (taken while the patch was
+	// far); never set without a reference.
+	bool LightMapPending = false;
 	CLandscapeVegetableBlock* VegetableBlock = nullptr;
 
 	CTessBlock();

@@ -27,7 +27,8 @@ public:
 	void serial(VXMISC::IStream& f) override;
 
 	VXMISC::sint getNbAvailableTiles() const { return VXMISC::sint(_FreeSlots.size()); }
-	// Takes the last free slot, fills it with 10 rows of 10 colours and gives its id.
+	// Takes the last free slot, fills it with 10 rows of 10 colours (none without a map) and gives
+	// its id.
 	VXMISC::uint getTileAndFillRect(const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE]);
 	void refillRect(VXMISC::uint id, const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE]);
 	// The slot is handed out next; its pixels stay.

@@ -819,12 +819,16 @@ uint CPatch::getTileLightMap(uint ts, uint tt, CPatchRdrPass*& rdrpass)
 	CTessBlock* b = tessBlockOf(block);
 	if (!land || !b)
 		return 0;
-	// One lightmap per tess block, shared by its tiles.
+	// One lightmap per tess block, shared by its tiles. A far patch draws no tile: its blocks take
+	// their slot now, in the same order, and their texels when their tiles are first drawn (most
+	// are let go before).
 	if (b->LightMapRefCount == 0)
 	{
+		b->LightMapPending = Far0 > 0;
 		CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE];
-		computeNearBlockLightmap(ts & ~1u, tt & ~1u, map);
-		b->LightMapId = land->getTileLightMap(map, b->LightMapRdrPass);
+		if (!b->LightMapPending)
+			computeNearBlockLightmap(ts & ~1u, tt & ~1u, map);
+		b->LightMapId = land->getTileLightMap(b->LightMapPending ? nullptr : map, b->LightMapRdrPass);
 	}
 	++b->LightMapRefCount;
 	rdrpass = b->LightMapRdrPass;
@@ -860,7 +864,10 @@ void CPatch::releaseTileLightMap(uint ts, uint tt)
 	if (b->LightMapRefCount <= 0)
 		return;
 	if (--b->LightMapRefCount == 0)
+	{
+		b->LightMapPending = false;
 		land->releaseTileLightMap(b->LightMapId);
+	}
 }
 
 uint CPatch::updateTessBlockLighting(uint numTb)
@@ -876,6 +883,7 @@ uint CPatch::updateTessBlockLighting(uint numTb)
 	CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE];
 	computeNearBlockLightmap(2 * (numTb % perLine), 2 * (numTb / perLine), map);
 	land->refillTileLightMap(b.LightMapId, map);
+	b.LightMapPending = false;
 	return VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE;
 }
 

@@ -1233,9 +1233,14 @@ void CPatch::preRender(const CBSphere& patchSphere, const CClipPlanes4& planes)
 			if (doClipFar)
 				b.clipFar(G::RefineOrigin, G::TileNearDistance, G::FarTransitionDistance);
 			if (Far0 == 0 && b.visibleTile())
+			{
+				// A lightmap taken while the patch was far gets its texels before its tiles draw.
+				if (b.LightMapPending)
+					updateTessBlockLighting(uint(&b - TessBlocks.data()));
 				for (CTileMaterial* tm : b.TileMaterials)
 					if (tm)
 						tm->appendTileToEachRenderPass(uint(NumRenderableFaces));
+			}
 		}
 
 		const bool nowFar0OrTile = b.visibleFar0();

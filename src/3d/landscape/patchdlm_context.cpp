@@ -134,7 +134,7 @@ bool CPatchDLMContext::generate(CPatch* patch, CTextureDLM* textureDLM, CTessLis
 	_Vertices.clear();
 	_Clusters.clear();
 	_GeometryBuilt = false;
-	computeFarColors();
+	_FarColors.clear();
 	clearLightMap();
 	return true;
 }
@@ -315,7 +315,7 @@ void CPatchDLMContext::addPointLightInfluence(const CPatchDLMPointLight& pl)
 	_SrcAllBlack = false;
 }
 
-void CPatchDLMContext::computeFarColors()
+void CPatchDLMContext::computeFarColors() const
 {
 	const uint32 orderS = Width - 1, orderT = Height - 1;
 	const uint32 w2 = 2 * orderS + 2, h2 = 2 * orderT + 2;
@@ -434,7 +434,7 @@ void CPatchDLMContext::copyToTexture(uint mode, CRGBA constantColor)
 				_TextureDLM->copyRect(TexX, TexY, Width, Height, _LightMap.data());
 		}
 		else if (mode == 1)
-			_TextureDLM->modulateAndFillRect8888(TexX, TexY, Width, Height, _LightMap.data(), _FarColors.data());
+			_TextureDLM->modulateAndFillRect8888(TexX, TexY, Width, Height, _LightMap.data(), getFarColors().data());
 		else if (mode == 2)
 			_TextureDLM->modulateConstantAndFillRect(TexX, TexY, Width, Height, _LightMap.data(), constantColor);
 		else

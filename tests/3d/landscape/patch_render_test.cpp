@@ -18,6 +18,7 @@
 #include "vyx/3d/patch.h"
 #include "vyx/3d/tess_block.h"
 #include "vyx/3d/texture_far.h"
+#include "vyx/3d/texture_near.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -1377,6 +1378,62 @@ TEST_F(PatchRender, TilesWithoutUpperLayersHaveOnlyTheirPasses)
 	// the tiles have no additive bitmap.
 	EXPECT_EQ(Land.getNumTessNearVertices(), 4 * 4);
 	EXPECT_EQ(Land.getNumTileFaces(), 8);
+}
+
+// Tile lightmaps taken while the patch is far hold their slots and show their texels by the time
+// the patch's tiles are drawn; taken near, at once; let go unwritten, their slots come back.
+TEST_F(PatchRender, BlockLightmapsTakenFarShowTheirTexelsWhenTheirTilesDraw)
+{
+	Land.setupStaticLight(CRGBA(200, 120, 40), CRGBA(30, 60, 90), 1.f);
+	CPatch& pa = addPatch(1, 4);
+	const CVector nearEye(5, 5, 2), farEye(1e4f, 1e4f, 2);
+	// The blocks holding a lightmap, and the texels of their slots unlike their lightmap.
+	const auto check = [&]
+	{
+		CTextureNear& tex = static_cast<CTextureNear&>(*Land.getNearTexturePass(0)->TextureDiffuse);
+		const CRGBA* pixels = reinterpret_cast<const CRGBA*>(tex.getPixels(0).getPtr());
+		std::vector<CRGBA> expected(100);
+		int held = 0, wrong = 0;
+		for (size_t i = 0; i < pa.TessBlocks.size(); ++i)
+		{
+			const CTessBlock& b = pa.TessBlocks[i];
+			if (b.LightMapRefCount == 0)
+				continue;
+			++held;
+			pa.computeNearBlockLightmap(2 * (uint(i) % 2), 2 * (uint(i) / 2), expected.data());
+			const uint slot = b.LightMapId % 2601;
+			for (uint k = 0; k < 100; ++k)
+				wrong += pixels[(10 * (slot / 51) + k / 10) * 512 + 10 * (slot % 51) + k % 10] != expected[k];
+		}
+		return std::make_pair(held, wrong);
+	};
+	// Drawn far, refined to its tiles, then drawn near.
+	frame(farEye);
+	ASSERT_GT(pa.Far0, 0);
+	Land.refine(nearEye);
+	ASSERT_EQ(Land.getNumTileLightMaps(), 4);
+	frame(nearEye);
+	ASSERT_EQ(pa.Far0, 0);
+	EXPECT_EQ(check(), std::make_pair(4, 0));
+
+	// Let go and taken again while the patch is still near: written before any draw.
+	for (int i = 0; i < 40; ++i)
+		Land.refine(farEye);
+	ASSERT_EQ(Land.getNumTileLightMaps(), 0);
+	Land.refine(nearEye);
+	EXPECT_EQ(check(), std::make_pair(4, 0));
+
+	// Taken and let go while far: every slot is free again, and the next near frame shows them.
+	for (int i = 0; i < 40; ++i)
+		frame(farEye);
+	Land.refine(nearEye);
+	ASSERT_EQ(Land.getNumTileLightMaps(), 4);
+	for (int i = 0; i < 40; ++i)
+		Land.refine(farEye);
+	EXPECT_EQ(Land.getNumTileLightMaps(), 0);
+	EXPECT_EQ(Land.getFreeNearLightmapSlots(), 2601);
+	frame(nearEye);
+	EXPECT_EQ(check(), std::make_pair(4, 0));
 }
 
 TEST_F(PatchRender, SplitsBelowTileLevelShareTheirNearVertices)
