@@ -3493,6 +3493,39 @@ gint runModal(GtkDialog* dialog)
 	return answer;
 }
 
+// A message box's text that would take the box past the screen (a long list of files, a long
+// path) shows in a pane of the room the screen leaves, scrolling, so that its buttons stay in reach.
+void fitMessageInScreen(GtkWidget* box)
+{
+	GtkWidget* message = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+	GList* children = gtk_container_get_children(GTK_CONTAINER(message));
+	GtkWidget* label = children && GTK_IS_LABEL(children->data) ? GTK_WIDGET(children->data) : nullptr;
+	g_list_free(children);
+	RECT area{};
+	if (!label || !workArea(area))
+		return;
+	// A word longer than a line breaks where it must.
+	gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+	GtkRequisition whole{}, text{};
+	gtk_widget_get_preferred_size(box, nullptr, &whole);
+	gtk_widget_get_preferred_size(label, nullptr, &text);
+	const int wide = area.right - area.left, tall = area.bottom - area.top;
+	if (whole.width <= wide && whole.height <= tall)
+		return;
+	GtkWidget* pane = gtk_scrolled_window_new(nullptr, nullptr);
+	// Its bars in sight, which tell that there is more.
+	gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(pane), FALSE);
+	gtk_widget_set_size_request(pane, std::clamp(wide - (whole.width - text.width), 1, text.width),
+	                            std::clamp(tall - (whole.height - text.height), 1, text.height));
+	g_object_ref(label);
+	gtk_container_remove(GTK_CONTAINER(message), label);
+	gtk_container_add(GTK_CONTAINER(pane), label);
+	g_object_unref(label);
+	gtk_box_pack_start(GTK_BOX(message), pane, TRUE, TRUE, 0);
+	gtk_box_reorder_child(GTK_BOX(message), pane, 0);
+	gtk_widget_show_all(pane);
+}
+
 // Message boxes as GTK message dialogs, with the same buttons and answers.
 class CScreenMessageBoxes : public VXWIN::IMessageBoxHandler
 {
@@ -3533,6 +3566,7 @@ public:
 		for (VXWIN::sint32 b : buttons)
 			gtk_dialog_add_button(GTK_DIALOG(box), names.at(b), b);
 		gtk_dialog_set_default_response(GTK_DIALOG(box), VXWIN::messageBoxDefaultAnswer(call.Type));
+		fitMessageInScreen(box);
 		const gint answer = runModal(GTK_DIALOG(box));
 		gtk_widget_destroy(box);
 		for (VXWIN::sint32 b : buttons)
