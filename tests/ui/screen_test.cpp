@@ -335,7 +335,9 @@ TEST_F(ScreenTest, WindowsStayLeftToRightUnderARightToLeftLocale)
 }
 
 // Dialog units follow the font the screen draws dialogs in: its letters' average width and its
-// line's height, measured when the screen opens; closed, the model's rule is 6 x 13 again.
+// line's height, measured when the screen opens, a line taller only where a check box or a
+// drop-down list would not fit in the 9 and 12 units the templates give them at the least; closed,
+// the model's rule is 6 x 13 again.
 TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
 {
 	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
@@ -345,7 +347,28 @@ TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
 	g_object_unref(layout);
 	g_object_unref(probe);
 	EXPECT_EQ(dialogBaseUnits().X, (width / 26 + 1) / 2);
-	EXPECT_EQ(dialogBaseUnits().Y, height);
+	// The heights the toolkit gives a check box and a drop-down list, an entry chosen, of no size
+	// asked.
+	auto natural = [](GtkWidget* w)
+	{
+		g_object_ref_sink(w);
+		gtk_widget_show_all(w);
+		int least = 0, height = 0;
+		gtk_widget_get_preferred_height(w, &least, &height);
+		g_object_unref(w);
+		return height;
+	};
+	GtkWidget* combo = gtk_combo_box_text_new();
+	gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), "Ag");
+	gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+	const int check = natural(gtk_check_button_new_with_label("Ag")), list = natural(combo);
+	ASSERT_GT(check, 0);
+	ASSERT_GT(list, 0);
+	const int line = dialogBaseUnits().Y;
+	auto fits = [&](int y) { return 9 * y / 8 >= check && 12 * y / 8 >= list; };
+	EXPECT_TRUE(fits(line)) << "a check box of " << check << " or a list of " << list << " pixels in units of " << line;
+	EXPECT_TRUE(line == height || (line > height && !fits(line - 1)))
+	    << "units of " << line << " for a line of " << height;
 	// A dialog opened now is laid out with them.
 	HWND dlg = openControls();
 	RECT r{};

@@ -3980,13 +3980,35 @@ void treeTextPlace(const std::string& text, int depth, int& left, int& right)
 	right = left + measureTextWidth(text) + TreeRows.Room;
 }
 
+// The height the toolkit gives a widget in the dialogs' style.
+int naturalHeight(GtkWidget* widget)
+{
+	g_object_ref_sink(widget);
+	gtk_widget_show_all(widget);
+	int least = 0, natural = 0;
+	gtk_widget_get_preferred_height(widget, &least, &natural);
+	gtk_widget_destroy(widget);
+	g_object_unref(widget);
+	return natural;
+}
+
 // The base units of the font the dialogs are drawn in: the average width of the letters, rounded
-// as the host rounds it, and the line's height.
+// as the host rounds it, and the line's height. A font of short lines takes more height, as much
+// as the toolkit's check box and drop-down list need (their box and arrow are of a size of their
+// own) in the least rows the templates give them, 9 and 12 units.
 void measureBaseUnits()
 {
 	int width = 0, height = 0;
 	measureText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", width, height);
-	setDialogBaseUnits((width / 26 + 1) / 2, height);
+	const int check = naturalHeight(gtk_check_button_new_with_label("Ag"));
+	GtkWidget* combo = gtk_combo_box_text_new();
+	gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), "Ag");
+	gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+	const int list = naturalHeight(combo);
+	int line = std::max(height, 1);
+	while (9 * line / 8 < check || 12 * line / 8 < list)
+		++line;
+	setDialogBaseUnits((width / 26 + 1) / 2, line);
 	// A menu bar's height, which a window's rectangle leaves out.
 	GtkWidget* bar = g_object_ref_sink(gtk_menu_bar_new());
 	gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("File"));
