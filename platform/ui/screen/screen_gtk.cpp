@@ -1184,9 +1184,11 @@ void drawText(cairo_t* cr, const CDrawCall& call, double x, double y, const RECT
 {
 	PangoLayout* layout = pango_cairo_create_layout(cr);
 	PangoFontDescription* font = pango_font_description_from_string("Sans");
-	// A font's height in pixels, negative for its characters' height.
+	// A font's height in pixels, negative for its characters' height; without one, the size of
+	// the dialogs' font.
 	const int height = std::abs(call.FontHeight);
-	pango_font_description_set_absolute_size(font, (height >= 6 && height <= 200 ? height * 3 / 4 : 9) * PANGO_SCALE);
+	pango_font_description_set_absolute_size(
+	    font, (height >= 6 && height <= 200 ? height * 3 / 4 : std::max(1, fontPixelsY(9))) * PANGO_SCALE);
 	pango_layout_set_font_description(layout, font);
 	pango_font_description_free(font);
 	pango_layout_set_text(layout, call.Text.c_str(), int(call.Text.size()));
