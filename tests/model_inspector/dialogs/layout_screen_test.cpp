@@ -739,6 +739,10 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 	     [&] { return createBindablePage(node, ribbon, &editor()); },
 	     1048,
 	     {1070, 1428}},
+	    {"ribbon page's trail coordinate system",
+	     [&] { return createBindablePage(node, ribbon, &editor()); },
+	     1112,
+	     {1070}},
 	    // The ribbon's colour: its mode, its scheme's list and input source.
 	    {"attribute editor's scheme and input",
 	     [&] { return createBindablePage(node, ribbon, &editor()); },

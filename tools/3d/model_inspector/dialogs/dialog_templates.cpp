@@ -983,7 +983,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1319, KindButton, "Use hermitte interpolation", CheckStyle, 4, 4, 120, 10},
 	             {1320, KindButton, "Force constant length (non parametric anim only)", CheckStyle, 4, 16, 180, 10},
 	             {-1, KindStatic, "Trail coord. system :", SS_LEFT, 4, 32, 86, 8},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 92, 30, 100, 60},
+	             // Wide enough for "Father coordinate system" beside the arrow in a narrow font too.
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 92, 30, 120, 60},
 	             {-1, KindStatic, "Length (m) :", SS_LEFT, 4, 50, 60, 8},
 	             {1321, KindButton, "", BS_GROUPBOX, 4, 60, 60, 14, true},
 	             {-1, KindStatic, "LOD Degradation :", SS_LEFT, 4, 120, 60, 8},
