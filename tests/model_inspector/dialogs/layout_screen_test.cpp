@@ -735,6 +735,11 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 	// Each page with the template of the dialog holding the lists, and the lists' ids.
 	const std::tuple<std::string, CPageMaker, int, std::vector<int>> lists[] = {
 	    {"located page's coordinate system", [&] { return createLocatedPage(node, located, &editor()); }, 1008, {1070}},
+	    {"emitter page's direction",
+	     [&] { return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(located->getBoundObject(0)), &editor()); },
+	     1035,
+	     {1391}},
+	    {"renderer page's blending mode", [&] { return createBindablePage(node, ribbon, &editor()); }, 1027, {1142}},
 	    {"ribbon page's shape and orientation",
 	     [&] { return createBindablePage(node, ribbon, &editor()); },
 	     1048,
