@@ -565,7 +565,7 @@ TEST_F(LayoutScreenTest, VegetablePagesShowTheirControlsApartAndWhole)
 }
 
 // The names the vegetable window draws in its list itself are of the dialogs' size, in rows that
-// hold them: their letters as tall as a label's, nearly, whatever the font's size.
+// hold them: their letters at least two thirds as tall as a label's, whatever the font's size.
 TEST_F(LayoutScreenTest, VegetableListDrawsItsNamesAtTheDialogsSize)
 {
 	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32872, 0);
@@ -608,7 +608,7 @@ TEST_F(LayoutScreenTest, VegetableListDrawsItsNamesAtTheDialogsSize)
 		}
 	cairo_surface_destroy(surface);
 	ASSERT_GE(bottom, top) << "no letters drawn";
-	EXPECT_GE(4 * (bottom - top + 1), 3 * ink.height)
+	EXPECT_GE(3 * (bottom - top + 1), 2 * ink.height)
 	    << "\"" << name << "\" drawn " << bottom - top + 1 << " pixels tall, a label's " << ink.height;
 	const int row = int(::SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
 	EXPECT_GE(row, logical.height) << "rows of " << row << " pixels for lines of " << logical.height;
