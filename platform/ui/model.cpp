@@ -122,6 +122,8 @@ CWindow* createWindow(const std::string& kind, const std::string& text, DWORD st
 	w->Enabled = (style & WS_DISABLED) == 0;
 	w->IsDialog = kind == KindDialog;
 	w->WndProc = w->IsDialog ? &dialogProc : &controlProc;
+	// A list's rows are as tall as the dialogs' font makes them.
+	w->ItemHeight = fontPixelsY(16);
 	if (kind == KindTrackbar || kind == KindProgress)
 	{
 		w->RangeMin = 0;

@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "test_support.h"
@@ -334,7 +335,9 @@ TEST_F(ScreenTest, WindowsStayLeftToRightUnderARightToLeftLocale)
 }
 
 // Dialog units follow the font the screen draws dialogs in: its letters' average width and its
-// line's height, measured when the screen opens; closed, the model's rule is 6 x 13 again.
+// line's height, measured when the screen opens, a line taller only where a check box or a
+// drop-down list would not fit in the 9 and 12 units the templates give them at the least; closed,
+// the model's rule is 6 x 13 again.
 TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
 {
 	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
@@ -344,7 +347,28 @@ TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
 	g_object_unref(layout);
 	g_object_unref(probe);
 	EXPECT_EQ(dialogBaseUnits().X, (width / 26 + 1) / 2);
-	EXPECT_EQ(dialogBaseUnits().Y, height);
+	// The heights the toolkit gives a check box and a drop-down list, an entry chosen, of no size
+	// asked.
+	auto natural = [](GtkWidget* w)
+	{
+		g_object_ref_sink(w);
+		gtk_widget_show_all(w);
+		int least = 0, height = 0;
+		gtk_widget_get_preferred_height(w, &least, &height);
+		g_object_unref(w);
+		return height;
+	};
+	GtkWidget* combo = gtk_combo_box_text_new();
+	gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), "Ag");
+	gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+	const int check = natural(gtk_check_button_new_with_label("Ag")), list = natural(combo);
+	ASSERT_GT(check, 0);
+	ASSERT_GT(list, 0);
+	const int line = dialogBaseUnits().Y;
+	auto fits = [&](int y) { return 9 * y / 8 >= check && 12 * y / 8 >= list; };
+	EXPECT_TRUE(fits(line)) << "a check box of " << check << " or a list of " << list << " pixels in units of " << line;
+	EXPECT_TRUE(line == height || (line > height && !fits(line - 1)))
+	    << "units of " << line << " for a line of " << height;
 	// A dialog opened now is laid out with them.
 	HWND dlg = openControls();
 	RECT r{};
@@ -959,6 +983,126 @@ TEST_F(ScreenTest, MessageBoxIsAnsweredOnScreen)
 	g_timeout_add(10, &answerWhenShown, &answer);
 	EXPECT_EQ(VXWIN::messageBox(nullptr, "Save it?", "Question", VXWIN::MbYesNo | VXWIN::MbIconQuestion), VXWIN::IdNo);
 	EXPECT_TRUE(answer.Done);
+}
+
+namespace
+{
+// A message box as it shows once it has kept its place for a while: its frame, its buttons' and
+// its text's places on the screen, and whether its text lies in a scrolled pane.
+struct CBoxShown
+{
+	GdkRectangle Frame{}, Ok{}, Text{}, TextArea{};
+	bool TextScrolls = false;
+	GtkWidget* Box = nullptr;
+	int Polls = 0, Still = 0;
+};
+GtkWidget* messageLabel(GtkWidget* w)
+{
+	if (GTK_IS_LABEL(w) && std::strlen(gtk_label_get_text(GTK_LABEL(w))) > 8)
+		return w;
+	if (!GTK_IS_CONTAINER(w))
+		return nullptr;
+	GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+	GtkWidget* found = nullptr;
+	for (GList* c = children; c && !found; c = c->next)
+		found = messageLabel(GTK_WIDGET(c->data));
+	g_list_free(children);
+	return found;
+}
+GdkRectangle onScreen(GtkWidget* w)
+{
+	GtkWidget* top = gtk_widget_get_toplevel(w);
+	int x = 0, y = 0, ox = 0, oy = 0;
+	gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+	gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+	return {ox + x, oy + y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
+}
+gboolean watchBox(gpointer data)
+{
+	auto* b = static_cast<CBoxShown*>(data);
+	if (!b->Box)
+	{
+		GList* tops = gtk_window_list_toplevels();
+		for (GList* t = tops; t; t = t->next)
+			if (GTK_IS_MESSAGE_DIALOG(t->data) && gtk_widget_get_mapped(GTK_WIDGET(t->data)))
+				b->Box = GTK_WIDGET(t->data);
+		g_list_free(tops);
+	}
+	if (b->Box && gtk_widget_get_window(b->Box))
+	{
+		GdkRectangle r{};
+		gdk_window_get_frame_extents(gtk_widget_get_window(b->Box), &r);
+		const bool same =
+		    r.x == b->Frame.x && r.y == b->Frame.y && r.width == b->Frame.width && r.height == b->Frame.height;
+		b->Still = same ? b->Still + 1 : 0;
+		b->Frame = r;
+	}
+	if ((b->Still < 20 || !b->Box) && ++b->Polls < 500)
+		return G_SOURCE_CONTINUE;
+	if (b->Box)
+	{
+		b->Ok = onScreen(gtk_dialog_get_widget_for_response(GTK_DIALOG(b->Box), VXWIN::IdOk));
+		if (GtkWidget* label = messageLabel(b->Box))
+		{
+			b->Text = onScreen(label);
+			int width = 0, height = 0;
+			pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(label)), &width, &height);
+			b->TextArea = {0, 0, width, height};
+			for (GtkWidget* p = gtk_widget_get_parent(label); p; p = gtk_widget_get_parent(p))
+				b->TextScrolls = b->TextScrolls || GTK_IS_SCROLLED_WINDOW(p);
+		}
+		gtk_dialog_response(GTK_DIALOG(b->Box), VXWIN::IdOk);
+	}
+	return G_SOURCE_REMOVE;
+}
+bool within(const GdkRectangle& r, const RECT& area)
+{
+	return r.width > 0 && r.x >= area.left && r.y >= area.top && r.x + r.width <= area.right &&
+	       r.y + r.height <= area.bottom;
+}
+} // namespace
+
+// A message box whose text is longer than the screen is tall (a list of the files a workspace
+// misses) or than it is wide (a long path) opens inside a small screen, its OK button in reach,
+// its text whole in it or in a pane that scrolls; a short one shows its text as it is.
+TEST_F(ScreenTest, MessageBoxesStayInsideASmallScreenWithTheirButtonsInReach)
+{
+	const RECT area{0, 0, 640, 480};
+	setWorkAreaLimit(area);
+	std::string list = "Textures not found beside their systems nor on the search paths:";
+	for (int i = 0; i < 80; ++i)
+		list += "\nfx/system" + std::to_string(i) + ".ps: smoke" + std::to_string(i) + ".tga";
+	const std::string path = "Unable to open file : /" + std::string(300, 'p') + "/pools.wpf";
+	// Whether its text scrolls: a long list's must, a short text's must not, a path may break over
+	// lines instead.
+	const std::tuple<std::string, std::string, std::optional<bool>> texts[] = {
+	    {"list", list, true}, {"path", path, std::nullopt}, {"short", "Pool already exists", false}};
+	for (const auto& [name, text, scrolls] : texts)
+	{
+		SCOPED_TRACE(name);
+		CBoxShown shown;
+		g_timeout_add(10, &watchBox, &shown);
+		EXPECT_EQ(VXWIN::messageBox(nullptr, text, "error", VXWIN::MbOk | VXWIN::MbIconWarning), VXWIN::IdOk);
+		ASSERT_TRUE(shown.Box) << "no box shown";
+		auto box = [](const GdkRectangle& r)
+		{
+			return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
+			       std::to_string(r.height) + ")";
+		};
+		EXPECT_TRUE(within(shown.Frame, area)) << "the box " << box(shown.Frame);
+		EXPECT_TRUE(within(shown.Ok, area)) << "its OK button " << box(shown.Ok);
+		ASSERT_GT(shown.TextArea.height, 0) << "no text found";
+		const bool whole = shown.Text.width >= shown.TextArea.width && shown.Text.height >= shown.TextArea.height;
+		EXPECT_TRUE(whole) << "its text " << box(shown.TextArea) << " in " << box(shown.Text);
+		if (scrolls)
+		{
+			EXPECT_EQ(shown.TextScrolls, *scrolls);
+		}
+		if (!shown.TextScrolls)
+		{
+			EXPECT_TRUE(within(shown.Text, area)) << "its text " << box(shown.Text);
+		}
+	}
 }
 
 TEST_F(ScreenTest, ScriptedAnswersStillWin)

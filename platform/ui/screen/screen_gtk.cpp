@@ -1184,9 +1184,11 @@ void drawText(cairo_t* cr, const CDrawCall& call, double x, double y, const RECT
 {
 	PangoLayout* layout = pango_cairo_create_layout(cr);
 	PangoFontDescription* font = pango_font_description_from_string("Sans");
-	// A font's height in pixels, negative for its characters' height.
+	// A font's height in pixels, negative for its characters' height; without one, the size of
+	// the dialogs' font.
 	const int height = std::abs(call.FontHeight);
-	pango_font_description_set_absolute_size(font, (height >= 6 && height <= 200 ? height * 3 / 4 : 9) * PANGO_SCALE);
+	pango_font_description_set_absolute_size(
+	    font, (height >= 6 && height <= 200 ? height * 3 / 4 : std::max(1, fontPixelsY(9))) * PANGO_SCALE);
 	pango_layout_set_font_description(layout, font);
 	pango_font_description_free(font);
 	pango_layout_set_text(layout, call.Text.c_str(), int(call.Text.size()));
@@ -3493,6 +3495,39 @@ gint runModal(GtkDialog* dialog)
 	return answer;
 }
 
+// A message box's text that would take the box past the screen (a long list of files, a long
+// path) shows in a pane of the room the screen leaves, scrolling, so that its buttons stay in reach.
+void fitMessageInScreen(GtkWidget* box)
+{
+	GtkWidget* message = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+	GList* children = gtk_container_get_children(GTK_CONTAINER(message));
+	GtkWidget* label = children && GTK_IS_LABEL(children->data) ? GTK_WIDGET(children->data) : nullptr;
+	g_list_free(children);
+	RECT area{};
+	if (!label || !workArea(area))
+		return;
+	// A word longer than a line breaks where it must.
+	gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+	GtkRequisition whole{}, text{};
+	gtk_widget_get_preferred_size(box, nullptr, &whole);
+	gtk_widget_get_preferred_size(label, nullptr, &text);
+	const int wide = area.right - area.left, tall = area.bottom - area.top;
+	if (whole.width <= wide && whole.height <= tall)
+		return;
+	GtkWidget* pane = gtk_scrolled_window_new(nullptr, nullptr);
+	// Its bars in sight, which tell that there is more.
+	gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(pane), FALSE);
+	gtk_widget_set_size_request(pane, std::clamp(wide - (whole.width - text.width), 1, text.width),
+	                            std::clamp(tall - (whole.height - text.height), 1, text.height));
+	g_object_ref(label);
+	gtk_container_remove(GTK_CONTAINER(message), label);
+	gtk_container_add(GTK_CONTAINER(pane), label);
+	g_object_unref(label);
+	gtk_box_pack_start(GTK_BOX(message), pane, TRUE, TRUE, 0);
+	gtk_box_reorder_child(GTK_BOX(message), pane, 0);
+	gtk_widget_show_all(pane);
+}
+
 // Message boxes as GTK message dialogs, with the same buttons and answers.
 class CScreenMessageBoxes : public VXWIN::IMessageBoxHandler
 {
@@ -3533,6 +3568,7 @@ public:
 		for (VXWIN::sint32 b : buttons)
 			gtk_dialog_add_button(GTK_DIALOG(box), names.at(b), b);
 		gtk_dialog_set_default_response(GTK_DIALOG(box), VXWIN::messageBoxDefaultAnswer(call.Type));
+		fitMessageInScreen(box);
 		const gint answer = runModal(GTK_DIALOG(box));
 		gtk_widget_destroy(box);
 		for (VXWIN::sint32 b : buttons)
@@ -3946,13 +3982,35 @@ void treeTextPlace(const std::string& text, int depth, int& left, int& right)
 	right = left + measureTextWidth(text) + TreeRows.Room;
 }
 
+// The height the toolkit gives a widget in the dialogs' style.
+int naturalHeight(GtkWidget* widget)
+{
+	g_object_ref_sink(widget);
+	gtk_widget_show_all(widget);
+	int least = 0, natural = 0;
+	gtk_widget_get_preferred_height(widget, &least, &natural);
+	gtk_widget_destroy(widget);
+	g_object_unref(widget);
+	return natural;
+}
+
 // The base units of the font the dialogs are drawn in: the average width of the letters, rounded
-// as the host rounds it, and the line's height.
+// as the host rounds it, and the line's height. A font of short lines takes more height, as much
+// as the toolkit's check box and drop-down list need (their box and arrow are of a size of their
+// own) in the least rows the templates give them, 9 and 12 units.
 void measureBaseUnits()
 {
 	int width = 0, height = 0;
 	measureText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", width, height);
-	setDialogBaseUnits((width / 26 + 1) / 2, height);
+	const int check = naturalHeight(gtk_check_button_new_with_label("Ag"));
+	GtkWidget* combo = gtk_combo_box_text_new();
+	gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), "Ag");
+	gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+	const int list = naturalHeight(combo);
+	int line = std::max(height, 1);
+	while (9 * line / 8 < check || 12 * line / 8 < list)
+		++line;
+	setDialogBaseUnits((width / 26 + 1) / 2, line);
 	// A menu bar's height, which a window's rectangle leaves out.
 	GtkWidget* bar = g_object_ref_sink(gtk_menu_bar_new());
 	gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("File"));

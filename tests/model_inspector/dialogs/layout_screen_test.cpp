@@ -564,6 +564,58 @@ TEST_F(LayoutScreenTest, VegetablePagesShowTheirControlsApartAndWhole)
 	settle();
 }
 
+// The names the vegetable window draws in its list itself are of the dialogs' size, in rows that
+// hold them: their letters at least two thirds as tall as a label's, whatever the font's size.
+TEST_F(LayoutScreenTest, VegetableListDrawsItsNamesAtTheDialogsSize)
+{
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32872, 0);
+	CVegetableDlg* editor = Viewer->_VegetableDlg;
+	ASSERT_NE(editor, nullptr);
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(editor->m_hWnd, 1238)));
+	const HWND list = ::GetDlgItem(editor->m_hWnd, 1200);
+	ASSERT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+	char name[64] = "";
+	::SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(name));
+	::SendMessageA(list, LB_SETCURSEL, WPARAM(-1), 0);
+	::InvalidateRect(list, nullptr, TRUE);
+	settle();
+	GtkWidget* w = widgetOf(list);
+	ASSERT_TRUE(w && gtk_widget_get_mapped(w));
+	// A label's letters of that name, in the dialogs' font.
+	PangoLayout* layout = gtk_widget_create_pango_layout(w, name);
+	PangoRectangle ink{}, logical{};
+	pango_layout_get_pixel_extents(layout, &ink, &logical);
+	g_object_unref(layout);
+	// The rows of the list's picture with the name's dark letters in them.
+	const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+	cairo_t* cr = cairo_create(surface);
+	gtk_widget_draw(w, cr);
+	cairo_destroy(cr);
+	cairo_surface_flush(surface);
+	const unsigned char* pixels = cairo_image_surface_get_data(surface);
+	const int stride = cairo_image_surface_get_stride(surface);
+	int top = height, bottom = -1;
+	for (int y = 0; y < height; ++y)
+		for (int x = 0; x < width; ++x)
+		{
+			const unsigned char* p = pixels + size_t(y) * size_t(stride) + size_t(x) * 4;
+			if (p[0] + p[1] + p[2] < 3 * 96)
+			{
+				top = std::min(top, y);
+				bottom = std::max(bottom, y);
+			}
+		}
+	cairo_surface_destroy(surface);
+	ASSERT_GE(bottom, top) << "no letters drawn";
+	EXPECT_GE(3 * (bottom - top + 1), 2 * ink.height)
+	    << "\"" << name << "\" drawn " << bottom - top + 1 << " pixels tall, a label's " << ink.height;
+	const int row = int(::SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+	EXPECT_GE(row, logical.height) << "rows of " << row << " pixels for lines of " << logical.height;
+	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32872, 0);
+	settle();
+}
+
 TEST_F(LayoutScreenTest, ParticleEditorPagesShowTheirControlsApartAndWhole)
 {
 	CParticleWorkspace::CNode* node = nullptr;
@@ -683,10 +735,19 @@ TEST_F(LayoutScreenTest, ParticleEditorListsShowTheirEntriesWhole)
 	// Each page with the template of the dialog holding the lists, and the lists' ids.
 	const std::tuple<std::string, CPageMaker, int, std::vector<int>> lists[] = {
 	    {"located page's coordinate system", [&] { return createLocatedPage(node, located, &editor()); }, 1008, {1070}},
+	    {"emitter page's direction",
+	     [&] { return createEmitterPage(node, static_cast<VX3D::CPSEmitter*>(located->getBoundObject(0)), &editor()); },
+	     1035,
+	     {1391}},
+	    {"renderer page's blending mode", [&] { return createBindablePage(node, ribbon, &editor()); }, 1027, {1142}},
 	    {"ribbon page's shape and orientation",
 	     [&] { return createBindablePage(node, ribbon, &editor()); },
 	     1048,
 	     {1070, 1428}},
+	    {"ribbon page's trail coordinate system",
+	     [&] { return createBindablePage(node, ribbon, &editor()); },
+	     1112,
+	     {1070}},
 	    // The ribbon's colour: its mode, its scheme's list and input source.
 	    {"attribute editor's scheme and input",
 	     [&] { return createBindablePage(node, ribbon, &editor()); },

@@ -814,11 +814,12 @@ std::vector<CDialogTemplate> dialogTemplates()
 	    page(1027, 312, 40,
 	         {
 	             {1143, KindStatic, "Blending Mode :", SS_LEFT, 4, 4, 62, 8},
-	             {1142, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 68, 2, 60, 60},
-	             {1393, KindButton, "Z-Test", CheckStyle, 132, 2, 38, 12},
-	             {1394, KindStatic, "ZBias", SS_LEFT, 174, 4, 22, 8},
-	             {1395, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 198, 2, 28, 12},
-	             {1329, KindButton, "No Auto LOD", CheckStyle, 230, 2, 60, 12},
+	             // The blending modes whole beside the arrow in a narrow or monospace font.
+	             {1142, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 68, 2, 64, 60},
+	             {1393, KindButton, "Z-Test", CheckStyle, 136, 2, 38, 12},
+	             {1394, KindStatic, "ZBias", SS_LEFT, 178, 4, 22, 8},
+	             {1395, KindEdit, "", ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 202, 2, 28, 12},
+	             {1329, KindButton, "No Auto LOD", CheckStyle, 234, 2, 60, 12},
 	             {1371, KindButton, "Global color lighting", CheckStyle, 4, 18, 98, 10},
 	             {1375, KindButton, "Align on motion", CheckStyle, 104, 18, 74, 10},
 	             {1429, KindButton, "Z-Align", CheckStyle, 180, 18, 42, 10},
@@ -840,7 +841,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindStatic, "Type of emission :", SS_LEFT, 4, 22, 74, 8},
 	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 80, 20, 120, 60},
 	             {1390, KindStatic, "Direction :", SS_LEFT, 4, 38, 74, 8},
-	             {1391, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 80, 36, 160, 60},
+	             // Its longest mode whole in a monospace font.
+	             {1391, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 80, 36, 220, 60},
 	             {1340, KindButton, "Force consistent emission", CheckStyle, 4, 52, 120, 12},
 	             {1055, KindButton, "Bypass Auto-LOD", CheckStyle, 130, 52, 100, 12},
 	             {-1, KindStatic, "Speed inheritance factor :", SS_LEFT, 4, 74, 106, 8},
@@ -983,7 +985,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1319, KindButton, "Use hermitte interpolation", CheckStyle, 4, 4, 120, 10},
 	             {1320, KindButton, "Force constant length (non parametric anim only)", CheckStyle, 4, 16, 180, 10},
 	             {-1, KindStatic, "Trail coord. system :", SS_LEFT, 4, 32, 86, 8},
-	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 92, 30, 100, 60},
+	             // Wide enough for "Father coordinate system" beside the arrow in a narrow font too.
+	             {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 92, 30, 120, 60},
 	             {-1, KindStatic, "Length (m) :", SS_LEFT, 4, 50, 60, 8},
 	             {1321, KindButton, "", BS_GROUPBOX, 4, 60, 60, 14, true},
 	             {-1, KindStatic, "LOD Degradation :", SS_LEFT, 4, 120, 60, 8},
