@@ -421,7 +421,8 @@ TEST_F(ReadmeExamples, UninstallByTheManifestLeavesNoFile)
 		SCOPED_TRACE(given);
 		fs::remove_all(prefix);
 		std::string out;
-		ASSERT_EQ(runShell(from, "cmake -DCMAKE_INSTALL_PREFIX=" + given + " -P " + (Dir / "install.cmake").string() + "\n",
+		ASSERT_EQ(runShell(from,
+		                   "cmake -DCMAKE_INSTALL_PREFIX=" + given + " -P " + (Dir / "install.cmake").string() + "\n",
 		                   environment(std::string()), out),
 		          0)
 		    << out;
@@ -431,8 +432,9 @@ TEST_F(ReadmeExamples, UninstallByTheManifestLeavesNoFile)
 		ASSERT_TRUE(in.open((land / "demo.bank").string())) << out;
 		bank.serial(in);
 		EXPECT_EQ(bank.getAbsPath(), land.string() + "/");
-		ASSERT_EQ(runShell(Checkout, "xargs -d '\\n' rm -f < " + manifest.string() + "\n", environment(std::string()), out),
-		          0)
+		ASSERT_EQ(
+		    runShell(Checkout, "xargs -d '\\n' rm -f < " + manifest.string() + "\n", environment(std::string()), out),
+		    0)
 		    << out;
 		std::string left;
 		for (const fs::directory_entry& e : fs::recursive_directory_iterator(prefix))
