@@ -22,6 +22,7 @@
 #include "demo_land.h"
 #include "test_support.h"
 #include "virtual_display.h"
+#include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
@@ -404,31 +405,43 @@ TEST_F(ReadmeExamples, CopiedPluginsLoadWithTheInstalledHost)
 }
 
 // The install's manifest names every file it laid out, the sample bank and its tiles too, so that
-// removing the files it lists leaves no file in the prefix. The manifest is taken from the install
-// script's own list (the build tree's install_manifest.txt is shared by every install of the build).
+// the README's uninstall, run in the checkout, leaves no file in the prefix; a prefix given relative
+// to the folder the install runs in is taken from there, the bank naming its tiles' folder in full.
+// The manifest is taken from the install script's own list (the build tree's install_manifest.txt is
+// shared by every install of the build).
 TEST_F(ReadmeExamples, UninstallByTheManifestLeavesNoFile)
 {
 	const fs::path prefix = Home / "vyx", manifest = Dir / "manifest.txt";
 	std::ofstream(Dir / "install.cmake") << "include(\"" << VYX_TEST_BINARY_DIR << "/cmake_install.cmake\")\n"
 	                                     << "list(JOIN CMAKE_INSTALL_MANIFEST_FILES \"\\n\" files)\n"
 	                                     << "file(WRITE \"" << manifest.string() << "\" \"${files}\\n\")\n";
-	std::string out;
-	ASSERT_EQ(runShell(Checkout,
-	                   "cmake -DCMAKE_INSTALL_PREFIX=\"$HOME/vyx\" -P " + (Dir / "install.cmake").string() + "\n",
-	                   environment(std::string()), out),
-	          0)
-	    << out;
-	std::istringstream listed(bytes(manifest));
-	size_t removed = 0;
-	for (std::string line; std::getline(listed, line);)
-		if (!line.empty() && fs::remove(line))
-			++removed;
-	EXPECT_GT(removed, 0u);
-	std::string left;
-	for (const fs::directory_entry& e : fs::recursive_directory_iterator(prefix))
-		if (!e.is_directory())
-			left += fs::relative(e.path(), prefix).string() + "\n";
-	EXPECT_EQ(left, "") << "left behind by the manifest";
+	const std::pair<std::string, fs::path> cases[] = {{"\"$HOME/vyx\"", Checkout}, {"vyx", Home}};
+	for (const auto& [given, from] : cases)
+	{
+		SCOPED_TRACE(given);
+		fs::remove_all(prefix);
+		std::string out;
+		ASSERT_EQ(runShell(from,
+		                   "cmake -DCMAKE_INSTALL_PREFIX=" + given + " -P " + (Dir / "install.cmake").string() + "\n",
+		                   environment(std::string()), out),
+		          0)
+		    << out;
+		const fs::path land = prefix / "share" / "vyx" / "landscape";
+		VX3D::CTileBank bank;
+		CIFile in;
+		ASSERT_TRUE(in.open((land / "demo.bank").string())) << out;
+		bank.serial(in);
+		EXPECT_EQ(bank.getAbsPath(), land.string() + "/");
+		ASSERT_EQ(
+		    runShell(Checkout, "xargs -d '\\n' rm -f < " + manifest.string() + "\n", environment(std::string()), out),
+		    0)
+		    << out;
+		std::string left;
+		for (const fs::directory_entry& e : fs::recursive_directory_iterator(prefix))
+			if (!e.is_directory())
+				left += fs::relative(e.path(), prefix).string() + "\n";
+		EXPECT_EQ(left, "") << "left behind by the manifest";
+	}
 }
 
 // A staged install (DESTDIR) under a prefix of spaces, quotes, non-ASCII letters and a ";", put in
