@@ -696,6 +696,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		                        });
 	};
 	std::optional<CLumelWorkers::CTask> worldBuilt;
+	// The ranks of the runs on the workers: first the steps before the groups' walks and their
+	// planes, which are short and which everything after waits for (0), then the shadow world's
+	// build (WorldRank), then the smoothing groups' walks and lighting (from FirstGroupRank).
+	constexpr uint32 WorldRank = 1, FirstGroupRank = 2;
 	bool sceneRead = false;
 	size_t sceneLights = 0;
 	auto readScene = [&]
@@ -717,7 +721,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
 		worldLights = lights;
 		if (workers)
+		{
+			const CLumelWorkers::CRank rank(WorldRank);
 			worldBuilt.emplace(workers->start(buildWorld));
+		}
 		else
 			buildWorld();
 		buildLightGroups(meshBox, lights, groups);
@@ -888,8 +895,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		std::mutex lighting;
 		bool groupsKnown = false, worldLit = false;
 		std::vector<size_t> toWalk, toLight;
-		// Of each group, its place by size, the biggest first: the rank of its runs, as it
-		// takes the longest.
+		// Of each group, its place by size from FirstGroupRank, the biggest first: the rank of the
+		// runs of its walk and lighting, as it takes the longest.
 		std::vector<uint32> rankOf;
 		// The planes made of group s, a layer on each for each light group.
 		auto layeredPlanes = [&](size_t s)
@@ -942,9 +949,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			}
 			lightGroup(s);
 		};
+		// The planes are made at the rank of the steps before the world: every group's walk and
+		// lighting waits for them.
 		auto makeAndLight = [&](size_t s)
 		{
-			const CLumelWorkers::CRank rank(rankOf[s]);
 			makePlanes(s);
 			if (placeAhead)
 			{
@@ -954,7 +962,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				// biggest group's lighting: the files wait for the places.
 				if (groupsToMake.fetch_sub(1) == 1)
 				{
-					const CLumelWorkers::CRank first(0);
+					const CLumelWorkers::CRank first(FirstGroupRank);
 					placedAhead.emplace(workers->start(placeMadePlanes));
 				}
 			}
@@ -991,6 +999,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			lightGroupsRead = [&]
 			{
 				walking = take(toWalk, groupsKnown);
+				// After the world's build: the walks fill the threads it leaves.
+				const CLumelWorkers::CRank rank(FirstGroupRank);
 				walkingWalked.emplace(workers->start(
 				    walking.size(), [&](size_t j) { walkGroup(walking[j]); }, 1, CLumelWorkers::MayWait));
 			};
@@ -1031,7 +1041,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				                     [&](size_t a, size_t b) { return smoothGroups[a] > smoothGroups[b]; });
 				    rankOf.resize(bySize.size());
 				    for (size_t j = 0; j < bySize.size(); ++j)
-					    rankOf[bySize[j]] = uint32(j);
+					    rankOf[bySize[j]] = FirstGroupRank + uint32(j);
 				    lightings.resize(bySize.size());
 				    groupsMade.emplace(workers->start(
 				        bySize.size(), [&](size_t j) { makeAndLight(bySize[j]); }, 1, CLumelWorkers::MayWait));
