@@ -503,17 +503,25 @@ void expectSameBits(const SLightmapPlane& threaded, const SLightmapPlane& plain)
 }
 
 // The plane lit as the one plane of a set for the sun alone, on the workers' threads; prepare: the
-// set's PrepareBand.
+// set's PrepareBand. walkedAhead: its faces and borders walked before the lights are given, as
+// before the shadow world is built.
 void lightSetOnThreads(SLightmapPlane& plane, const SLitQuad& quad, const SExportLight& sun, CRayTraceWorld& w,
-                       CLumelWorkers& workers, std::function<void(size_t, size_t)> prepare = {})
+                       CLumelWorkers& workers, std::function<void(size_t, size_t)> prepare = {},
+                       bool walkedAhead = false)
 {
 	const std::vector<uint32> group = {0};
-	const std::vector<SExportLight> lights = {sun};
 	SLumelPlaneSet set;
 	set.Planes = {&plane};
 	set.Group = &group;
 	set.PrepareBand = std::move(prepare);
-	lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), lights, 0, w, workers);
+	if (!walkedAhead)
+	{
+		lightPlaneSet(quad.Base, set, quad.Mesh.Vertices, CMatrix(), {sun}, 0, w, workers);
+		return;
+	}
+	CPlaneSetPass pass(quad.Base, set, quad.Mesh.Vertices, CMatrix(), 0, workers);
+	pass.walk(true);
+	pass.light({sun}, w);
 }
 
 // The square's two faces as one plane of 16 x 16 lumels under a white sun, and the plain passes
@@ -578,30 +586,39 @@ TEST_F(LightmapCalcTest, PlaneSetOnThreadsPreparesEachBandOnceGivesThePlainPasse
 
 	CLumelWorkers workers(4, [] {});
 	const uint32 bands = (threaded.Height + LumelBandRows - 1) / LumelBandRows;
-	std::vector<std::atomic<int>> prepared(bands);
-	lightSetOnThreads(threaded, quad, sun, w, workers,
-	                  [&](size_t p, size_t b)
-	                  {
-		                  EXPECT_EQ(p, 0u);
-		                  ++prepared.at(b);
-	                  });
-	for (uint32 b = 0; b < bands; ++b)
-		EXPECT_EQ(prepared[b].load(), 1) << b;
-	expectSameBits(threaded, plain);
+	for (const bool walkedAhead : {false, true})
+	{
+		SCOPED_TRACE(walkedAhead ? "walked ahead" : "walked as lit");
+		SLightmapPlane lit = threaded, failed = failing;
+		std::vector<std::atomic<int>> prepared(bands);
+		lightSetOnThreads(
+		    lit, quad, sun, w, workers,
+		    [&](size_t p, size_t b)
+		    {
+			    EXPECT_EQ(p, 0u);
+			    ++prepared.at(b);
+		    },
+		    walkedAhead);
+		for (uint32 b = 0; b < bands; ++b)
+			EXPECT_EQ(prepared[b].load(), 1) << b;
+		expectSameBits(lit, plain);
 
-	try
-	{
-		lightSetOnThreads(failing, quad, sun, w, workers,
-		                  [&](size_t, size_t b)
-		                  {
-			                  if (b == 2)
-				                  throw Exception("band 2");
-		                  });
-		ADD_FAILURE() << "no error";
-	}
-	catch (const Exception& e)
-	{
-		EXPECT_STREQ(e.what(), "band 2");
+		try
+		{
+			lightSetOnThreads(
+			    failed, quad, sun, w, workers,
+			    [&](size_t, size_t b)
+			    {
+				    if (b == 2)
+					    throw Exception("band 2");
+			    },
+			    walkedAhead);
+			ADD_FAILURE() << "no error";
+		}
+		catch (const Exception& e)
+		{
+			EXPECT_STREQ(e.what(), "band 2");
+		}
 	}
 }
 
@@ -647,7 +664,7 @@ TEST_F(LightmapCalcTest, PlaneSetOnThreadsAddsEachLumelsBorderSamplesInThePlainO
 	ASSERT_TRUE(normalizeGroupUV2(0.25, mesh.Vertices, faces.begin(), uint32(faces.size())));
 	SLightmapPlane plain;
 	plain.buildFromFaces(faces.begin(), uint32(faces.size()));
-	SLightmapPlane threaded = plain;
+	SLightmapPlane threaded = plain, walkedAhead = plain;
 	SExportLight sun;
 	sun.Type = SExportLight::DirectionalLight;
 	sun.Direction = CVector(0.3f, 0.2f, -1).normed();
@@ -660,6 +677,8 @@ TEST_F(LightmapCalcTest, PlaneSetOnThreadsAddsEachLumelsBorderSamplesInThePlainO
 	CLumelWorkers workers(4, [] {});
 	lightSetOnThreads(threaded, quad, sun, w, workers);
 	expectSameBits(threaded, plain);
+	lightSetOnThreads(walkedAhead, quad, sun, w, workers, {}, true);
+	expectSameBits(walkedAhead, plain);
 }
 
 TEST_F(LightmapCalcTest, APlaneSetCostsItsOwnFacesNotTheWholeMeshsVertices)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "export_lightmap_calc.h"
 #include "export_lightmap_file.h"
@@ -218,99 +219,146 @@ void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 
 // What lightGroupPlanes does to one smoothing group's planes, each step on the workers' threads:
 // the group's light groups one after the other (its planes share its faces, which oversampling
-// scales), so that the group waits for no other group's step.
-void lightGroupOnThreads(const CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
-                         const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const TLightGroups& groups,
-                         const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
+// scales), so that the group waits for no other group's step. The first light group's first pass
+// may be walked ahead, before the shadow world is built: that walk reads no light.
+class CGroupLighting
 {
-	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
-	// With oversampling the faces' lightmap coordinates are scaled on the threads as soon as a
-	// set's lighting reads them no more, block after block, while its lumels are still lit.
-	constexpr uint32 FaceBlock = 64;
-	std::vector<std::pair<SLightmapPlane*, uint32>> faceBlocks;
-	for (SLightmapPlane* plane : planes)
-		for (size_t first = 0; n >= 2 && first < plane->Faces.size(); first += FaceBlock)
-			faceBlocks.emplace_back(plane, uint32(first));
-	std::optional<CLumelWorkers::CTask> facesScaled;
-	auto scaleFaces = [&](double factor)
+public:
+	CGroupLighting(const CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*> planes,
+	               const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const TLightGroups& groups,
+	               CLumelWorkers& workers)
+	    : _Base(base), _Planes(std::move(planes)), _Vertices(vertices), _NormalMatrix(normalMatrix), _Groups(groups),
+	      _Workers(workers), _N(uint32(std::max(theLightmapOptions.OverSampling, sint32(1))))
 	{
-		return [&, factor]
+		// With oversampling the faces' lightmap coordinates are scaled on the threads as soon as a
+		// set's lighting reads them no more, block after block, while its lumels are still lit.
+		for (SLightmapPlane* plane : _Planes)
+			for (size_t first = 0; _N >= 2 && first < plane->Faces.size(); first += FaceBlock)
+				_FaceBlocks.emplace_back(plane, uint32(first));
+	}
+
+	// The first light group's first pass walked (its faces' setups, lumels and borders).
+	void walk()
+	{
+		if (_Groups.empty())
+			return;
+		beginSet(0);
+		_Walked = std::make_unique<CPlaneSetPass>(_Base, _Set, _Vertices, _NormalMatrix, 0, _Workers);
+		_Walked->walk(true);
+	}
+
+	void light(const std::vector<SExportLight>& lights, CRayTraceWorld& world)
+	{
+		for (size_t g = 0; g < _Groups.size(); ++g)
 		{
-			facesScaled.emplace(workers.start(
-			    faceBlocks.size(),
-			    [&, factor](size_t j)
+			if (!_Walked)
+				beginSet(g);
+			if (_Walked)
+				std::exchange(_Walked, nullptr)->light(lights, world);
+			else
+				lightPlaneSet(_Base, _Set, _Vertices, _NormalMatrix, lights, 0, world, _Workers);
+			if (_N >= 2)
+			{
+				scaleUp();
+				_Set.FacesRead = scaleFaces(1.0 / double(_N));
+				lightPlaneSet(_Base, _Set, _Vertices, _NormalMatrix, lights, 0, world, _Workers);
+				_Set.PrepareBand = nullptr;
+				for (SLightmapPlane* w : _Set.Planes)
+					w->scale(1.0 / double(_N), &_Workers);
+				facesScaledWait();
+			}
+			for (size_t p = 0; p < _Planes.size(); ++p)
+				_Set.Planes[p]->copyLayerTo(*_Planes[p], uint8(g));
+		}
+	}
+
+private:
+	static constexpr uint32 FaceBlock = 64;
+
+	// The set of light group g: copies of the planes' geometry.
+	void beginSet(size_t g)
+	{
+		_Owners.clear();
+		_Set = SLumelPlaneSet();
+		_Set.Group = &_Groups[g];
+		for (const SLightmapPlane* plane : _Planes)
+		{
+			_Owners.push_back(std::make_unique<SLightmapPlane>());
+			_Owners.back()->copyGeometry(*plane);
+			_Set.Planes.push_back(_Owners.back().get());
+		}
+		if (_N >= 2)
+			_Set.FacesRead = scaleFaces(double(_N));
+	}
+
+	std::function<void()> scaleFaces(double factor)
+	{
+		return [this, factor]
+		{
+			_FacesScaled.emplace(_Workers.start(
+			    _FaceBlocks.size(),
+			    [this, factor](size_t j)
 			    {
-				    const auto [plane, first] = faceBlocks[j];
+				    const auto [plane, first] = _FaceBlocks[j];
 				    scaleFacesUV2(plane->Faces.begin() + std::ptrdiff_t(first),
 				                  uint32(std::min<size_t>(FaceBlock, plane->Faces.size() - first)), factor);
 			    },
 			    1, CLumelWorkers::Short));
 		};
-	};
-	auto facesScaledWait = [&]
+	}
+
+	void facesScaledWait()
 	{
-		if (facesScaled)
-			facesScaled->wait();
-		facesScaled.reset();
-	};
+		if (_FacesScaled)
+			_FacesScaled->wait();
+		_FacesScaled.reset();
+	}
+
 	// With oversampling, once a set is lit its shadow borders are marked and its planes scaled
 	// up; then, as scalePlaneForOversampling rasterising then restrictMaskToMarks, each band of
 	// rows is cleared, its faces rasterised and the band kept to the marks as the set's second
 	// lighting claims the band's lumels.
-	std::vector<std::vector<std::vector<const CMesh::CFace*>>> banded;
-	auto scaleUp = [&](SLumelPlaneSet& set)
+	void scaleUp()
 	{
-		banded.clear();
-		for (SLightmapPlane* w : set.Planes)
+		_Banded.clear();
+		for (SLightmapPlane* w : _Set.Planes)
 		{
-			w->markShadowBorders(&workers);
-			w->scale(double(n), &workers);
+			w->markShadowBorders(&_Workers);
+			w->scale(double(_N), &_Workers);
 		}
 		facesScaledWait();
-		for (SLightmapPlane* w : set.Planes)
-			banded.push_back(w->facesByBand(LumelBandRows));
-		set.PrepareBand = [&set, &banded](size_t p, size_t b)
+		for (SLightmapPlane* w : _Set.Planes)
+			_Banded.push_back(w->facesByBand(LumelBandRows));
+		_Set.PrepareBand = [this](size_t p, size_t b)
 		{
-			SLightmapPlane& w = *set.Planes[p];
+			SLightmapPlane& w = *_Set.Planes[p];
 			const uint32 rowBegin = uint32(b) * LumelBandRows, rowEnd = std::min(w.Height, rowBegin + LumelBandRows);
 			const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
 			std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last), uint8(0));
 			// Marks only ever set a lumel: a band needs only the faces that reach it.
-			for (const CMesh::CFace* face : banded[p][b])
+			for (const CMesh::CFace* face : _Banded[p][b])
 				w.rasterizeFace(*face, rowBegin, rowEnd);
 			for (size_t i = first; i < last; ++i)
 				if (w.ShadowCodes[i] == 0)
 					w.Mask[i] = 0;
 		};
-	};
-	for (size_t g = 0; g < groups.size(); ++g)
-	{
-		std::vector<std::unique_ptr<SLightmapPlane>> owners;
-		SLumelPlaneSet set;
-		set.Group = &groups[g];
-		for (const SLightmapPlane* plane : planes)
-		{
-			owners.push_back(std::make_unique<SLightmapPlane>());
-			owners.back()->copyGeometry(*plane);
-			set.Planes.push_back(owners.back().get());
-		}
-		if (n >= 2)
-			set.FacesRead = scaleFaces(double(n));
-		lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
-		if (n >= 2)
-		{
-			scaleUp(set);
-			set.FacesRead = scaleFaces(1.0 / double(n));
-			lightPlaneSet(base, set, vertices, normalMatrix, lights, 0, world, workers);
-			set.PrepareBand = nullptr;
-			for (SLightmapPlane* w : set.Planes)
-				w->scale(1.0 / double(n), &workers);
-			facesScaledWait();
-		}
-		for (size_t p = 0; p < planes.size(); ++p)
-			set.Planes[p]->copyLayerTo(*planes[p], uint8(g));
 	}
-}
+
+	const CMeshBase::CMeshBaseBuild& _Base;
+	const std::vector<SLightmapPlane*> _Planes;
+	const std::vector<CVector>& _Vertices;
+	const CMatrix& _NormalMatrix;
+	const TLightGroups& _Groups;
+	CLumelWorkers& _Workers;
+	const uint32 _N;
+	std::vector<std::pair<SLightmapPlane*, uint32>> _FaceBlocks;
+	std::optional<CLumelWorkers::CTask> _FacesScaled;
+	std::vector<std::vector<std::vector<const CMesh::CFace*>>> _Banded;
+	// The light group's set being lit, its planes' copies, and its first pass when walked ahead.
+	std::vector<std::unique_ptr<SLightmapPlane>> _Owners;
+	SLumelPlaneSet _Set;
+	std::unique_ptr<CPlaneSetPass> _Walked;
+};
 
 // A plane whose every layer is uniform becomes 2 x 2 lumels of the averages. A plane cut at the
 // largest side holds a corner of its faces' lumels only, whatever the rest: it stays left out.
@@ -634,10 +682,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	std::vector<SExportLight> lights;
 	TLightGroups groups;
 	// The world is built from its own copy of the lights, as reading the light groups sets some.
-	// With workers, the world calls worldReady once it may be traced, on whichever thread.
+	// With workers, the world calls worldReady once it may be traced, on whichever thread; the
+	// scene's read calls lightGroupsRead once the light groups are read, on the host's thread.
 	std::vector<SExportLight> worldLights;
-	std::function<void()> worldReady;
-	std::atomic<bool> groupsRead{false};
+	std::function<void()> worldReady, lightGroupsRead;
 	auto buildWorld = [&]
 	{
 		world.buildAccelerators(worldLights, workers.get(),
@@ -648,6 +696,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		                        });
 	};
 	std::optional<CLumelWorkers::CTask> worldBuilt;
+	// The ranks of the runs on the workers: first the steps before the groups' walks and their
+	// planes, which are short and which everything after waits for (0), then the shadow world's
+	// build (WorldRank), then the smoothing groups' walks and lighting (from FirstGroupRank).
+	constexpr uint32 WorldRank = 1, FirstGroupRank = 2;
 	bool sceneRead = false;
 	size_t sceneLights = 0;
 	auto readScene = [&]
@@ -669,11 +721,15 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
 		worldLights = lights;
 		if (workers)
+		{
+			const CLumelWorkers::CRank rank(WorldRank);
 			worldBuilt.emplace(workers->start(buildWorld));
+		}
 		else
 			buildWorld();
 		buildLightGroups(meshBox, lights, groups);
-		groupsRead.store(true, std::memory_order_release);
+		if (lightGroupsRead)
+			lightGroupsRead();
 	};
 	// Returns once the world is built, throwing what its build threw.
 	auto waitWorld = [&]
@@ -832,14 +888,15 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				made[s].push_back(std::move(plane));
 			}
 		};
-		// With workers a group is lit as soon as its planes are made and the shadow world is
-		// built (the light groups are read with the scene): the groups made before wait for the
-		// world in pending, and are lit once it is there.
+		// With workers each group goes on as soon as it may: once its planes are made and the
+		// light groups are read (with the scene), its first pass is walked; once the shadow world
+		// is built too, it is lit. A group that comes to a step before it may waits in toWalk or
+		// toLight for the run that the light groups' or the world's coming starts.
 		std::mutex lighting;
-		bool worldLit = false;
-		std::vector<size_t> pending;
-		// Of each group, its place by size, the biggest first: the rank of its runs, as it
-		// takes the longest.
+		bool groupsKnown = false, worldLit = false;
+		std::vector<size_t> toWalk, toLight;
+		// Of each group, its place by size from FirstGroupRank, the biggest first: the rank of the
+		// runs of its walk and lighting, as it takes the longest.
 		std::vector<uint32> rankOf;
 		// The planes made of group s, a layer on each for each light group.
 		auto layeredPlanes = [&](size_t s)
@@ -853,18 +910,49 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 			}
 			return planes;
 		};
+		// Of each group, its lighting from its walk to its end.
+		std::vector<std::unique_ptr<CGroupLighting>> lightings;
+		auto lightingOf = [&](size_t s) -> CGroupLighting&
+		{
+			if (!lightings[s])
+				lightings[s] =
+				    std::make_unique<CGroupLighting>(base, layeredPlanes(s), vertices, normalMatrix, groups, *workers);
+			return *lightings[s];
+		};
 		// With workers a group's planes are shrunk as soon as they are lit.
 		auto lightGroup = [&](size_t s)
 		{
 			const CLumelWorkers::CRank rank(rankOf[s]);
-			const std::vector<SLightmapPlane*> planes = layeredPlanes(s);
-			lightGroupOnThreads(base, planes, vertices, normalMatrix, groups, lights, world, *workers);
-			for (SLightmapPlane* plane : planes)
+			lightingOf(s).light(lights, world);
+			lightings[s].reset();
+			for (const std::unique_ptr<SLightmapPlane>& plane : made[s])
 				shrinkUniformPlane(*plane);
 		};
+		// Walked unless the world is there already.
+		auto walkGroup = [&](size_t s)
+		{
+			bool lit;
+			{
+				std::lock_guard<std::mutex> lock(lighting);
+				lit = worldLit;
+			}
+			if (!lit)
+			{
+				const CLumelWorkers::CRank rank(rankOf[s]);
+				lightingOf(s).walk();
+				std::lock_guard<std::mutex> lock(lighting);
+				if (!worldLit)
+				{
+					toLight.push_back(s);
+					return;
+				}
+			}
+			lightGroup(s);
+		};
+		// The planes are made at the rank of the steps before the world: every group's walk and
+		// lighting waits for them.
 		auto makeAndLight = [&](size_t s)
 		{
-			const CLumelWorkers::CRank rank(rankOf[s]);
 			makePlanes(s);
 			if (placeAhead)
 			{
@@ -874,7 +962,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				// biggest group's lighting: the files wait for the places.
 				if (groupsToMake.fetch_sub(1) == 1)
 				{
-					const CLumelWorkers::CRank first(0);
+					const CLumelWorkers::CRank first(FirstGroupRank);
 					placedAhead.emplace(workers->start(placeMadePlanes));
 				}
 			}
@@ -882,36 +970,47 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				return;
 			{
 				std::lock_guard<std::mutex> lock(lighting);
-				if (!worldLit)
+				if (!groupsKnown)
 				{
-					pending.push_back(s);
+					toWalk.push_back(s);
 					return;
 				}
 			}
-			lightGroup(s);
+			walkGroup(s);
 		};
-		// The groups waiting for the world, the biggest first, lit from the thread that ends the
-		// world's build when the light groups are read by then, else from this one.
-		std::vector<size_t> waiting;
-		auto takeWaiting = [&]
+		// The groups waiting for a step, taken on once it may come, the biggest first.
+		auto take = [&](std::vector<size_t>& waiting, bool& may)
 		{
+			std::vector<size_t> taken;
 			{
 				std::lock_guard<std::mutex> lock(lighting);
-				worldLit = true;
-				waiting.swap(pending);
+				may = true;
+				taken.swap(waiting);
 			}
-			std::sort(waiting.begin(), waiting.end(), [&](size_t a, size_t b) { return rankOf[a] < rankOf[b]; });
+			std::sort(taken.begin(), taken.end(), [&](size_t a, size_t b) { return rankOf[a] < rankOf[b]; });
+			return taken;
 		};
-		std::optional<CLumelWorkers::CTask> waitingLit;
+		// Walked from the host's thread once the light groups are read; lit from the thread that
+		// ends the world's build, else from the host's.
+		std::vector<size_t> walking, waiting;
+		std::optional<CLumelWorkers::CTask> walkingWalked, waitingLit;
 		if (workers)
+		{
+			lightGroupsRead = [&]
+			{
+				walking = take(toWalk, groupsKnown);
+				// After the world's build: the walks fill the threads it leaves.
+				const CLumelWorkers::CRank rank(FirstGroupRank);
+				walkingWalked.emplace(workers->start(
+				    walking.size(), [&](size_t j) { walkGroup(walking[j]); }, 1, CLumelWorkers::MayWait));
+			};
 			worldReady = [&]
 			{
-				if (!groupsRead.load(std::memory_order_acquire))
-					return;
-				takeWaiting();
+				waiting = take(toLight, worldLit);
 				waitingLit.emplace(workers->start(
 				    waiting.size(), [&](size_t j) { lightGroup(waiting[j]); }, 1, CLumelWorkers::MayWait));
 			};
+		}
 		if (workers)
 		{
 			// The host's thread reads the scene meanwhile (the world's accelerators then start
@@ -942,20 +1041,24 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				                     [&](size_t a, size_t b) { return smoothGroups[a] > smoothGroups[b]; });
 				    rankOf.resize(bySize.size());
 				    for (size_t j = 0; j < bySize.size(); ++j)
-					    rankOf[bySize[j]] = uint32(j);
+					    rankOf[bySize[j]] = FirstGroupRank + uint32(j);
+				    lightings.resize(bySize.size());
 				    groupsMade.emplace(workers->start(
 				        bySize.size(), [&](size_t j) { makeAndLight(bySize[j]); }, 1, CLumelWorkers::MayWait));
 			    });
 			waitWorld();
 			worldReady = nullptr;
+			lightGroupsRead = nullptr;
 			if (waitingLit)
 				waitingLit->wait();
 			else
 			{
-				takeWaiting();
+				waiting = take(toLight, worldLit);
 				workers->run(
 				    waiting.size(), [&](size_t j) { lightGroup(waiting[j]); }, 1);
 			}
+			if (walkingWalked)
+				walkingWalked->wait();
 			planesMade.wait();
 			if (groupsMade)
 				groupsMade->wait();

@@ -820,81 +820,133 @@ void averageBorders(std::vector<SLightmapPlane*>& planes, uint32 planeCount, uin
 
 } // namespace
 
-void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, const std::vector<CVector>& vertices,
-                   const CMatrix& normalMatrix, const std::vector<SExportLight>& lights, uint32 layer,
-                   CRayTraceWorld& world, CLumelWorkers& workers)
+struct CPlaneSetPass::SState
 {
-	// The face walk of every plane, band after band of rows on the threads: a face only claims
-	// lumels of its own plane, in the plane's order of faces within each band.
-	std::vector<SFacePlane> facePlanes;
-	std::vector<size_t> setIndex;
-	for (size_t p = 0; p < set.Planes.size(); ++p)
-		if (layer < set.Planes[p]->LayerCount)
-		{
-			facePlanes.push_back(SFacePlane{set.Planes[p], set.Group, {}});
-			setIndex.push_back(p);
-		}
-	// The faces' setups block after block, then the bands.
-	std::vector<std::pair<size_t, size_t>> setupBlocks;
-	std::vector<std::pair<size_t, uint32>> bands;
-	for (size_t i = 0; i < facePlanes.size(); ++i)
+	SState(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, const std::vector<CVector>& vertices,
+	       const CMatrix& normalMatrix, uint32 layer, CLumelWorkers& workers)
+	    : Base(base), Set(set), Vertices(vertices), NormalMatrix(normalMatrix), Layer(layer), Workers(workers)
 	{
-		SFacePlane& fp = facePlanes[i];
-		const size_t faces = fp.Plane->Faces.size();
-		fp.Setups.resize((faces + SetupBlock - 1) / SetupBlock);
-		for (size_t k = 0; k < fp.Setups.size(); ++k)
-			setupBlocks.emplace_back(i, k);
-		for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
-			bands.emplace_back(i, row);
 	}
-	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
-	std::vector<std::vector<SFaceLight>> bandLights(bands.size());
-	// Of each plane's faces, the bounds (no rows for a face that is missing), found with the
-	// setups; then the faces of each band, in the plane's order.
-	std::vector<std::vector<SFaceBounds>> faceBoxes(facePlanes.size());
-	for (size_t i = 0; i < facePlanes.size(); ++i)
-		faceBoxes[i].resize(facePlanes[i].Plane->Faces.size());
-	workers.run(
-	    setupBlocks.size(),
-	    [&](size_t j)
-	    {
-		    const auto [i, k] = setupBlocks[j];
-		    SFacePlane& fp = facePlanes[i];
-		    setupFacePlane(fp, k, base, vertices, normalMatrix);
-		    const TLMFaceList& faces = fp.Plane->Faces;
-		    for (size_t f = k * SetupBlock, end = std::min(faces.size(), f + SetupBlock); f < end; ++f)
-			    if (faces[f])
-			    {
-				    SFaceBounds& box = faceBoxes[i][f];
-				    faceBounds(*faces[f], *fp.Plane, box.X0, box.X1, box.Y0, box.Y1);
-			    }
-	    },
-	    1, CLumelWorkers::Short);
-	std::vector<std::vector<uint32>> bandFaces(bands.size());
-	for (size_t i = 0, first = 0; i < facePlanes.size(); ++i)
+	const CMeshBase::CMeshBaseBuild& Base;
+	SLumelPlaneSet& Set;
+	const std::vector<CVector>& Vertices;
+	const CMatrix NormalMatrix;
+	uint32 Layer;
+	CLumelWorkers& Workers;
+	std::vector<SFacePlane> FacePlanes;
+	std::vector<size_t> SetIndex;
+	std::vector<std::vector<SFaceJob>> BandJobs;
+	std::vector<std::vector<SFaceLight>> BandLights;
+	bool Walked = false, BordersWalked = false;
+	std::vector<SLumelBatch> Batches;
+};
+
+CPlaneSetPass::CPlaneSetPass(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set,
+                             const std::vector<CVector>& vertices, const CMatrix& normalMatrix, uint32 layer,
+                             CLumelWorkers& workers)
+    : _State(std::make_unique<SState>(base, set, vertices, normalMatrix, layer, workers))
+{
+}
+
+CPlaneSetPass::~CPlaneSetPass() = default;
+
+void CPlaneSetPass::walk(bool borders)
+{
+	SState& st = *_State;
+	const uint32 layer = st.Layer;
+	if (!st.Walked)
 	{
-		const SLightmapPlane& plane = *facePlanes[i].Plane;
-		for (size_t f = 0; f < faceBoxes[i].size(); ++f)
+		st.Walked = true;
+		// The face walk of every plane, band after band of rows on the threads: a face only claims
+		// lumels of its own plane, in the plane's order of faces within each band.
+		std::vector<SFacePlane>& facePlanes = st.FacePlanes;
+		for (size_t p = 0; p < st.Set.Planes.size(); ++p)
+			if (layer < st.Set.Planes[p]->LayerCount)
+			{
+				facePlanes.push_back(SFacePlane{st.Set.Planes[p], st.Set.Group, {}});
+				st.SetIndex.push_back(p);
+			}
+		// The faces' setups block after block, then the bands.
+		std::vector<std::pair<size_t, size_t>> setupBlocks;
+		std::vector<std::pair<size_t, uint32>> bands;
+		for (size_t i = 0; i < facePlanes.size(); ++i)
 		{
-			// Rows outside the plane hold no lumel for a face to claim.
-			const sint64 r0 = std::max<sint64>(sint64(faceBoxes[i][f].Y0) - plane.Y, 0);
-			const sint64 r1 = std::min<sint64>(sint64(faceBoxes[i][f].Y1) - plane.Y, sint64(plane.Height) - 1);
-			for (sint64 b = r0 / FaceBandRows; r0 <= r1 && b <= r1 / FaceBandRows; ++b)
-				bandFaces[first + size_t(b)].push_back(uint32(f));
+			SFacePlane& fp = facePlanes[i];
+			const size_t faces = fp.Plane->Faces.size();
+			fp.Setups.resize((faces + SetupBlock - 1) / SetupBlock);
+			for (size_t k = 0; k < fp.Setups.size(); ++k)
+				setupBlocks.emplace_back(i, k);
+			for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
+				bands.emplace_back(i, row);
 		}
-		first += (plane.Height + FaceBandRows - 1) / FaceBandRows;
+		st.BandJobs.resize(bands.size());
+		st.BandLights.resize(bands.size());
+		// Of each plane's faces, the bounds (no rows for a face that is missing), found with the
+		// setups; then the faces of each band, in the plane's order.
+		std::vector<std::vector<SFaceBounds>> faceBoxes(facePlanes.size());
+		for (size_t i = 0; i < facePlanes.size(); ++i)
+			faceBoxes[i].resize(facePlanes[i].Plane->Faces.size());
+		st.Workers.run(
+		    setupBlocks.size(),
+		    [&](size_t j)
+		    {
+			    const auto [i, k] = setupBlocks[j];
+			    SFacePlane& fp = facePlanes[i];
+			    setupFacePlane(fp, k, st.Base, st.Vertices, st.NormalMatrix);
+			    const TLMFaceList& faces = fp.Plane->Faces;
+			    for (size_t f = k * SetupBlock, end = std::min(faces.size(), f + SetupBlock); f < end; ++f)
+				    if (faces[f])
+				    {
+					    SFaceBounds& box = faceBoxes[i][f];
+					    faceBounds(*faces[f], *fp.Plane, box.X0, box.X1, box.Y0, box.Y1);
+				    }
+		    },
+		    1, CLumelWorkers::Short);
+		std::vector<std::vector<uint32>> bandFaces(bands.size());
+		for (size_t i = 0, first = 0; i < facePlanes.size(); ++i)
+		{
+			const SLightmapPlane& plane = *facePlanes[i].Plane;
+			for (size_t f = 0; f < faceBoxes[i].size(); ++f)
+			{
+				// Rows outside the plane hold no lumel for a face to claim.
+				const sint64 r0 = std::max<sint64>(sint64(faceBoxes[i][f].Y0) - plane.Y, 0);
+				const sint64 r1 = std::min<sint64>(sint64(faceBoxes[i][f].Y1) - plane.Y, sint64(plane.Height) - 1);
+				for (sint64 b = r0 / FaceBandRows; r0 <= r1 && b <= r1 / FaceBandRows; ++b)
+					bandFaces[first + size_t(b)].push_back(uint32(f));
+			}
+			first += (plane.Height + FaceBandRows - 1) / FaceBandRows;
+		}
+		st.Workers.run(
+		    bands.size(),
+		    [&](size_t b)
+		    {
+			    const auto [i, row] = bands[b];
+			    if (st.Set.PrepareBand)
+				    st.Set.PrepareBand(st.SetIndex[i], row / FaceBandRows);
+			    collectFaceBand(st.BandJobs[b], facePlanes[i], row, layer, st.Vertices, bandFaces[b], faceBoxes[i]);
+			    st.BandLights[b].resize(st.BandJobs[b].size());
+		    },
+		    1, CLumelWorkers::Short);
 	}
-	workers.run(
-	    bands.size(),
-	    [&](size_t b)
-	    {
-		    const auto [i, row] = bands[b];
-		    if (set.PrepareBand)
-			    set.PrepareBand(setIndex[i], row / FaceBandRows);
-		    collectFaceBand(bandJobs[b], facePlanes[i], row, layer, vertices, bandFaces[b], faceBoxes[i]);
-		    bandLights[b].resize(bandJobs[b].size());
-	    },
-	    1, CLumelWorkers::Short);
+	// The border walk reads and writes only masks, which the face jobs leave be.
+	if (borders && !st.BordersWalked)
+	{
+		st.BordersWalked = true;
+		collectBorders(st.Batches, st.Base, st.Set.Planes, uint32(st.Set.Planes.size()), st.Vertices, st.NormalMatrix,
+		               *st.Set.Group, layer, &st.Workers);
+	}
+}
+
+void CPlaneSetPass::light(const std::vector<SExportLight>& lights, CRayTraceWorld& world)
+{
+	walk(false);
+	SState& st = *_State;
+	const uint32 layer = st.Layer;
+	CLumelWorkers& workers = st.Workers;
+	const CMeshBase::CMeshBaseBuild& base = st.Base;
+	std::vector<std::vector<SFaceJob>>& bandJobs = st.BandJobs;
+	std::vector<std::vector<SFaceLight>>& bandLights = st.BandLights;
+	std::vector<SLumelBatch>& batches = st.Batches;
 	// The face jobs in blocks, each within one band: block k of all is in the band whose range
 	// of blocks holds it.
 	constexpr size_t FaceBlock = 32;
@@ -903,12 +955,11 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		firstBlock[b + 1] = firstBlock[b] + (bandJobs[b].size() + FaceBlock - 1) / FaceBlock;
 	const size_t faceBlocks = firstBlock.back();
 
-	// The border walk (it reads and writes only masks) on this thread, then its samples lit on
-	// the threads, while the other threads light the lumels the faces claimed. Each face job lights
-	// its own lumel, kept beside the job: a band's lumels are stored by the thread that ends its
-	// last block, as neighbouring lumels' bytes are other threads' jobs (the samples touch no
-	// lumel, the walk only masks).
-	std::vector<SLumelBatch> batches;
+	// The border walk (it reads and writes only masks) on this thread unless walked before, then
+	// its samples lit on the threads, while the other threads light the lumels the faces claimed.
+	// Each face job lights its own lumel, kept beside the job: a band's lumels are stored by the
+	// thread that ends its last block, as neighbouring lumels' bytes are other threads' jobs (the
+	// samples touch no lumel, the walk only masks).
 	std::unique_ptr<std::atomic<size_t>[]> blocksLeft(new std::atomic<size_t>[bandJobs.size()]);
 	for (size_t b = 0; b < bandJobs.size(); ++b)
 		blocksLeft[b].store(firstBlock[b + 1] - firstBlock[b], std::memory_order_relaxed);
@@ -977,11 +1028,10 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 		    }
 	    },
 	    1, CLumelWorkers::Short);
-	collectBorders(batches, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group, layer,
-	               &workers);
+	walk(true);
 	lightSamples();
-	if (set.FacesRead)
-		set.FacesRead();
+	if (st.Set.FacesRead)
+		st.Set.FacesRead();
 
 	// The samples are added in the plain pass's order, and their lumels averaged, while the faces'
 	// lumels are still lit: samples only add to lumels left to compute, which no face claimed,
@@ -996,7 +1046,7 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 				accumulate(p.LumelColors[step.Lumel + size_t(p.Width) * p.Height * layer], sample.Color);
 				p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
 			}
-	averageBorders(set.Planes, uint32(set.Planes.size()), layer);
+	averageBorders(st.Set.Planes, uint32(st.Set.Planes.size()), layer);
 	facesLit.wait();
 	for (const SLumelBatch& batch : batches)
 		for (const SBorderStep& step : batch.Steps)
@@ -1008,4 +1058,11 @@ void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, c
 				    from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
 				p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
 			}
+}
+
+void lightPlaneSet(const CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set, const std::vector<CVector>& vertices,
+                   const CMatrix& normalMatrix, const std::vector<SExportLight>& lights, uint32 layer,
+                   CRayTraceWorld& world, CLumelWorkers& workers)
+{
+	CPlaneSetPass(base, set, vertices, normalMatrix, layer, workers).light(lights, world);
 }

@@ -4,6 +4,7 @@
 #define VX_EXPORT_LIGHTMAP_LUMEL_H
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "export_lightmap_light.h"
@@ -85,5 +86,27 @@ void lightPlaneSet(const VX3D::CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& 
                    const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
                    const std::vector<SExportLight>& lights, VXMISC::uint32 layer, CRayTraceWorld& world,
                    CLumelWorkers& workers);
+
+// lightPlaneSet in two steps: walk, which reads neither the lights nor the shadow world, may come
+// before the world is built. It makes the faces' setups and claims their lumels, then with
+// borders walks the borders; light lights them, walking the borders meanwhile when walk did not
+// (and walking first if walk was not called). The same bits either way. The base, the set, the
+// vertices and the workers must outlive the pass.
+class CPlaneSetPass
+{
+public:
+	CPlaneSetPass(const VX3D::CMeshBase::CMeshBaseBuild& base, SLumelPlaneSet& set,
+	              const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
+	              VXMISC::uint32 layer, CLumelWorkers& workers);
+	~CPlaneSetPass();
+	CPlaneSetPass(const CPlaneSetPass&) = delete;
+	CPlaneSetPass& operator=(const CPlaneSetPass&) = delete;
+	void walk(bool borders);
+	void light(const std::vector<SExportLight>& lights, CRayTraceWorld& world);
+
+private:
+	struct SState;
+	std::unique_ptr<SState> _State;
+};
 
 #endif
