@@ -1334,6 +1334,17 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"for i = 1 to 3 do (\n\tprint i\n\tx = #(1)[i + 1]\n)",
 	     "3 x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
 	     {"1"}},
+	    // A body on the lines after its do, then or else: the part of it on the line that failed.
+	    {"for i = 1 to 3 do\n(\n\tprint i\n\tx = #(1)[i + 1]\n)",
+	     "4 x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
+	     {"1"}},
+	    {"if true then\n\tprint #(1)[2] + 1", "2 print #(1)[2] + 1: -- Array index 2 out of range 1 to 1", {}},
+	    {"if false then print 1\nelse\n(\n\tprint 2; print #(1)[2]\n)",
+	     "4 print 2; print #(1)[2]: -- Array index 2 out of range 1 to 1",
+	     {"2"}},
+	    {"a = #(1)\nfor x in a do\n\tfor y in 3 do print y",
+	     "3 for y in 3 do print y: for ... in: 3 is not a collection",
+	     {}},
 	    // Statements apart on one line are parts of it.
 	    {"for i = 1 to 3 do (print i; x = #(1)[i + 1])",
 	     "1 for i = 1 to 3 do (print i; x = #(1)[i + 1]): -- Array index 2 out of range 1 to 1",
@@ -1360,6 +1371,7 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"while true do print 1", "1 while true do print 1: Syntax error: the script language has no 'while'", {}},
 	    {"fn f x = x", "1 fn f x = x: Syntax error: the script language has no 'fn'", {}},
 	    {"x = 1\nfor i = 1 to 2 do (\n\tprint i\n\ty = = 2\n)", "4 y = = 2: Syntax error: value expected", {}},
+	    {"x = 1\nfor i = 1 to 2 do\n(\n\tprint i\n\ty = = 2\n)", "5 y = = 2: Syntax error: value expected", {}},
 	    {"print 1\nprint (2", "2 print (2: Syntax error: ')' expected", {}},
 	    // A NUL is no text, wherever it is.
 	    {"print 1\nprint \"a\0b\""s, "2 print \"a\\x00b\": Syntax error: unexpected '\\x00'", {}},

@@ -170,8 +170,12 @@ private:
 	// first on it, and what the statement named that does not exist.
 	ScriptCall lineOf(size_t first, size_t at, size_t* textFrom = nullptr) const
 	{
-		const size_t end = std::min(std::max(statementEnd(first), first + 1), _T.size());
 		at = std::min(at, _T.size() - 1);
+		size_t end = std::min(std::max(statementEnd(first), first + 1), _T.size());
+		// A statement that goes on past a line's end, a body on the lines after its do, then or
+		// else: its part on the line of at, to that line's end.
+		if (end <= at)
+			end = _T.size();
 		const int line = _T[at].Line;
 		size_t a = first;
 		while (a < end && _T[a].Line < line)
