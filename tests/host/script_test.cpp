@@ -1871,6 +1871,9 @@ TEST_F(HostScriptBudget, WhatTheValuesTakeTogetherIsBounded)
 	    // No loop: what the statements made is held to the script's end; a string made from one
 	    // at its text's end shares its characters.
 	    {"s = " + mebibyte + "\nt = s + s\nu = s + s\nv = s + s\nw = s + s", 5, "w = s + s"},
+	    // A loop over an array walks a copy of its items: loops nested over one array take a copy
+	    // each.
+	    {"a = #()\na[300000] = 0\nfor x in a do\nfor y in a do\nfor z in a do\na[0]", 5, "for z in a do"},
 	};
 	for (const auto& c : cases)
 	{
@@ -1907,6 +1910,9 @@ TEST_F(HostScriptBudget, ALoopThatDropsWhatItMakesRunsOn)
 	    // Arrays of 20000 integers, one kept at a time.
 	    {"for j = 1 to 30 do (a = #(); for i = 1 to 20000 do append a i)\nprint a[20000]", {"20000"}},
 	    {"keep = #()\nfor i = 1 to 60 do (b = #(); b[200000] = i; keep[1] = b)\nprint keep[1][200000]", {"60"}},
+	    // The copy of the items a loop walks goes with the loop.
+	    {"a = #()\na[300000] = 0\nfor x in a do x\nfor x in a do x\nfor x in a do x\nfor x in a do x\nprint a.count",
+	     {"300000"}},
 	};
 	for (const CPrintCase& c : cases)
 	{

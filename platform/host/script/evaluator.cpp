@@ -362,6 +362,7 @@ private:
 		std::string var = key(text());
 		++_P;
 		std::vector<Value*> items;
+		CHeldBytes itemsHeld; // the copy's room, within the values' budget
 		long long from = 0, to = 0, step = 1;
 		bool range = false;
 		if (isWord("in"))
@@ -372,7 +373,10 @@ private:
 			{
 				if (!is_array(c))
 					throw RuntimeError("for ... in: " + quoted(c) + " is not a collection");
-				items = static_cast<Array*>(c)->Items;
+				// A copy, so that what the body does to the array changes no pass.
+				const std::vector<Value*>& walked = static_cast<Array*>(c)->Items;
+				itemsHeld.take(size_t(itemBytes(walked.size(), ItemBytes)));
+				items = walked;
 			}
 		}
 		else if (peek().K == Token::Assign)

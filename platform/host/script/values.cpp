@@ -295,6 +295,17 @@ CCallTexts::~CCallTexts()
 	lent.resize(_From);
 }
 
+void CHeldBytes::take(size_t bytes)
+{
+	::take(bytes);
+	_Bytes += bytes;
+}
+
+CHeldBytes::~CHeldBytes()
+{
+	HeldBytes -= _Bytes;
+}
+
 CText::CText(std::string s) : S(std::move(s)) {}
 CText::~CText()
 {
