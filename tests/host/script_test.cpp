@@ -933,6 +933,15 @@ TEST_F(HostScript, WhatABatchExporterWalks)
 	Ip->CreateObjectNode(CreateNewTriObject())->SetName(std::string(60, 'a').c_str());
 	expectPrinted({{"print ($'*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b').count; print ($'*a*a*a*a*a*a*a*a*a*a*a*a*a*a').count",
 	                {"0", "1"}}});
+	// What follows the last star is matched against a name's end at once; a part between stars that
+	// nearly matches a long name at each of its characters is refused, not matched for hours.
+	Ip->CreateObjectNode(CreateNewTriObject())->SetName(std::string(30000, 'a').c_str());
+	const std::string run(15000, 'a');
+	const std::string counts = "print ($'*" + run + "').count; print ($'*" + run + "?*').count; print ($'a*" + run +
+	                           "').count; print ($'*\\*b').count";
+	expectPrinted({{counts.c_str(), {"1", "1", "1", "1"}}});
+	EXPECT_EQ(errorOf("$'*" + run + "b*'"),
+	          "-- Too long a match: the name pattern takes more than 100000000 steps against the node names");
 	// A multi-material's slots are counted and reached from 1.
 	auto multi = std::make_unique<Mtl>(MULTI_CLASS_ID);
 	multi->SetName("Layers");

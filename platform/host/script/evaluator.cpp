@@ -907,8 +907,9 @@ private:
 				{
 					std::vector<INode*> all, hits;
 					allNodes(ip->GetRootNode(), all);
+					uint64_t work = 0;
 					for (INode* n : all)
-						if (wildMatch(pattern.c_str(), n->GetName()))
+						if (wildMatch(pattern.c_str(), n->GetName(), work))
 							hits.push_back(n);
 					return nodeArray(hits);
 				}
