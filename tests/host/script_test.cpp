@@ -1301,6 +1301,12 @@ TEST_F(HostScript, FailuresQuoteLongValuesByTheirStart)
 	     "Type error: sin got #(\"" + times("a", 253) + "...\"), expected Float"},
 	    {"Plane lengthsegs:\"" + times("a", 1000) + "\"",
 	     "lengthsegs: Unable to convert: \"" + times("a", 255) + "...\" to type: Integer"},
+	    // A node of a long name as a string is, its escapes whole and its quoted name closed.
+	    {"b = Box name:\"" + times("a", 1000) + "\"; b + 1", "No \"+\" function for $" + times("a", 255) + "... and 1"},
+	    {"b = Box name:\"" + times("\\t", 300) + "\"; sin b",
+	     "Type error: sin got $'" + times("\\x09", 64) + "...', expected Float"},
+	    {"b = Box name:\"" + times("a", 300) + "\"; sin #(b, 1)",
+	     "Type error: sin got #($" + times("a", 253) + "...), expected Float"},
 	    // format's text as the script writes it, its escapes whole.
 	    {"format \"" + times("%", 1000) + "\" 1", "format: 1 argument(s) left over for \"" + times("%", 255) + "...\""},
 	    {"format \"" + times("\\n", 300) + "%\"", "format: more % than arguments in \"" + times("\\n", 128) + "...\""},
