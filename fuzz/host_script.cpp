@@ -133,6 +133,11 @@ const char* const Forms[] = {
     "targetSpot target:",
     ".material = ",
     "clearSelection()",
+    " do\n",
+    " then\n",
+    "\nelse\n",
+    "$'?*\\\\*a'",
+    "a[9] = 0",
 };
 
 bool word(const std::string& text, size_t i, const char* w)
@@ -240,6 +245,10 @@ void writeSeeds(CFuzzSeeds& seeds)
 	         "print sqrt -1; print (sqrt 4); format \"%\\n\" patch.getNumVerts $Q",
 	         "q = QuadPatch name:\"Q\"; print (patch.getVert q 1); patch.getVert q 1.5",
 	         "q = QuadPatch(); patch.getPatchVert q 1 2.5",
+	         // Bodies on the lines after their do, then and else.
+	         "a = #(1, 2)\nfor x in a do\n(\n\tprint x\n\tformat \"% %\\n\" x a\n)\nif x == undefined then\n\tprint "
+	         "1\nelse\n\tprint #(1)[2]",
+	         "b = Box name:\"aaaaaaaaaaaaa*b\"; print $'*a?'; print $'a*a*\\*b'; print ($'*aaaa*a').count; print $'?*'",
 	     })
 		seeds.add(script);
 	// A long statement that fails at its end, an array literal of many items, a run of empty

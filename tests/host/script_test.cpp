@@ -933,6 +933,15 @@ TEST_F(HostScript, WhatABatchExporterWalks)
 	Ip->CreateObjectNode(CreateNewTriObject())->SetName(std::string(60, 'a').c_str());
 	expectPrinted({{"print ($'*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b').count; print ($'*a*a*a*a*a*a*a*a*a*a*a*a*a*a').count",
 	                {"0", "1"}}});
+	// What follows the last star is matched against a name's end at once; a part between stars that
+	// nearly matches a long name at each of its characters is refused, not matched for hours.
+	Ip->CreateObjectNode(CreateNewTriObject())->SetName(std::string(30000, 'a').c_str());
+	const std::string run(15000, 'a');
+	const std::string counts = "print ($'*" + run + "').count; print ($'*" + run + "?*').count; print ($'a*" + run +
+	                           "').count; print ($'*\\*b').count";
+	expectPrinted({{counts.c_str(), {"1", "1", "1", "1"}}});
+	EXPECT_EQ(errorOf("$'*" + run + "b*'"),
+	          "-- Too long a match: the name pattern takes more than 100000000 steps against the node names");
 	// A multi-material's slots are counted and reached from 1.
 	auto multi = std::make_unique<Mtl>(MULTI_CLASS_ID);
 	multi->SetName("Layers");
@@ -1292,6 +1301,12 @@ TEST_F(HostScript, FailuresQuoteLongValuesByTheirStart)
 	     "Type error: sin got #(\"" + times("a", 253) + "...\"), expected Float"},
 	    {"Plane lengthsegs:\"" + times("a", 1000) + "\"",
 	     "lengthsegs: Unable to convert: \"" + times("a", 255) + "...\" to type: Integer"},
+	    // A node of a long name as a string is, its escapes whole and its quoted name closed.
+	    {"b = Box name:\"" + times("a", 1000) + "\"; b + 1", "No \"+\" function for $" + times("a", 255) + "... and 1"},
+	    {"b = Box name:\"" + times("\\t", 300) + "\"; sin b",
+	     "Type error: sin got $'" + times("\\x09", 64) + "...', expected Float"},
+	    {"b = Box name:\"" + times("a", 300) + "\"; sin #(b, 1)",
+	     "Type error: sin got #($" + times("a", 253) + "...), expected Float"},
 	    // format's text as the script writes it, its escapes whole.
 	    {"format \"" + times("%", 1000) + "\" 1", "format: 1 argument(s) left over for \"" + times("%", 255) + "...\""},
 	    {"format \"" + times("\\n", 300) + "%\"", "format: more % than arguments in \"" + times("\\n", 128) + "...\""},
@@ -1334,6 +1349,17 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"for i = 1 to 3 do (\n\tprint i\n\tx = #(1)[i + 1]\n)",
 	     "3 x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
 	     {"1"}},
+	    // A body on the lines after its do, then or else: the part of it on the line that failed.
+	    {"for i = 1 to 3 do\n(\n\tprint i\n\tx = #(1)[i + 1]\n)",
+	     "4 x = #(1)[i + 1]: -- Array index 2 out of range 1 to 1",
+	     {"1"}},
+	    {"if true then\n\tprint #(1)[2] + 1", "2 print #(1)[2] + 1: -- Array index 2 out of range 1 to 1", {}},
+	    {"if false then print 1\nelse\n(\n\tprint 2; print #(1)[2]\n)",
+	     "4 print 2; print #(1)[2]: -- Array index 2 out of range 1 to 1",
+	     {"2"}},
+	    {"a = #(1)\nfor x in a do\n\tfor y in 3 do print y",
+	     "3 for y in 3 do print y: for ... in: 3 is not a collection",
+	     {}},
 	    // Statements apart on one line are parts of it.
 	    {"for i = 1 to 3 do (print i; x = #(1)[i + 1])",
 	     "1 for i = 1 to 3 do (print i; x = #(1)[i + 1]): -- Array index 2 out of range 1 to 1",
@@ -1360,6 +1386,7 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"while true do print 1", "1 while true do print 1: Syntax error: the script language has no 'while'", {}},
 	    {"fn f x = x", "1 fn f x = x: Syntax error: the script language has no 'fn'", {}},
 	    {"x = 1\nfor i = 1 to 2 do (\n\tprint i\n\ty = = 2\n)", "4 y = = 2: Syntax error: value expected", {}},
+	    {"x = 1\nfor i = 1 to 2 do\n(\n\tprint i\n\ty = = 2\n)", "5 y = = 2: Syntax error: value expected", {}},
 	    {"print 1\nprint (2", "2 print (2: Syntax error: ')' expected", {}},
 	    // A NUL is no text, wherever it is.
 	    {"print 1\nprint \"a\0b\""s, "2 print \"a\\x00b\": Syntax error: unexpected '\\x00'", {}},
@@ -1859,6 +1886,9 @@ TEST_F(HostScriptBudget, WhatTheValuesTakeTogetherIsBounded)
 	    // No loop: what the statements made is held to the script's end; a string made from one
 	    // at its text's end shares its characters.
 	    {"s = " + mebibyte + "\nt = s + s\nu = s + s\nv = s + s\nw = s + s", 5, "w = s + s"},
+	    // A loop over an array walks a copy of its items: loops nested over one array take a copy
+	    // each.
+	    {"a = #()\na[300000] = 0\nfor x in a do\nfor y in a do\nfor z in a do\na[0]", 5, "for z in a do"},
 	};
 	for (const auto& c : cases)
 	{
@@ -1895,6 +1925,9 @@ TEST_F(HostScriptBudget, ALoopThatDropsWhatItMakesRunsOn)
 	    // Arrays of 20000 integers, one kept at a time.
 	    {"for j = 1 to 30 do (a = #(); for i = 1 to 20000 do append a i)\nprint a[20000]", {"20000"}},
 	    {"keep = #()\nfor i = 1 to 60 do (b = #(); b[200000] = i; keep[1] = b)\nprint keep[1][200000]", {"60"}},
+	    // The copy of the items a loop walks goes with the loop.
+	    {"a = #()\na[300000] = 0\nfor x in a do x\nfor x in a do x\nfor x in a do x\nfor x in a do x\nprint a.count",
+	     {"300000"}},
 	};
 	for (const CPrintCase& c : cases)
 	{

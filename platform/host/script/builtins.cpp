@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -88,36 +89,70 @@ void onlyKeywords(const char* fn, const Keywords& k, std::initializer_list<const
 			throw RuntimeError(std::string(fn) + ": unknown keyword " + kv.first + ":");
 }
 
-bool wildMatch(const char* pat, const char* s)
+bool wildMatch(const char* pat, const char* s, uint64_t& work)
 {
+	// Whether the pattern's next character matches c, the pattern past it if so.
+	const auto matches = [](const char*& p, char c)
+	{
+		const bool literal = *p == '\\' && p[1];
+		const char want = literal ? p[1] : *p;
+		if (!want || (!literal && want == '*') ||
+		    ((literal || want != '?') && std::tolower((unsigned char)want) != std::tolower((unsigned char)c)))
+			return false;
+		p += literal ? 2 : 1;
+		return true;
+	};
+	// The name's characters the pattern from p takes, or npos when a star follows.
+	const auto fixedLength = [](const char* p)
+	{
+		size_t n = 0;
+		for (; *p; ++p, ++n)
+			if (*p == '*')
+				return std::string::npos;
+			else if (*p == '\\' && p[1])
+				++p;
+		return n;
+	};
 	// On a mismatch only the last star takes one more character: no backtracking over the earlier
-	// ones, so that the time is bounded by the name's length times the pattern's.
+	// ones, so that the time is bounded by the name's length times the pattern's. What follows the
+	// last star is matched against the name's end at once.
+	const char* const end = s + std::strlen(s);
 	const char *star = nullptr, *resume = nullptr;
 	for (;;)
 	{
 		if (*pat == '*')
 		{
-			star = ++pat;
+			while (*pat == '*')
+				++pat;
+			if (const size_t tail = fixedLength(pat); tail != std::string::npos)
+			{
+				if (size_t(end - s) < tail)
+					return false;
+				for (s = end - tail; *s; ++s)
+					if (!matches(pat, *s))
+						return false;
+				return true;
+			}
+			star = pat;
 			resume = s;
 			continue;
 		}
 		if (!*s)
 			break;
-		const bool literal = *pat == '\\' && pat[1];
-		const char p = literal ? pat[1] : *pat;
-		if (p && ((!literal && p == '?') || std::tolower((unsigned char)p) == std::tolower((unsigned char)*s)))
+		if (matches(pat, *s))
 		{
-			pat += literal ? 2 : 1;
 			++s;
 			continue;
 		}
 		if (!star)
 			return false;
+		work += uint64_t(s - resume);
+		if (work > MaxPatternWork)
+			throw RuntimeError("-- Too long a match: the name pattern takes more than " +
+			                   std::to_string(MaxPatternWork) + " steps against the node names");
 		pat = star;
 		s = ++resume;
 	}
-	while (*pat == '*')
-		++pat;
 	return !*pat;
 }
 

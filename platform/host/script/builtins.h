@@ -73,8 +73,11 @@ int keyInt(const Keywords& k, const char* name, int fallback);
 void onlyKeywords(const char* fn, const Keywords& k, std::initializer_list<const char*> known);
 
 // A node name pattern: * any run of characters, ? one, a backslash before a character for the
-// character itself; not case-sensitive.
-bool wildMatch(const char* pat, const char* s);
+// character itself; not case-sensitive. work counts the characters read again as the last star
+// takes one more; past MaxPatternWork a RuntimeError, so that a long pattern against long names
+// does not run for hours.
+constexpr uint64_t MaxPatternWork = 100000000;
+bool wildMatch(const char* pat, const char* s, uint64_t& work);
 // Whether the pattern has a wildcard; the name it stands for when it has none.
 bool isPattern(const std::string& pat);
 std::string patternText(const std::string& pat);

@@ -170,8 +170,12 @@ private:
 	// first on it, and what the statement named that does not exist.
 	ScriptCall lineOf(size_t first, size_t at, size_t* textFrom = nullptr) const
 	{
-		const size_t end = std::min(std::max(statementEnd(first), first + 1), _T.size());
 		at = std::min(at, _T.size() - 1);
+		size_t end = std::min(std::max(statementEnd(first), first + 1), _T.size());
+		// A statement that goes on past a line's end, a body on the lines after its do, then or
+		// else: its part on the line of at, to that line's end.
+		if (end <= at)
+			end = _T.size();
 		const int line = _T[at].Line;
 		size_t a = first;
 		while (a < end && _T[a].Line < line)
@@ -358,6 +362,7 @@ private:
 		std::string var = key(text());
 		++_P;
 		std::vector<Value*> items;
+		CHeldBytes itemsHeld; // the copy's room, within the values' budget
 		long long from = 0, to = 0, step = 1;
 		bool range = false;
 		if (isWord("in"))
@@ -368,7 +373,10 @@ private:
 			{
 				if (!is_array(c))
 					throw RuntimeError("for ... in: " + quoted(c) + " is not a collection");
-				items = static_cast<Array*>(c)->Items;
+				// A copy, so that what the body does to the array changes no pass.
+				const std::vector<Value*>& walked = static_cast<Array*>(c)->Items;
+				itemsHeld.take(size_t(itemBytes(walked.size(), ItemBytes)));
+				items = walked;
 			}
 		}
 		else if (peek().K == Token::Assign)
@@ -899,8 +907,9 @@ private:
 				{
 					std::vector<INode*> all, hits;
 					allNodes(ip->GetRootNode(), all);
+					uint64_t work = 0;
 					for (INode* n : all)
-						if (wildMatch(pattern.c_str(), n->GetName()))
+						if (wildMatch(pattern.c_str(), n->GetName(), work))
 							hits.push_back(n);
 					return nodeArray(hits);
 				}

@@ -295,6 +295,17 @@ CCallTexts::~CCallTexts()
 	lent.resize(_From);
 }
 
+void CHeldBytes::take(size_t bytes)
+{
+	::take(bytes);
+	_Bytes += bytes;
+}
+
+CHeldBytes::~CHeldBytes()
+{
+	HeldBytes -= _Bytes;
+}
+
 CText::CText(std::string s) : S(std::move(s)) {}
 CText::~CText()
 {
@@ -536,6 +547,33 @@ struct CValuePrinter
 		}
 		Out += '"';
 	}
+	// Another value's form (a node's, a material's), cut as a string is: its start, "...", a quoted
+	// name's closing kept, an escape or a UTF-8 character never split.
+	void form(const std::string& s)
+	{
+		if (!CutStrings || Out.size() + s.size() <= Limit)
+		{
+			Out += s;
+			return;
+		}
+		const bool quotedName = s.size() > 2 && s.compare(0, 2, "$'") == 0 && s.back() == '\'';
+		const size_t end = quotedName ? s.size() - 1 : s.size();
+		size_t i = 0;
+		while (i < end && !full())
+		{
+			size_t n = 1;
+			if (s[i] == '\\' && quotedName)
+				n = s[i + 1] == 'x' ? 4 : 2;
+			else
+				while (i + n < end && (s[i + n] & 0xC0) == 0x80)
+					++n;
+			n = std::min(n, end - i);
+			Out.append(s, i, n);
+			i += n;
+		}
+		if (quotedName)
+			Out += '\'';
+	}
 	void value(Value* v)
 	{
 		if (full())
@@ -545,7 +583,7 @@ struct CValuePrinter
 		else if (CutStrings && is_string(v))
 			string(static_cast<String*>(v)->view());
 		else if (!is_array(v))
-			Out += v->print();
+			form(v->print());
 		else if (std::find(Open.begin(), Open.end(), v) != Open.end())
 			Out += "#(...)";
 		else if (Open.size() >= size_t(HostScript::MaxNesting))

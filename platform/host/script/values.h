@@ -118,6 +118,22 @@ private:
 	uint64_t _Serial; // of its first value
 };
 
+// Memory a run holds outside its values for a while (the items a loop walks), taken from the
+// values' budget as a value's is, and given back when it goes.
+class CHeldBytes
+{
+public:
+	CHeldBytes() = default;
+	~CHeldBytes();
+	CHeldBytes(const CHeldBytes&) = delete;
+	CHeldBytes& operator=(const CHeldBytes&) = delete;
+	// A RuntimeError when they would take the values past the budget.
+	void take(size_t bytes);
+
+private:
+	size_t _Bytes = 0;
+};
+
 // The characters a text holds, and what it takes of the budget, given back when its last string
 // goes.
 struct CText
