@@ -914,6 +914,52 @@ TEST_F(ScreenTest, OwnerDrawnControlsTakeTheFocusAndTheKeys)
 	DestroyWindow(dlg);
 }
 
+// Tab goes through a window's controls in their order, as the dialog manager takes them, not by
+// where they lie: down a column of a page laid out in columns, then out of the page.
+TEST_F(ScreenTest, TabFollowsTheControlsOrderNotTheirPlaces)
+{
+	HWND dlg = showStaying(Module, DetachDialog);
+	GtkWidget* shell = widget<GtkWidget>(dlg);
+	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
+	HWND page = CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), dlg, CALLBACK_recording, 0);
+	ShowWindow(page, SW_SHOW);
+	// Two columns right of the page's own controls, the left one made first.
+	std::vector<HWND> buttons;
+	for (const POINT at : {POINT{90, 0}, POINT{90, 25}, POINT{125, 0}, POINT{125, 25}})
+		buttons.push_back(CreateWindowExA(0, "button", "x", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, at.x,
+		                                  at.y, 30, 20, page, 70 + int(buttons.size()), Module, nullptr));
+	pumpScreen();
+	for (int i = 0; i < 200 && gtk_widget_get_allocated_width(widget<GtkWidget>(buttons.back())) != 30; ++i)
+	{
+		g_usleep(10000);
+		pumpScreen();
+	}
+	gtk_window_set_focus(GTK_WINDOW(shell), widget<GtkWidget>(buttons[0]));
+	for (size_t i = 1; i < buttons.size(); ++i)
+	{
+		pressOnScreen(shell, GDK_KEY_Tab);
+		EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(shell)), widget<GtkWidget>(buttons[i])) << i;
+		EXPECT_EQ(GetFocus(), buttons[i]) << i;
+	}
+	// The page, made last, is reached after the window's own controls, wherever its middle lies;
+	// past its last control Tab goes round to the window's first.
+	const struct
+	{
+		HWND From, To;
+	} steps[] = {{buttons.back(), GetDlgItem(dlg, IDOK)},
+	             {GetDlgItem(dlg, IDCANCEL), GetDlgItem(dlg, 1055)},
+	             {GetDlgItem(dlg, 1055), GetDlgItem(page, 1000)}};
+	for (const auto& [from, to] : steps)
+	{
+		gtk_window_set_focus(GTK_WINDOW(shell), widget<GtkWidget>(from));
+		pressOnScreen(shell, GDK_KEY_Tab);
+		EXPECT_EQ(GetFocus(), to) << GetDlgCtrlID(from);
+		pressOnScreen(shell, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+		EXPECT_EQ(GetFocus(), from) << GetDlgCtrlID(from);
+	}
+	DestroyWindow(dlg);
+}
+
 TEST_F(ScreenTest, AKeyTypedOverTheSelectionIsOneChange)
 {
 	HWND dlg = showStaying(Module, ControlsDialog);

@@ -3158,6 +3158,7 @@ void dropControl(CControlView& cv)
 // place of its own that clips its controls to its rectangle, as a child window does.
 void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& seen)
 {
+	std::vector<GtkWidget*> chain;
 	for (HWND child : state(parent).Children)
 	{
 		const CWindowState s = state(child);
@@ -3197,7 +3198,26 @@ void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& 
 		syncControl(cv, s, fixed);
 		if (s.Kind == KindDialog && s.Visible)
 			syncControls(top, child, cv.Widget, seen);
+		chain.push_back(cv.Widget);
 	}
+	// Tab goes through the controls in the order the dialog has them, not by where they lie: down
+	// a column laid out in columns, into a page where the page comes.
+	std::vector<GtkWidget*> now;
+	GList* held = nullptr;
+	G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+	if (gtk_container_get_focus_chain(GTK_CONTAINER(fixed), &held))
+		for (GList* l = held; l; l = l->next)
+			now.push_back(GTK_WIDGET(l->data));
+	g_list_free(held);
+	if (now != chain)
+	{
+		GList* list = nullptr;
+		for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+			list = g_list_prepend(list, *it);
+		gtk_container_set_focus_chain(GTK_CONTAINER(fixed), list);
+		g_list_free(list);
+	}
+	G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
