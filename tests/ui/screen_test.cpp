@@ -817,6 +817,59 @@ TEST_F(ScreenTest, ReturnAndEscapeGoToTheDialogsButtons)
 	DestroyWindow(dlg);
 }
 
+// Escape in a message box is its Cancel, or the OK of a box of OK alone; a box that offers no way
+// out but its answers (Yes or No; Abort, Retry or Ignore) stays until one is chosen, as the
+// system's does, instead of taking Escape for its default answer.
+TEST_F(ScreenTest, EscapeInAMessageBoxIsItsCancelOrNothing)
+{
+	struct CEscape
+	{
+		VXWIN::sint32 Chosen = 0; // the answer given once the box stayed
+		bool Pressed = false, Stayed = false;
+	};
+	const struct
+	{
+		VXWIN::uint32 Type;
+		VXWIN::sint32 Answer;
+		bool Stays;
+	} cases[] = {{VXWIN::MbOk, VXWIN::IdOk, false},
+	             {VXWIN::MbOkCancel, VXWIN::IdCancel, false},
+	             {VXWIN::MbYesNoCancel, VXWIN::IdCancel, false},
+	             {VXWIN::MbRetryCancel, VXWIN::IdCancel, false},
+	             {VXWIN::MbYesNo, VXWIN::IdNo, true},
+	             {VXWIN::MbAbortRetryIgnore | 0x100, VXWIN::IdIgnore, true}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Type);
+		CEscape escape{c.Answer};
+		// Escape once the box shows; the box still there at the next turn of its loop is answered.
+		const guint source = g_timeout_add(
+		    10,
+		    [](gpointer data) -> gboolean
+		    {
+			    auto* e = static_cast<CEscape*>(data);
+			    GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG);
+			    if (!box)
+				    return G_SOURCE_CONTINUE;
+			    if (!e->Pressed)
+			    {
+				    pressOnScreen(box, GDK_KEY_Escape);
+				    e->Pressed = true;
+				    return G_SOURCE_CONTINUE;
+			    }
+			    e->Stayed = true;
+			    gtk_dialog_response(GTK_DIALOG(box), e->Chosen);
+			    return G_SOURCE_REMOVE;
+		    },
+		    &escape);
+		EXPECT_EQ(VXWIN::messageBox(nullptr, "Delete it?", "Question", c.Type), c.Answer);
+		EXPECT_TRUE(escape.Pressed);
+		EXPECT_EQ(escape.Stayed, c.Stays);
+		if (!escape.Stayed)
+			g_source_remove(source);
+	}
+}
+
 namespace
 {
 // An edit that takes Tab as a character, as a text box for code would.

@@ -3513,6 +3513,12 @@ gint runModal(GtkDialog* dialog)
 	return answer;
 }
 
+void keepOnClose(GtkDialog* box, gint response, gpointer)
+{
+	if (response == GTK_RESPONSE_DELETE_EVENT)
+		g_signal_stop_emission_by_name(box, "response");
+}
+
 // Message boxes as GTK message dialogs, with the same buttons and answers.
 class CScreenMessageBoxes : public VXWIN::IMessageBoxHandler
 {
@@ -3553,6 +3559,16 @@ public:
 		for (VXWIN::sint32 b : buttons)
 			gtk_dialog_add_button(GTK_DIALOG(box), names.at(b), b);
 		gtk_dialog_set_default_response(GTK_DIALOG(box), VXWIN::messageBoxDefaultAnswer(call.Type));
+		// A box of several answers and no Cancel is left only by an answer: Escape and the close
+		// box do nothing, as on the system, instead of choosing its default for the user.
+		const bool answerOnly =
+		    buttons.size() > 1 && std::find(buttons.begin(), buttons.end(), VXWIN::IdCancel) == buttons.end();
+		if (answerOnly)
+		{
+			// The toolkit's dialog answers a close with a response of its own before it closes.
+			g_signal_connect(box, "response", G_CALLBACK(keepOnClose), nullptr);
+			g_signal_connect(box, "delete-event", G_CALLBACK(gtk_true), nullptr);
+		}
 		const gint answer = runModal(GTK_DIALOG(box));
 		gtk_widget_destroy(box);
 		for (VXWIN::sint32 b : buttons)
