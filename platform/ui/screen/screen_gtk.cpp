@@ -2378,16 +2378,35 @@ gboolean onTopMapped(GtkWidget* shell, GdkEvent*, gpointer data)
 	return FALSE;
 }
 
-// Escape pressed in a frame's window and taken by none of its widgets (the pointer over its menu,
+// The virtual key of a key the view takes as its own (Escape, a digit, a letter, a function key),
+// 0 for another.
+int viewKey(guint keyval)
+{
+	if (keyval == GDK_KEY_Escape)
+		return VK_ESCAPE;
+	if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
+		return '0' + int(keyval - GDK_KEY_0);
+	const guint upper = gdk_keyval_to_upper(keyval);
+	if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z)
+		return 'A' + int(upper - GDK_KEY_A);
+	if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+		return VK_F1 + int(keyval - GDK_KEY_F1);
+	return 0;
+}
+
+// A key pressed in a frame's window and taken by none of its widgets (the pointer over its menu,
 // tool bar or status line, the keyboard not given to its view): its view's, as the keys of the
-// frame in front go to its view there; the frame's number keys are its menu's.
+// frame in front go to its view there (Escape, a window's number, the view's letters); one typed
+// with Ctrl or Alt stays the frame's.
 gboolean onFrameKey(GtkWidget*, GdkEventKey* event, gpointer data)
 {
 	HWND frame = hwndOfData(data);
 	auto it = screen().Tops.find(frame);
-	if (event->keyval != GDK_KEY_Escape || it == screen().Tops.end() || !it->second.ViewWindow)
+	const int vk = viewKey(event->keyval);
+	if (!vk || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) || it == screen().Tops.end() ||
+	    !it->second.ViewWindow)
 		return FALSE;
-	return pressKey(it->second.ViewWindow, VK_ESCAPE) ? TRUE : FALSE;
+	return pressKey(it->second.ViewWindow, vk) ? TRUE : FALSE;
 }
 
 // The view's keys back once the menu bar the keyboard opened closes (Escape, a choice, a click).
