@@ -45,12 +45,13 @@ protected:
 		return w && gtk_widget_get_mapped(w);
 	}
 	// A key pressed in a window as the window system delivers it: to the window, on to its focus.
-	static void pressKey(GtkWidget* shell, guint keyval)
+	static void pressKey(GtkWidget* shell, guint keyval, guint modifiers = 0)
 	{
 		GdkDisplay* display = gdk_display_get_default();
 		GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
 		event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
 		event->key.keyval = keyval;
+		event->key.state = modifiers;
 		event->key.time = GDK_CURRENT_TIME;
 		GdkKeymapKey* keys = nullptr;
 		gint count = 0;

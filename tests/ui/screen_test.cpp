@@ -703,10 +703,22 @@ TEST_F(ScreenTest, ColourSwatchShowsItsColour)
 
 namespace
 {
-// A key pressed in a GTK window as the window system delivers it: to the window, on to its focus.
+// A key pressed in a GTK window as the window system delivers it: to the window that has the
+// keyboard, on to its focus. Without a window manager the keyboard is the window's under the
+// pointer, wherever an earlier test left it: the window is told it has the keyboard first, else a
+// focused button would take Tab back instead of passing it on.
 void pressOnScreen(GtkWidget* shell, guint keyval, guint modifiers = 0, GdkEventType type = GDK_KEY_PRESS)
 {
 	GdkDisplay* display = gdk_display_get_default();
+	if (!gtk_window_has_toplevel_focus(GTK_WINDOW(shell)))
+	{
+		GdkEvent* in = gdk_event_new(GDK_FOCUS_CHANGE);
+		in->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
+		in->focus_change.in = TRUE;
+		gdk_event_set_device(in, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+		gtk_main_do_event(in);
+		gdk_event_free(in);
+	}
 	GdkEvent* event = gdk_event_new(type);
 	event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
 	event->key.keyval = keyval;
@@ -829,6 +841,59 @@ TEST_F(ScreenTest, ReturnAndEscapeGoToTheDialogsButtons)
 	DestroyWindow(dlg);
 }
 
+// Escape in a message box is its Cancel, or the OK of a box of OK alone; a box that offers no way
+// out but its answers (Yes or No; Abort, Retry or Ignore) stays until one is chosen, as the
+// system's does, instead of taking Escape for its default answer.
+TEST_F(ScreenTest, EscapeInAMessageBoxIsItsCancelOrNothing)
+{
+	struct CEscape
+	{
+		VXWIN::sint32 Chosen = 0; // the answer given once the box stayed
+		bool Pressed = false, Stayed = false;
+	};
+	const struct
+	{
+		VXWIN::uint32 Type;
+		VXWIN::sint32 Answer;
+		bool Stays;
+	} cases[] = {{VXWIN::MbOk, VXWIN::IdOk, false},
+	             {VXWIN::MbOkCancel, VXWIN::IdCancel, false},
+	             {VXWIN::MbYesNoCancel, VXWIN::IdCancel, false},
+	             {VXWIN::MbRetryCancel, VXWIN::IdCancel, false},
+	             {VXWIN::MbYesNo, VXWIN::IdNo, true},
+	             {VXWIN::MbAbortRetryIgnore | 0x100, VXWIN::IdIgnore, true}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Type);
+		CEscape escape{c.Answer};
+		// Escape once the box shows; the box still there at the next turn of its loop is answered.
+		const guint source = g_timeout_add(
+		    10,
+		    [](gpointer data) -> gboolean
+		    {
+			    auto* e = static_cast<CEscape*>(data);
+			    GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG);
+			    if (!box)
+				    return G_SOURCE_CONTINUE;
+			    if (!e->Pressed)
+			    {
+				    pressOnScreen(box, GDK_KEY_Escape);
+				    e->Pressed = true;
+				    return G_SOURCE_CONTINUE;
+			    }
+			    e->Stayed = true;
+			    gtk_dialog_response(GTK_DIALOG(box), e->Chosen);
+			    return G_SOURCE_REMOVE;
+		    },
+		    &escape);
+		EXPECT_EQ(VXWIN::messageBox(nullptr, "Delete it?", "Question", c.Type), c.Answer);
+		EXPECT_TRUE(escape.Pressed);
+		EXPECT_EQ(escape.Stayed, c.Stays);
+		if (!escape.Stayed)
+			g_source_remove(source);
+	}
+}
+
 namespace
 {
 // An edit that takes Tab as a character, as a text box for code would.
@@ -935,6 +1000,52 @@ TEST_F(ScreenTest, OwnerDrawnControlsTakeTheFocusAndTheKeys)
 	pressOnScreen(shell, GDK_KEY_space, 0, GDK_KEY_RELEASE);
 	EXPECT_FALSE(state(button).Pushed);
 	EXPECT_EQ(commandCodesOf(61), std::vector<WORD>{BN_CLICKED});
+	DestroyWindow(dlg);
+}
+
+// Tab goes through a window's controls in their order, as the dialog manager takes them, not by
+// where they lie: down a column of a page laid out in columns, then out of the page.
+TEST_F(ScreenTest, TabFollowsTheControlsOrderNotTheirPlaces)
+{
+	HWND dlg = showStaying(Module, DetachDialog);
+	GtkWidget* shell = widget<GtkWidget>(dlg);
+	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
+	HWND page = CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), dlg, CALLBACK_recording, 0);
+	ShowWindow(page, SW_SHOW);
+	// Two columns right of the page's own controls, the left one made first.
+	std::vector<HWND> buttons;
+	for (const POINT at : {POINT{90, 0}, POINT{90, 25}, POINT{125, 0}, POINT{125, 25}})
+		buttons.push_back(CreateWindowExA(0, "button", "x", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, at.x,
+		                                  at.y, 30, 20, page, 70 + int(buttons.size()), Module, nullptr));
+	pumpScreen();
+	for (int i = 0; i < 200 && gtk_widget_get_allocated_width(widget<GtkWidget>(buttons.back())) != 30; ++i)
+	{
+		g_usleep(10000);
+		pumpScreen();
+	}
+	gtk_window_set_focus(GTK_WINDOW(shell), widget<GtkWidget>(buttons[0]));
+	for (size_t i = 1; i < buttons.size(); ++i)
+	{
+		pressOnScreen(shell, GDK_KEY_Tab);
+		EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(shell)), widget<GtkWidget>(buttons[i])) << i;
+		EXPECT_EQ(GetFocus(), buttons[i]) << i;
+	}
+	// The page, made last, is reached after the window's own controls, wherever its middle lies;
+	// past its last control Tab goes round to the window's first.
+	const struct
+	{
+		HWND From, To;
+	} steps[] = {{buttons.back(), GetDlgItem(dlg, IDOK)},
+	             {GetDlgItem(dlg, IDCANCEL), GetDlgItem(dlg, 1055)},
+	             {GetDlgItem(dlg, 1055), GetDlgItem(page, 1000)}};
+	for (const auto& [from, to] : steps)
+	{
+		gtk_window_set_focus(GTK_WINDOW(shell), widget<GtkWidget>(from));
+		pressOnScreen(shell, GDK_KEY_Tab);
+		EXPECT_EQ(GetFocus(), to) << GetDlgCtrlID(from);
+		pressOnScreen(shell, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+		EXPECT_EQ(GetFocus(), from) << GetDlgCtrlID(from);
+	}
 	DestroyWindow(dlg);
 }
 

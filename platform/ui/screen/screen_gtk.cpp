@@ -2380,16 +2380,35 @@ gboolean onTopMapped(GtkWidget* shell, GdkEvent*, gpointer data)
 	return FALSE;
 }
 
-// Escape pressed in a frame's window and taken by none of its widgets (the pointer over its menu,
+// The virtual key of a key the view takes as its own (Escape, a digit, a letter, a function key),
+// 0 for another.
+int viewKey(guint keyval)
+{
+	if (keyval == GDK_KEY_Escape)
+		return VK_ESCAPE;
+	if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
+		return '0' + int(keyval - GDK_KEY_0);
+	const guint upper = gdk_keyval_to_upper(keyval);
+	if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z)
+		return 'A' + int(upper - GDK_KEY_A);
+	if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+		return VK_F1 + int(keyval - GDK_KEY_F1);
+	return 0;
+}
+
+// A key pressed in a frame's window and taken by none of its widgets (the pointer over its menu,
 // tool bar or status line, the keyboard not given to its view): its view's, as the keys of the
-// frame in front go to its view there; the frame's number keys are its menu's.
+// frame in front go to its view there (Escape, a window's number, the view's letters); one typed
+// with Ctrl or Alt stays the frame's.
 gboolean onFrameKey(GtkWidget*, GdkEventKey* event, gpointer data)
 {
 	HWND frame = hwndOfData(data);
 	auto it = screen().Tops.find(frame);
-	if (event->keyval != GDK_KEY_Escape || it == screen().Tops.end() || !it->second.ViewWindow)
+	const int vk = viewKey(event->keyval);
+	if (!vk || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) || it == screen().Tops.end() ||
+	    !it->second.ViewWindow)
 		return FALSE;
-	return pressKey(it->second.ViewWindow, VK_ESCAPE) ? TRUE : FALSE;
+	return pressKey(it->second.ViewWindow, vk) ? TRUE : FALSE;
 }
 
 // The view's keys back once the menu bar the keyboard opened closes (Escape, a choice, a click).
@@ -3160,6 +3179,7 @@ void dropControl(CControlView& cv)
 // place of its own that clips its controls to its rectangle, as a child window does.
 void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& seen)
 {
+	std::vector<GtkWidget*> chain;
 	for (HWND child : state(parent).Children)
 	{
 		const CWindowState s = state(child);
@@ -3199,7 +3219,26 @@ void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& 
 		syncControl(cv, s, fixed);
 		if (s.Kind == KindDialog && s.Visible)
 			syncControls(top, child, cv.Widget, seen);
+		chain.push_back(cv.Widget);
 	}
+	// Tab goes through the controls in the order the dialog has them, not by where they lie: down
+	// a column laid out in columns, into a page where the page comes.
+	std::vector<GtkWidget*> now;
+	GList* held = nullptr;
+	G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+	if (gtk_container_get_focus_chain(GTK_CONTAINER(fixed), &held))
+		for (GList* l = held; l; l = l->next)
+			now.push_back(GTK_WIDGET(l->data));
+	g_list_free(held);
+	if (now != chain)
+	{
+		GList* list = nullptr;
+		for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+			list = g_list_prepend(list, *it);
+		gtk_container_set_focus_chain(GTK_CONTAINER(fixed), list);
+		g_list_free(list);
+	}
+	G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
@@ -3528,6 +3567,12 @@ void fitMessageInScreen(GtkWidget* box)
 	gtk_widget_show_all(pane);
 }
 
+void keepOnClose(GtkDialog* box, gint response, gpointer)
+{
+	if (response == GTK_RESPONSE_DELETE_EVENT)
+		g_signal_stop_emission_by_name(box, "response");
+}
+
 // Message boxes as GTK message dialogs, with the same buttons and answers.
 class CScreenMessageBoxes : public VXWIN::IMessageBoxHandler
 {
@@ -3569,6 +3614,16 @@ public:
 			gtk_dialog_add_button(GTK_DIALOG(box), names.at(b), b);
 		gtk_dialog_set_default_response(GTK_DIALOG(box), VXWIN::messageBoxDefaultAnswer(call.Type));
 		fitMessageInScreen(box);
+		// A box of several answers and no Cancel is left only by an answer: Escape and the close
+		// box do nothing, as on the system, instead of choosing its default for the user.
+		const bool answerOnly =
+		    buttons.size() > 1 && std::find(buttons.begin(), buttons.end(), VXWIN::IdCancel) == buttons.end();
+		if (answerOnly)
+		{
+			// The toolkit's dialog answers a close with a response of its own before it closes.
+			g_signal_connect(box, "response", G_CALLBACK(keepOnClose), nullptr);
+			g_signal_connect(box, "delete-event", G_CALLBACK(gtk_true), nullptr);
+		}
 		const gint answer = runModal(GTK_DIALOG(box));
 		gtk_widget_destroy(box);
 		for (VXWIN::sint32 b : buttons)

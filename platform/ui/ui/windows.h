@@ -771,6 +771,7 @@ constexpr int ODS_DISABLED = 4;
 constexpr int ODS_FOCUS = 0x10;
 constexpr int VK_SPACE = 0x20;
 constexpr int VK_DELETE = 0x2E;
+constexpr int VK_F1 = 0x70;
 constexpr int VK_F2 = 0x71;
 constexpr int VK_F10 = 0x79;
 constexpr int VK_APPS = 0x5D;

@@ -1511,6 +1511,37 @@ TEST_F(CToolScreenTest, EscapePressedOverTheMainWindowsBarsEndsTheLoop)
 	EXPECT_EQ(frames, 1);
 }
 
+// The view's own keys pressed there too, a window's number or letter (6 opens the water pool
+// window, F3 turns the polygon mode): the view's, as Escape is; a key typed with Ctrl stays the
+// frame's.
+TEST_F(CToolScreenTest, TheViewsKeysPressedOverTheMainWindowsBarsAreTheViews)
+{
+	GtkWidget* shell = widget<GtkWidget>(frame().m_hWnd);
+	ASSERT_TRUE(shell && gtk_widget_get_window(shell));
+	VX3D::IDriver* driver = VX3D::CVYXU::Driver;
+	ASSERT_NE(driver, nullptr);
+	const VX3D::IDriver::TPolygonMode mode = driver->getPolygonMode();
+	int frames = 0;
+	CCallback callback;
+	callback.Post = [&]
+	{
+		if (++frames == 1)
+		{
+			pressKey(shell, GDK_KEY_6);
+			pressKey(shell, GDK_KEY_F3);
+			pressKey(shell, GDK_KEY_9, GDK_CONTROL_MASK);
+		}
+		else if (frames == 3)
+			postKey(27);
+	};
+	runLoop(callback);
+	ASSERT_NE(Viewer->_WaterPoolDlg, nullptr);
+	EXPECT_TRUE(::IsWindowVisible(Viewer->_WaterPoolDlg->m_hWnd));
+	EXPECT_NE(driver->getPolygonMode(), mode);
+	EXPECT_TRUE(!Viewer->_SoundAnimDlg || !::IsWindowVisible(Viewer->_SoundAnimDlg->m_hWnd));
+	driver->setPolygonMode(mode);
+}
+
 TEST_F(ViewerScreenTest, TipsShowWhereThePointerRests)
 {
 	CXTest input;
