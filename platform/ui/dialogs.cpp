@@ -208,9 +208,13 @@ int columnRoom(EText kind)
 	return dialogUnitsToPixelsX(kind == EText::Static ? 2 : kind == EText::Push ? 12 : 16);
 }
 
-// The least room beside its text a control draws (a button's frame, a check box's box), in pixels.
+// The least room beside its text a control draws (a button's frame, a check box's box), in pixels:
+// a check box's box grows with the screen's text size.
 int drawnRoom(EText kind)
 {
+	if (kind == EText::Check)
+		if (int (*measure)() = screenHooks().CheckRoom)
+			return std::max(20, measure());
 	return kind == EText::Static ? 0 : kind == EText::Push ? 10 : 20;
 }
 

@@ -329,6 +329,8 @@ struct CScreenHooks
 	// Where a tree row of that depth (0 for a root) shows its text, in the tree's client
 	// coordinates: from left to right, the room its column needs for it included.
 	void (*TreeTextPlace)(const std::string& text, int depth, int& left, int& right) = nullptr;
+	// The room in pixels a check box or radio button draws beside its text (its box and gap).
+	int (*CheckRoom)() = nullptr;
 };
 CScreenHooks& screenHooks();
 // A line's width in the dialogs' font: as the screen measures it, else the base unit (the average

@@ -4037,16 +4037,43 @@ void treeTextPlace(const std::string& text, int depth, int& left, int& right)
 	right = left + measureTextWidth(text) + TreeRows.Room;
 }
 
-// The height the toolkit gives a widget in the dialogs' style.
-int naturalHeight(GtkWidget* widget)
+// The height or width the toolkit gives a widget in the dialogs' style.
+int naturalSize(GtkWidget* widget, GtkOrientation along)
 {
 	g_object_ref_sink(widget);
 	gtk_widget_show_all(widget);
 	int least = 0, natural = 0;
-	gtk_widget_get_preferred_height(widget, &least, &natural);
+	if (along == GTK_ORIENTATION_VERTICAL)
+		gtk_widget_get_preferred_height(widget, &least, &natural);
+	else
+		gtk_widget_get_preferred_width(widget, &least, &natural);
 	gtk_widget_destroy(widget);
 	g_object_unref(widget);
 	return natural;
+}
+
+int naturalHeight(GtkWidget* widget)
+{
+	return naturalSize(widget, GTK_ORIENTATION_VERTICAL);
+}
+
+int naturalWidth(GtkWidget* widget)
+{
+	return naturalSize(widget, GTK_ORIENTATION_HORIZONTAL);
+}
+
+// The room beside its text the toolkit's check box and radio button take: their box is sized in
+// points, so that it grows with the text.
+int CheckRoomMeasured = 0;
+
+int measureCheckRoom(GtkWidget* button)
+{
+	return naturalWidth(button) - measureTextWidth("Ag");
+}
+
+int checkRoom()
+{
+	return CheckRoomMeasured;
 }
 
 // The base units of the font the dialogs are drawn in: the average width of the letters, rounded
@@ -4066,6 +4093,8 @@ void measureBaseUnits()
 	while (9 * line / 8 < check || 12 * line / 8 < list)
 		++line;
 	setDialogBaseUnits((width / 26 + 1) / 2, line);
+	CheckRoomMeasured = std::max(measureCheckRoom(gtk_check_button_new_with_label("Ag")),
+	                             measureCheckRoom(gtk_radio_button_new_with_label(nullptr, "Ag")));
 	// A menu bar's height, which a window's rectangle leaves out.
 	GtkWidget* bar = g_object_ref_sink(gtk_menu_bar_new());
 	gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("File"));
@@ -4182,6 +4211,7 @@ bool openScreen()
 	screenHooks().TrackPopup = &trackPopup;
 	screenHooks().TextWidth = &measureTextWidth;
 	screenHooks().TreeTextPlace = &treeTextPlace;
+	screenHooks().CheckRoom = &checkRoom;
 	// A handler set before (a test's scripted answers) stays.
 	VXWIN::IMessageBoxHandler* before = VXWIN::setMessageBoxHandler(&ScreenBoxes);
 	if (before)
@@ -4221,6 +4251,7 @@ void closeScreen()
 	screenHooks().TrackPopup = nullptr;
 	screenHooks().TextWidth = nullptr;
 	screenHooks().TreeTextPlace = nullptr;
+	screenHooks().CheckRoom = nullptr;
 	if (BoxesInstalled)
 	{
 		VXWIN::IMessageBoxHandler* now = VXWIN::setMessageBoxHandler(BoxesBefore);
