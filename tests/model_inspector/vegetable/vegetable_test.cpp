@@ -131,6 +131,19 @@ TEST(VegetableFiles, DescKeepsDegreesAndRefusesDamage)
 	writeBytes(bad, corrupt);
 	EXPECT_THROW(loadVegetableDesc(bad.string(), kept), VXMISC::EStream);
 	EXPECT_EQ(kept.ShapeName, "kept.veget");
+	// A file that cannot be made is named with the system's reason.
+	const std::string nowhere = (dir / "missing" / "x.vegetdesc").string();
+	try
+	{
+		saveVegetableDesc(v, nowhere);
+		ADD_FAILURE() << "saved into a folder that does not exist";
+	}
+	catch (const VXMISC::EFile& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("Cannot write '" + nowhere + "': No such file or directory"),
+		          std::string::npos)
+		    << e.what();
+	}
 }
 
 TEST(VegetableFiles, RotationConversions)
