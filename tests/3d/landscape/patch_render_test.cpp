@@ -1412,6 +1412,10 @@ TEST_F(PatchRender, BlockLightmapsTakenFarShowTheirTexelsWhenTheirTilesDraw)
 	ASSERT_GT(pa.Far0, 0);
 	Land.refine(nearEye);
 	ASSERT_EQ(Land.getNumTileLightMaps(), 4);
+	// Not computed yet: the patch is still far until it is drawn.
+	const auto taken = check();
+	EXPECT_EQ(taken.first, 4);
+	EXPECT_GT(taken.second, 0) << "computed while the patch was far";
 	frame(nearEye);
 	ASSERT_EQ(pa.Far0, 0);
 	EXPECT_EQ(check(), std::make_pair(4, 0));

@@ -373,7 +373,7 @@ TEST_F(ReaderFixture, SettingsNameTheirFileAndLineAndRefuseWhatTheyCannotTake)
 	const std::string main = Dir + "main.cfg";
 	writeBytes(main, "// settings\r\nI = 12;\r\n#include \"inc.cfg\"\r\n\r\nR = 2.5; S = \"12\";\r\n"
 	                 "T = \"12 px\"; L = {1, 2, 3};\r\nE = { };\r\nRootConfigFilename = \"root.cfg\";");
-	writeBytes(Dir + "inc.cfg", "F = 3.0;\nN = 1.0e999;\n");
+	writeBytes(Dir + "inc.cfg", "F = 3.0;\nN = 1.0e999;\nB = 3.0e9;\n");
 	writeBytes(Dir + "root.cfg", "\n\nW = { 1, 2 };\n");
 	CConfigFile cf;
 	cf.load(main);
@@ -401,6 +401,8 @@ TEST_F(ReaderFixture, SettingsNameTheirFileAndLineAndRefuseWhatTheyCannotTake)
 	    {[&] { cf.getVar("I").settingString(); }, main + ", line 2: variable \"I\" is 12, which is not a string"},
 	    {[&] { cf.getVar("N").settingDouble(); },
 	     "inc.cfg, line 2: variable \"N\" is inf, which is not a finite number"},
+	    {[&] { cf.getVar("B").settingInt(); },
+	     "inc.cfg, line 3: variable \"B\" is 3000000000, which is not an integer"},
 	    {[&] { cf.getVar("W").settingInt(); },
 	     Dir + "root.cfg, line 3: variable \"W\" holds 2 values where 1 is wanted"},
 	};

@@ -131,6 +131,19 @@ TEST(VegetableFiles, DescKeepsDegreesAndRefusesDamage)
 	writeBytes(bad, corrupt);
 	EXPECT_THROW(loadVegetableDesc(bad.string(), kept), VXMISC::EStream);
 	EXPECT_EQ(kept.ShapeName, "kept.veget");
+	// A file that cannot be made is named with the system's reason.
+	const std::string nowhere = (dir / "missing" / "x.vegetdesc").string();
+	try
+	{
+		saveVegetableDesc(v, nowhere);
+		ADD_FAILURE() << "saved into a folder that does not exist";
+	}
+	catch (const VXMISC::EFile& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("Cannot write '" + nowhere + "': No such file or directory"),
+		          std::string::npos)
+		    << e.what();
+	}
 }
 
 TEST(VegetableFiles, RotationConversions)
@@ -355,7 +368,8 @@ TEST_F(VegetableTest, UnsavedSetIsAskedAboutBeforeItIsReplacedOrTheViewerCloses)
 	EXPECT_FALSE(closeAsks()) << "nothing edited";
 	add("fern.veget", 2);
 	const std::string nowhere = (Dir / "nowhere" / "x.vegetset").string();
-	expectCloseKeptUnlessSaved("The vegetable set has been modified, save it ?", "Vegetable Edit", nowhere);
+	ASSERT_NO_FATAL_FAILURE(
+	    expectCloseKeptUnlessSaved("The vegetable set has been modified, save it ?", "Vegetable Edit", nowhere));
 	EXPECT_EQ(VXUI::fileDialogCalls().back().Title, "Save Vegetable Set");
 	EXPECT_EQ(Boxes.Calls.back().Text.rfind("Failed to open file for write! Cannot write '" + nowhere, 0), 0u);
 	EXPECT_FALSE(std::filesystem::exists(Dir / "nowhere"));
@@ -382,7 +396,15 @@ TEST_F(VegetableTest, UnsavedSetIsAskedAboutBeforeItIsReplacedOrTheViewerCloses)
 	EXPECT_TRUE(closeAsks());
 
 	// Load Set asks first: Cancel opens no file and keeps the list; No loads the file's set, which
-	// is not asked about.
+	// is not asked about (another set than the one last saved).
+	const std::string moss = (Dir / "moss.vegetset").string();
+	{
+		CTileVegetableDesc set;
+		set.build({vegetable("moss.veget", 1)});
+		VXMISC::COFile f;
+		ASSERT_TRUE(f.open(moss));
+		set.serial(f);
+	}
 	const size_t dialogs = VXUI::fileDialogCalls().size();
 	Boxes.Calls.clear();
 	Boxes.Answers = {VXWIN::IdCancel};
@@ -392,9 +414,9 @@ TEST_F(VegetableTest, UnsavedSetIsAskedAboutBeforeItIsReplacedOrTheViewerCloses)
 	EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs);
 	EXPECT_EQ(lines(), (std::vector<std::string>{"fern - 50m"}));
 	Boxes.Answers = {VXWIN::IdNo};
-	VXUI::scriptFileDialog(path);
+	VXUI::scriptFileDialog(moss);
 	click(1244);
-	EXPECT_EQ(lines(), (std::vector<std::string>{"fern - 30m"}));
+	EXPECT_EQ(lines(), (std::vector<std::string>{"moss - 20m"}));
 	EXPECT_FALSE(closeAsks());
 	// A set appended is an edit of the list.
 	VXUI::scriptFileDialog(path);

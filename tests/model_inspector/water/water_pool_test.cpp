@@ -408,7 +408,8 @@ TEST_F(WaterPoolTest, UnsavedPoolsAreAskedAboutBeforeTheyAreReplacedOrTheViewerC
 
 	ASSERT_TRUE(VXUI::click(item(1203)));
 	const std::string nowhere = (Dir / "nowhere" / "x.wpf").string();
-	expectCloseKeptUnlessSaved("The water pools have been modified, save them ?", "Vyx model inspector", nowhere);
+	ASSERT_NO_FATAL_FAILURE(
+	    expectCloseKeptUnlessSaved("The water pools have been modified, save them ?", "Vyx model inspector", nowhere));
 	EXPECT_EQ(VXUI::fileDialogCalls().back().DefaultExt, ".wpf");
 	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + nowhere + " (No such file or directory)");
 	EXPECT_TRUE(closeAsks());

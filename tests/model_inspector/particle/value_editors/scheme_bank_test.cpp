@@ -237,8 +237,9 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 	EXPECT_EQ(picked, nullptr);
 	bank.getSchemes("CRGBA", left);
 	EXPECT_EQ(left.size(), 1u);
-	// A save that cannot write keeps the file it would replace.
-	VXUI::scriptFileDialog((VXTEST::workDir() / "missing_dir" / "x.scb").string());
+	// A save that cannot write keeps the file it would replace, and says why.
+	const std::string nowhere = (VXTEST::workDir() / "missing_dir" / "x.scb").string();
+	VXUI::scriptFileDialog(nowhere);
 	run(
 	    [](HWND d)
 	    {
@@ -246,5 +247,6 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 		    ok(d);
 	    });
 	ASSERT_EQ(Boxes.Calls.size(), 2u);
-	EXPECT_EQ(Boxes.Calls[1].Text.rfind("Error saving scheme bank :", 0), 0u);
+	EXPECT_EQ(Boxes.Calls[1].Text, "Error saving scheme bank :Failed to open file for write! Cannot write '" + nowhere +
+	                                   "': No such file or directory");
 }
