@@ -931,13 +931,19 @@ TEST_F(ImportedModels, MaskedMdlSkinIsCutOutWhereItsTransparentColourIs)
 			keyed += key;
 			clear += pixels[4 * i + 3] == 0;
 			if (pixels[4 * i + 3] != 0)
+			{
 				ASSERT_EQ(pixels[4 * i + 3], 255) << i;
+			}
 			if (c.Masked)
+			{
 				ASSERT_EQ(pixels[4 * i + 3] == 0, key) << i;
+			}
 		}
 		EXPECT_EQ(clear, c.Masked ? keyed : 0u);
 		if (c.Masked)
+		{
 			EXPECT_GT(clear, 0u);
+		}
 		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
 		ASSERT_NE(node, nullptr);
 		std::unique_ptr<IShape> shape = exported(node, "skin");
@@ -1399,7 +1405,9 @@ TEST_F(ImportedModels, OffColoursWrittenAsBytesComeInAsFractions)
 		EXPECT_EQ(corner(0, 0), c.First);
 		ASSERT_EQ(bool(mesh.mapSupport(MAP_ALPHA)), c.Alpha >= 0);
 		if (c.Alpha >= 0)
+		{
 			EXPECT_EQ(corner(MAP_ALPHA, 2), Point3(c.Alpha, c.Alpha, c.Alpha));
+		}
 	}
 }
 

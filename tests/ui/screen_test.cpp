@@ -1339,9 +1339,13 @@ TEST_F(ScreenTest, ChoosersLeaveTheScreenAroundThemInSight)
 			EXPECT_GE(shown.x, area.left);
 			EXPECT_GE(shown.y, area.top);
 			if (chooser.Least.width <= wide)
+			{
 				EXPECT_LE(shown.x + shown.width, area.right);
+			}
 			if (chooser.Least.height <= tall)
+			{
 				EXPECT_LE(shown.y + shown.height, area.bottom);
+			}
 			// Over its owner: across its middle, as near the owner's middle as the screen allows.
 			GdkRectangle o{};
 			gdk_window_get_frame_extents(gtk_widget_get_window(widget<GtkWidget>(owner)), &o);
@@ -1885,7 +1889,7 @@ TEST_F(ScreenTest, TreeRowTextsLieWhereTheScreenShowsThem)
 	{
 		SCOPED_TRACE(texts[depth]);
 		RECT text{};
-		*reinterpret_cast<HTREEITEM*>(&text) = items[depth];
+		std::memcpy(&text, &items[depth], sizeof(HTREEITEM));
 		ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)));
 		std::string at = "0";
 		for (size_t d = 0; d < depth; ++d)

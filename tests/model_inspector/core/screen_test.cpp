@@ -1937,11 +1937,13 @@ TEST_F(ParticleEditorScreenTest, TallPagesKeepTheEditorInsideTheScreen)
 			ASSERT_TRUE(VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view));
 			const RECT editorBars{shown.left, shown.top, shown.right, tree.top};
 			if (buttons.bottom - buttons.top <= area.bottom - view.top - (tree.top - shown.top))
+			{
 				EXPECT_FALSE(buttons.left < editorBars.right && editorBars.left < buttons.right &&
 				             buttons.top < editorBars.bottom && editorBars.top < buttons.bottom)
 				    << "the playback window (" << buttons.left << ", " << buttons.top << ", " << buttons.right << ", "
 				    << buttons.bottom << ") covers the editor's caption and menu bar (" << editorBars.left << ", "
 				    << editorBars.top << ", " << editorBars.right << ", " << editorBars.bottom << ")";
+			}
 			// The page's lowest control, scrolled into view where the pane has a scroll bar.
 			expectLowestControlInView(editor().m_hWnd, page->m_hWnd);
 		}
@@ -1982,8 +1984,10 @@ TEST_F(ParticleEditorScreenTest, AColourTurnedConstantKeepsItsPageApartAndInReac
 		::GetWindowRect(c, &r);
 		// (A drop-down list's place holds its list's height: those above it reach down into it.)
 		if (c != colour && ::IsWindowVisible(c) && r.top >= grown.top)
+		{
 			EXPECT_FALSE(r.left < grown.right && grown.left < r.right && r.top < grown.bottom && grown.top < r.bottom)
 			    << VXUI::state(c).Kind << " " << ::GetDlgCtrlID(c) << " under the colour's editor";
+		}
 	}
 	expectLowestControlInView(editor().m_hWnd, page->m_hWnd);
 	node->setModified(false);

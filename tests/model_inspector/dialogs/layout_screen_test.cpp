@@ -862,7 +862,9 @@ TEST_F(LayoutScreenTest, AttributeEditorsShowTheirControlsApartInEachMode)
 		{
 			for (HWND e : editors)
 				if (::IsWindowVisible(::GetDlgItem(e, 1070)))
+				{
 					ASSERT_TRUE(VXUI::selectItem(::GetDlgItem(e, 1070), mode));
+				}
 			settle();
 			expectLaidOut(name + " page, " + label, window);
 			if (mode == 1)

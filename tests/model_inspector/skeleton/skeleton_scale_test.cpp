@@ -718,7 +718,9 @@ TEST_F(SkeletonScaleTest, ReplacingOrRemovingTheEditedSkeletonAsksAboutItsScales
 		ASSERT_EQ(Dlg->getBones().size(), 5u);
 		EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, 1500.f);
 		if (std::string(c.Name) == "load config")
+		{
 			EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs) << "no file asked for";
+		}
 	}
 	// Shapes opened without a skeleton leave it: nothing is asked.
 	Boxes.Calls.clear();

@@ -142,7 +142,8 @@ CLandscapeModel* openWindow(const CViewport& viewport, bool meshes)
 		CVYXU::release();
 		throw;
 	}
-	Kept = CKeptWindow{static_cast<CLandscapeModel*>(CVYXU::Scene->createModel(LandscapeModelClassId)), meshes};
+	Kept = CKeptWindow{
+	    static_cast<CLandscapeModel*>(CVYXU::Scene->createModel(LandscapeModelClassId)), meshes, std::nullopt, {}};
 	Kept->Tiles = tileStamps(paintBank());
 	return Kept->Model;
 }
