@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -44,29 +45,62 @@ namespace
 const char* const RunVariable = "VYX_SCREEN_QUIET_RUN";
 
 #if VYX_UI_XTEST
-// Keys typed through the X server's test extension, to the window under the pointer, one every
+// Keys typed through the X server's test extension, on a connection of their own, one every
 // tenth of a second as a person types (the server waits before each); Shift held for a symbol
-// that is not its key's first.
-void typeKeys(GtkWidget* window, const std::vector<std::pair<KeySym, bool>>& keys)
+// that is not its key's first. Done once the server has sent them all.
+class CKeys
 {
-	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-	int ox = 0, oy = 0;
-	gdk_window_get_origin(gtk_widget_get_window(window), &ox, &oy);
-	XTestFakeMotionEvent(x, -1, ox + 20, oy + 20, 0);
-	const KeyCode control = XKeysymToKeycode(x, XK_Control_L), shift = XKeysymToKeycode(x, XK_Shift_L);
-	for (const auto& [symbol, withControl] : keys)
+public:
+	CKeys() : X(XOpenDisplay(nullptr)) {}
+	~CKeys()
 	{
-		const KeyCode code = XKeysymToKeycode(x, symbol);
-		const KeyCode held = withControl ? control : XkbKeycodeToKeysym(x, code, 0, 0) != symbol ? shift : 0;
-		if (held)
-			XTestFakeKeyEvent(x, held, True, 50);
-		XTestFakeKeyEvent(x, code, True, held ? 0 : 50);
-		XTestFakeKeyEvent(x, code, False, 30);
-		if (held)
-			XTestFakeKeyEvent(x, held, False, 0);
+		if (Typing.joinable())
+			Typing.join();
+		if (X)
+			XCloseDisplay(X);
 	}
-	XFlush(x);
-}
+	bool ready() const { return X != nullptr; }
+	// The pointer there, before the keys typed next.
+	void moveTo(int x, int y)
+	{
+		if (Typing.joinable())
+			Typing.join();
+		XTestFakeMotionEvent(X, -1, x, y, 0);
+		XFlush(X);
+	}
+	void type(std::vector<std::pair<KeySym, bool>> keys)
+	{
+		if (Typing.joinable())
+			Typing.join();
+		Done = false;
+		Typing = std::thread(
+		    [this, keys = std::move(keys)]
+		    {
+			    const KeyCode control = XKeysymToKeycode(X, XK_Control_L), shift = XKeysymToKeycode(X, XK_Shift_L);
+			    for (const auto& [symbol, withControl] : keys)
+			    {
+				    const KeyCode code = XKeysymToKeycode(X, symbol);
+				    const KeyCode held = withControl                                   ? control
+				                         : XkbKeycodeToKeysym(X, code, 0, 0) != symbol ? shift
+				                                                                       : 0;
+				    if (held)
+					    XTestFakeKeyEvent(X, held, True, 50);
+				    XTestFakeKeyEvent(X, code, True, held ? 0 : 50);
+				    XTestFakeKeyEvent(X, code, False, 30);
+				    if (held)
+					    XTestFakeKeyEvent(X, held, False, 0);
+			    }
+			    XSync(X, False);
+			    Done = true;
+		    });
+	}
+	bool done() const { return Done; }
+
+private:
+	::Display* X;
+	std::thread Typing;
+	std::atomic<bool> Done{true};
+};
 
 GtkWidget* shownTop(GType type)
 {
@@ -79,21 +113,82 @@ GtkWidget* shownTop(GType type)
 	return found;
 }
 
-// Once the file chooser shows on the server (keys sent before go to the window under the pointer,
-// not to it): Ctrl+L, the file's name typed in its location field, Return.
-gboolean typeLocation(gpointer data)
+// A file's name typed in the file chooser's location field as a person does: Ctrl+L and the name,
+// then a look at the field once the keys are in. Return on the name (again where the first only
+// closed its list of matches); a name that came out otherwise (a key the server repeated while it
+// was slow, one lost) is typed again, never taken: the toolkit may open a name that names no file.
+// A chooser that takes no name in a few tries is cancelled, so that the run fails instead of waiting.
+struct CLocationTyping
 {
-	GtkWidget* chooser = shownTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
-	if (!chooser || (gdk_window_get_state(gtk_widget_get_window(chooser)) & GDK_WINDOW_STATE_WITHDRAWN))
+	explicit CLocationTyping(std::string name) : Name(std::move(name)) {}
+	std::string Name;
+	CKeys Keys;
+	bool Shown = false;
+	int Tries = 0;
+	bool InQueue = true; // the keys typed last are in the toolkit's queue
+	int Still = 0;       // looks since then, the field unchanged
+	std::string Seen;
+	std::string Failure;
+	static constexpr int MostTries = 6;
+
+	static gboolean tick(gpointer data) { return static_cast<CLocationTyping*>(data)->look(); }
+	gboolean look()
+	{
+		GtkWidget* chooser = shownTop(GTK_TYPE_FILE_CHOOSER_DIALOG);
+		// Keys sent before it shows on the server go to the window under the pointer, not to it.
+		if (!chooser || (gdk_window_get_state(gtk_widget_get_window(chooser)) & GDK_WINDOW_STATE_WITHDRAWN))
+			return Shown ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+		if (!Shown)
+		{
+			Shown = true;
+			int ox = 0, oy = 0;
+			gdk_window_get_origin(gtk_widget_get_window(chooser), &ox, &oy);
+			Keys.moveTo(ox + 20, oy + 20);
+		}
+		GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+		const bool inField = focus && GTK_IS_ENTRY(focus) && !GTK_IS_SEARCH_ENTRY(focus);
+		const std::string text = inField ? gtk_entry_get_text(GTK_ENTRY(focus)) : "";
+		// Once the server has sent the keys, a round trip of the toolkit's own brings them all
+		// in; the field is looked at when the toolkit has taken them.
+		if (Keys.done() && !InQueue)
+		{
+			XSync(gdk_x11_display_get_xdisplay(gdk_display_get_default()), False);
+			InQueue = true;
+		}
+		if (!InQueue || gdk_events_pending() || text != Seen || (Tries > 0 && ++Still < 3))
+		{
+			if (text != Seen)
+				Still = 0;
+			Seen = text;
+			return G_SOURCE_CONTINUE;
+		}
+		Still = 0;
+		if (Tries == MostTries)
+		{
+			Failure = "the chooser took no name; its location field shows \"" + text + "\"";
+			gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+			return G_SOURCE_REMOVE;
+		}
+		++Tries;
+		std::vector<std::pair<KeySym, bool>> keys;
+		if (inField && text == Name)
+			keys.push_back({XK_Return, false});
+		else
+		{
+			// Ctrl+L shows the field, or hides it where it has the keys: there, it is emptied.
+			if (inField)
+				gtk_entry_set_text(GTK_ENTRY(focus), "");
+			else
+				keys.push_back({XK_l, true});
+			// A printable character's key symbol is its code.
+			for (char c : Name)
+				keys.push_back({KeySym(static_cast<unsigned char>(c)), false});
+		}
+		Keys.type(std::move(keys));
+		InQueue = false;
 		return G_SOURCE_CONTINUE;
-	std::vector<std::pair<KeySym, bool>> keys = {{XK_l, true}};
-	// A printable character's key symbol is its code.
-	for (char c : std::string(static_cast<const char*>(data)))
-		keys.push_back({KeySym(static_cast<unsigned char>(c)), false});
-	keys.push_back({XK_Return, false});
-	typeKeys(chooser, keys);
-	return G_SOURCE_REMOVE;
-}
+	}
+};
 
 // Once the colour chooser shows: a colour picked and the dialog accepted.
 gboolean pickColour(gpointer)
@@ -150,7 +245,9 @@ TEST_F(UiTest, ScreenRunInItsOwnProcess)
 		SCOPED_TRACE(name);
 		const fs::path file = fs::current_path() / name;
 		std::ofstream(file) << "shape";
-		g_timeout_add(300, &typeLocation, const_cast<char*>(name.c_str()));
+		CLocationTyping typing(name);
+		ASSERT_TRUE(typing.Keys.ready());
+		const guint source = g_timeout_add(100, &CLocationTyping::tick, &typing);
 		char buffer[4096] = "";
 		OPENFILENAMEA ofn{};
 		ofn.lStructSize = sizeof(ofn);
@@ -160,11 +257,14 @@ TEST_F(UiTest, ScreenRunInItsOwnProcess)
 		ofn.nMaxFile = sizeof(buffer);
 		EXPECT_TRUE(GetOpenFileNameA(&ofn));
 		EXPECT_EQ(fs::path(buffer), file);
+		EXPECT_EQ(typing.Failure, "");
 		for (int i = 0; i < 30; ++i)
 		{
 			pumpScreen();
 			g_usleep(10000);
 		}
+		if (g_main_context_find_source_by_id(nullptr, source))
+			g_source_remove(source);
 	}
 
 	g_timeout_add(100, &pickColour, nullptr);
