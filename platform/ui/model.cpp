@@ -859,18 +859,23 @@ static void feedHand(HWND hwnd)
 	for (const MSG& q : m.Queue)
 		if (q.hwnd == target)
 			return;
-	const CHandInput in = h.Input.front();
-	h.Input.pop_front();
+	const CWindow* w = find(h.Target);
+	const float width = float(w->Rect.right - w->Rect.left), height = float(w->Rect.bottom - w->Rect.top);
 	h.Ready = false;
-	LPARAM at = 0;
-	if (isMouseMessage(in.Message))
+	// The moves of a drag come together, as those made while a window draws its frame are read in
+	// the next: a long stroke costs a frame, not a frame a move.
+	do
 	{
-		const CWindow* w = find(h.Target);
-		const float width = float(w->Rect.right - w->Rect.left), height = float(w->Rect.bottom - w->Rect.top);
-		at = MAKELPARAM(UINT(std::clamp(std::lround(in.X * width), 0L, 0x7FFFL)),
-		                UINT(std::clamp(std::lround(in.Y * height), 0L, 0x7FFFL)));
-	}
-	m.Queue.push_back(MSG{target, in.Message, in.WParam, at, m.Clock, m.Cursor});
+		const CHandInput in = h.Input.front();
+		h.Input.pop_front();
+		LPARAM at = 0;
+		if (isMouseMessage(in.Message))
+			at = MAKELPARAM(UINT(std::clamp(std::lround(in.X * width), 0L, 0x7FFFL)),
+			                UINT(std::clamp(std::lround(in.Y * height), 0L, 0x7FFFL)));
+		m.Queue.push_back(MSG{target, in.Message, in.WParam, at, m.Clock, m.Cursor});
+		if (in.Message != WM_MOUSEMOVE)
+			break;
+	} while (!h.Input.empty() && h.Input.front().Message == WM_MOUSEMOVE);
 }
 
 // A read that found nothing for the hand's window: it is ready for the next input.

@@ -742,11 +742,20 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	// The mode gets the press, the drags every few pixels and the release, as the viewport sends them.
 	EXPECT_EQ(mode.Calls, (std::vector<std::string>{"1.0 320,240", "2.1 324,240", "2.1 328,240", "2.1 332,240",
 	                                                "2.1 336,240", "1.1 336,240"}));
-	// The window gets the same stroke, one message a frame, in its own pixels, the keys held
-	// around it, and is closed after it.
-	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"256@0,0/32", "256@0,0/87", "513@400,300/1", "512@405,300/1",
-	                                                 "512@410,300/1", "512@415,300/1", "512@420,300/1", "514@420,300/0",
-	                                                 "257@0,0/87", "257@0,0/32", "16@0,0/0"}));
+	// The window gets the same stroke in its own pixels, the keys held around it, and is closed
+	// after it: a message a frame, but for the drag's moves, read together in one.
+	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"256@0,0/32", "256@0,0/87", "513@400,300/1",
+	                                                 "512@405,300/1+512@410,300/1+512@415,300/1+512@420,300/1",
+	                                                 "514@420,300/0", "257@0,0/87", "257@0,0/32", "16@0,0/0"}));
+	// A long stroke, a move for each of its points, is still four frames: the window draws no
+	// frame a move.
+	mode.Calls.clear(), mode.Frames.clear();
+	ExecuteScript("p = #(); for i = 0 to 200 do append p [i * 0.5 - 50, 0, 0]; viewportStroke p");
+	EXPECT_EQ(mode.Calls.size(), 202u);
+	std::string moves;
+	for (int k = 1; k <= 200; ++k)
+		moves += (k > 1 ? "+512@" : "512@") + std::to_string(200 + 2 * k) + ",300/1";
+	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"513@200,300/1", moves, "514@600,300/0", "16@0,0/0"}));
 
 	// Fractions of the view with screen:true, the right button; a mode that opens no window leaves the
 	// hand's input to no other window.

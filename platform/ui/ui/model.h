@@ -381,7 +381,8 @@ VXUI_API void setIdleHook(std::function<bool()> hook);
 // A user's hand: input for the next top-level window made from now on, or shown again while none
 // is made (the one an action opens),
 // posted to it one message at a time, each once it has read all of its input before (a frame of
-// its loop). A mouse message's X and Y are fractions of its client area, from the top left.
+// its loop), but for a run of mouse moves, posted together. A mouse message's X and Y are fractions
+// of its client area, from the top left.
 struct CHandInput
 {
 	UINT Message;
