@@ -543,6 +543,11 @@ std::vector<uint8> CVegetableDlg::setBytes() const
 {
 	CTileVegetableDesc set;
 	buildVegetableSet(set, false);
+	return setBytes(set);
+}
+
+std::vector<uint8> CVegetableDlg::setBytes(CTileVegetableDesc& set)
+{
 	CMemStream stream;
 	set.serial(stream);
 	return std::vector<uint8>(stream.buffer(), stream.buffer() + stream.length());
@@ -674,7 +679,7 @@ bool CVegetableDlg::saveSet()
 {
 	CTileVegetableDesc set;
 	buildVegetableSet(set, false);
-	const std::vector<uint8> bytes = setBytes();
+	const std::vector<uint8> bytes = setBytes(set);
 	if (!saveThroughDialog("vegetset", _LastVegetSetName, "VegetSetFiles (*.vegetset)|*.vegetset|All Files (*.*)|*.*||",
 	                       "Save Vegetable Set", [&](COFile& f) { set.serial(f); }))
 		return false;

@@ -149,6 +149,8 @@ private:
 	bool saveSet();
 	// The bytes of the set the list makes, as Save Set writes it.
 	std::vector<VXMISC::uint8> setBytes() const;
+	// Those of a set already made.
+	static std::vector<VXMISC::uint8> setBytes(VX3D::CTileVegetableDesc& set);
 	int selection() const;
 	bool checked(int id) const { return IsDlgButtonChecked(id) != 0; }
 
