@@ -133,8 +133,9 @@ struct CRowTimes
 	double Engine = 0, Reference = 0, Ratio = 0;
 };
 
-// A limit of 0 marks a floor: what the row beside it cannot go below.
-void printRow(const std::string& name, const CRowTimes& t, double limit, const char* why = "")
+// A limit of 0 marks a floor: what the row beside it cannot go below. With ofFloor (the median of
+// the rounds' engine / floor ratios, of a row whose limit is its floor) the row is judged by that.
+void printRow(const std::string& name, const CRowTimes& t, double limit, const char* why = "", double ofFloor = 0)
 {
 	if (limit == 0)
 	{
@@ -142,7 +143,7 @@ void printRow(const std::string& name, const CRowTimes& t, double limit, const c
 		std::fflush(stdout);
 		return;
 	}
-	bool ok = t.Ratio <= limit;
+	bool ok = ofFloor > 0 ? ofFloor <= 1.0 : t.Ratio <= limit;
 	if (!ok)
 		++Failed;
 	std::printf("%-40s %14.1f %14.1f %8.3f  <= %-5.2f %s%s\n", name.c_str(), t.Engine, t.Reference, t.Ratio, limit,
@@ -198,6 +199,25 @@ CRowTimes rowOf(const std::vector<std::vector<double>>& times, size_t e, size_t 
 	for (size_t i = 0; i < times[e].size(); ++i)
 		ratios.push_back(times[e][i] / times[r][i]);
 	return {median(times[e]), median(times[r]), median(ratios)};
+}
+
+// Row e (sampled in the same rounds as its floor f and the reference r) against its target, or
+// against its floor where that lies above the target: then the row must be no slower than the
+// floor round by round. Judged by the two medians of ratios to the reference instead, a row that
+// ran level with its floor passed or missed by the noise between two medians of other rounds.
+void printFlooredRow(const std::string& name, const std::vector<std::vector<double>>& times, size_t e, size_t f,
+                     size_t r, double target)
+{
+	const CRowTimes t = rowOf(times, e, r), floor = rowOf(times, f, r);
+	if (floor.Ratio <= target)
+		printRow(name, t, target);
+	else
+	{
+		const double ofFloor = rowOf(times, e, f).Ratio;
+		char why[48];
+		std::snprintf(why, sizeof why, " (its floor; %.3f of it)", ofFloor);
+		printRow(name, t, floor.Ratio, why, ofFloor);
+	}
 }
 
 // Times each side against the last one, the reference, all sampled in the same rounds, so that a
@@ -542,9 +562,11 @@ void memcpyRows()
 		const int batch = int(std::max<size_t>(1, 1024 / n));
 		int inner = int(std::max<size_t>(1, (size_t(64) << 20) / n / 4 / batch));
 		inner = std::min(inner, 200000);
+		// Both sides run the same copy, so the ratio is 1 but for the noise of its median: 41 rounds
+		// for every size (a 4 KiB sample lasts some 0.1 ms, and 9 of them once gave 1.07).
 		row(
 		    "CFastMem::memcpy " + std::to_string(n) + " B", [&] { engineCopies(dst, src, size, batch); },
-		    [&] { referenceCopies(dst, src, size, batch); }, inner, 1.05, n >= (size_t(256) << 10) ? 41 : 9);
+		    [&] { referenceCopies(dst, src, size, batch); }, inner, 1.05, 41);
 	}
 }
 
@@ -602,6 +624,9 @@ void matrixRows()
 	// product's own time.
 	constexpr int Batch = 16;
 	const int inner = 200000 / Batch;
+	// A sample lasts well under a millisecond: 41 rounds, so that the medians do not follow a few
+	// rounds that met the other programs' load.
+	constexpr int Rounds = 41;
 	const CMatrix fa = matrixOfKind(5), fb = matrixOfKind(5);
 	CMatrix r[Batch];
 	float pa[16], pb[16], pr[Batch][16];
@@ -627,7 +652,7 @@ void matrixRows()
 		    }
 		    DoNotOptimize(pr);
 	    },
-	    inner, 1.0);
+	    inner, 1.0, Rounds);
 	// What the batch loop costs with no product at all: each result's bytes copied from an
 	// operand. No fast path can come under it.
 	row(
@@ -641,7 +666,7 @@ void matrixRows()
 		    }
 		    DoNotOptimize(r);
 	    },
-	    general, inner, 0);
+	    general, inner, 0, Rounds);
 	const char* names[] = {"identity", "translation", "rotation", "uniform scale", "rotation+translation"};
 	for (int kind = 0; kind < 5; ++kind)
 	{
@@ -656,9 +681,7 @@ void matrixRows()
 			}
 			DoNotOptimize(r);
 		};
-		double limit = kind == 4 ? 1.0 : 1.0 / 3.0;
-		CRowTimes t;
-		bool measured = false;
+		const double limit = kind == 4 ? 1.0 : 1.0 / 3.0;
 #ifdef __SSE2__
 		// The least a product of the kind must do, in the same loop, with no state read: a product
 		// of the kind cannot come under it. Two rotations: the 27 products and 18 sums of their
@@ -712,7 +735,6 @@ void matrixRows()
 		const bool floored = kind == 2 || kind == 3;
 		const std::string floorName = kind == 2 ? "  3x3 sums alone in the same loop / general"
 		                                        : "  scale products alone in the same loop / general";
-		CRowTimes floor;
 		if (floored && (wanted(name) || wanted(floorName)))
 		{
 			// The row and its floor in the same rounds, so that both see the same moments of the machine.
@@ -724,25 +746,17 @@ void matrixRows()
 			else
 				sides.push_back(scaleProducts);
 			sides.push_back(general);
-			const std::vector<CRowTimes> r = measureSides(sides, inner, 9, nullptr);
-			floor = r.back();
-			t = r[0];
-			measured = wanted(name);
-			limit = std::max(limit, floor.Ratio);
+			const std::vector<std::vector<double>> times = sampleRounds(sides, inner, Rounds, nullptr);
+			const size_t ref = sides.size() - 1;
+			if (wanted(name))
+				printFlooredRow(name, times, 0, ref - 1, ref, limit);
+			if (wanted(floorName))
+				printRow(floorName, rowOf(times, ref - 1, ref), 0);
+			continue;
 		}
-#else
-		const bool floored = false;
-		const char* floorName = "";
-		CRowTimes floor;
 #endif
 		if (wanted(name))
-		{
-			if (!measured)
-				t = measureRow(special, general, inner, 9, nullptr);
-			printRow(name, t, limit, floored && limit > 1.0 / 3.0 ? " (its floor)" : "");
-		}
-		if (floored && wanted(floorName))
-			printRow(floorName, floor, 0);
+			printRow(name, measureRow(special, general, inner, Rounds, nullptr), limit);
 	}
 }
 
@@ -961,14 +975,17 @@ void pictureRow(const std::string& name, const std::function<std::vector<uint8>(
 	if (floorName)
 		sides.push_back([&] { libpngRows(file); });
 	sides.push_back(reference);
-	const std::vector<CRowTimes> t = measureSides(sides, 3, 9, nullptr);
-	const CRowTimes floor = floorName ? t.back() : CRowTimes();
-	if (floorName)
-		limit = std::max(limit, floor.Ratio);
+	const std::vector<std::vector<double>> times = sampleRounds(sides, 3, 9, nullptr);
+	const size_t ref = sides.size() - 1;
 	if (wanted(name))
-		printRow(name, t[0], limit, floorName && limit == floor.Ratio ? " (its floor)" : "");
+	{
+		if (floorName)
+			printFlooredRow(name, times, 0, ref - 1, ref, limit);
+		else
+			printRow(name, rowOf(times, 0, ref), limit);
+	}
 	if (floorName)
-		printRow(floorName, floor, 0);
+		printRow(floorName, rowOf(times, ref - 1, ref), 0);
 }
 
 void pictureRows()
