@@ -1992,7 +1992,8 @@ struct CHand
 	{
 		int ox = 0, oy = 0;
 		gdk_window_get_origin(window, &ox, &oy);
-		XTestFakeMotionEvent(X, -1, ox + x, oy + y, 0);
+		const int scale = gdk_window_get_scale_factor(window);
+		XTestFakeMotionEvent(X, -1, (ox + x) * scale, (oy + y) * scale, 0);
 		XFlush(X);
 	}
 	void button(unsigned b, bool down)
@@ -2101,7 +2102,8 @@ TEST_F(ScreenTest, AFixedSizeWindowResizedFromOutsideTakesItsSizeBack)
 	{
 		SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
 		given.clear();
-		XResizeWindow(x, GDK_WINDOW_XID(shown), unsigned(w), unsigned(h));
+		const int scale = gdk_window_get_scale_factor(shown);
+		XResizeWindow(x, GDK_WINDOW_XID(shown), unsigned(w * scale), unsigned(h * scale));
 		XFlush(x);
 		// The resize seen first, then the size taken back.
 		EXPECT_TRUE(pumpUntil([&] { return std::count(given.begin(), given.end(), std::pair{w, h}) > 0; }));

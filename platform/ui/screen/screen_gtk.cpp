@@ -1098,16 +1098,18 @@ void keepAllowedSize(GtkWidget* shell, int width, int height)
 	long supplied = 0;
 	if (!XGetWMNormalHints(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &hints, &supplied))
 		return;
+	// The hints are in the screen's pixels, the sizes in the toolkit's (a scaled desktop's are larger).
+	const int scale = std::max(1, gdk_window_get_scale_factor(window));
 	int allowedWidth = width, allowedHeight = height;
 	if (hints.flags & PMinSize)
 	{
-		allowedWidth = std::max(allowedWidth, hints.min_width);
-		allowedHeight = std::max(allowedHeight, hints.min_height);
+		allowedWidth = std::max(allowedWidth, hints.min_width / scale);
+		allowedHeight = std::max(allowedHeight, hints.min_height / scale);
 	}
 	if (hints.flags & PMaxSize)
 	{
-		allowedWidth = std::min(allowedWidth, std::max(hints.max_width, 1));
-		allowedHeight = std::min(allowedHeight, std::max(hints.max_height, 1));
+		allowedWidth = std::min(allowedWidth, std::max(hints.max_width / scale, 1));
+		allowedHeight = std::min(allowedHeight, std::max(hints.max_height / scale, 1));
 	}
 	if (allowedWidth != width || allowedHeight != height)
 		gdk_window_resize(window, allowedWidth, allowedHeight);
