@@ -4322,8 +4322,12 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* o
 	GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, all.x, all.y, all.width, all.height);
 	if (!picture)
 		return false;
-	width = gdk_pixbuf_get_width(picture);
-	height = gdk_pixbuf_get_height(picture);
+	// On a scaled desktop the picture has the screen's pixels: one of each square of them a window's
+	// pixel, so that the picture lies on the places windows have.
+	const int scale =
+	    std::max(1, std::min(gdk_pixbuf_get_width(picture) / all.width, gdk_pixbuf_get_height(picture) / all.height));
+	width = gdk_pixbuf_get_width(picture) / scale;
+	height = gdk_pixbuf_get_height(picture) / scale;
 	if (origin)
 		*origin = POINT{all.x, all.y};
 	const int channels = gdk_pixbuf_get_n_channels(picture), stride = gdk_pixbuf_get_rowstride(picture);
@@ -4333,7 +4337,7 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* o
 		for (int x = 0; x < width; ++x)
 			for (int c = 0; c < std::min(channels, 4); ++c)
 				rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] =
-				    pixels[size_t(y) * size_t(stride) + size_t(x) * size_t(channels) + size_t(c)];
+				    pixels[size_t(y * scale) * size_t(stride) + size_t(x * scale) * size_t(channels) + size_t(c)];
 	g_object_unref(picture);
 	return true;
 }
