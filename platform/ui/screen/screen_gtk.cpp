@@ -4106,6 +4106,7 @@ void measureBaseUnits()
 	gtk_widget_destroy(bar);
 	g_object_unref(bar);
 	setMenuBarHeight(natural);
+	setScreenScale(gdk_window_get_scale_factor(gdk_get_default_root_window()));
 	// A caption's, where the face draws captions.
 	int captionHeight = 0;
 	if (!titlesDrawn())
@@ -4265,6 +4266,7 @@ void closeScreen()
 	setDialogBaseUnits(0, 0);
 	setMenuBarHeight(0);
 	setCaptionHeight(0);
+	setScreenScale(1);
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	// The toolkit's own handler again, as it sets it at its start.
