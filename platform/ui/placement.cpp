@@ -17,6 +17,7 @@ namespace
 std::optional<RECT> WorkAreaLimit;
 int MenuBarHeight = 0;
 int CaptionHeight = 0;
+int ScreenScale = 1;
 
 LONG overlapArea(const RECT& a, const RECT& b)
 {
@@ -215,6 +216,18 @@ void setCaptionHeight(int pixels)
 {
 	Lock l = lockModel();
 	CaptionHeight = std::max(0, pixels);
+}
+
+void setScreenScale(int scale)
+{
+	Lock l = lockModel();
+	ScreenScale = std::clamp(scale, 1, 8);
+}
+
+int screenScale()
+{
+	Lock l = lockModel();
+	return ScreenScale;
 }
 
 } // namespace VXUI

@@ -338,6 +338,15 @@ TEST_F(ScreenTest, WindowsStayLeftToRightUnderARightToLeftLocale)
 // line's height, measured when the screen opens, a line taller only where a check box or a
 // drop-down list would not fit in the 9 and 12 units the templates give them at the least; closed,
 // the model's rule is 6 x 13 again.
+// The screen tells the model how many of its pixels a window's pixel covers (2 on a desktop scaled to
+// twice the size), for the windows drawn into from outside the toolkit; closed, one.
+TEST_F(ScreenTest, TheModelKnowsTheScreensPixelsToAWindowsPixel)
+{
+	EXPECT_EQ(screenScale(), gdk_window_get_scale_factor(gdk_get_default_root_window()));
+	closeScreen();
+	EXPECT_EQ(screenScale(), 1);
+}
+
 TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
 {
 	GtkWidget* probe = g_object_ref_sink(gtk_label_new(""));
@@ -1992,7 +2001,8 @@ struct CHand
 	{
 		int ox = 0, oy = 0;
 		gdk_window_get_origin(window, &ox, &oy);
-		XTestFakeMotionEvent(X, -1, ox + x, oy + y, 0);
+		const int scale = gdk_window_get_scale_factor(window);
+		XTestFakeMotionEvent(X, -1, (ox + x) * scale, (oy + y) * scale, 0);
 		XFlush(X);
 	}
 	void button(unsigned b, bool down)
@@ -2101,7 +2111,8 @@ TEST_F(ScreenTest, AFixedSizeWindowResizedFromOutsideTakesItsSizeBack)
 	{
 		SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
 		given.clear();
-		XResizeWindow(x, GDK_WINDOW_XID(shown), unsigned(w), unsigned(h));
+		const int scale = gdk_window_get_scale_factor(shown);
+		XResizeWindow(x, GDK_WINDOW_XID(shown), unsigned(w * scale), unsigned(h * scale));
 		XFlush(x);
 		// The resize seen first, then the size taken back.
 		EXPECT_TRUE(pumpUntil([&] { return std::count(given.begin(), given.end(), std::pair{w, h}) > 0; }));

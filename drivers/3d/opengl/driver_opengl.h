@@ -251,8 +251,10 @@ private:
 		long x = 0;
 		long y = 0;
 	} _XOrigin;
+	// Its size in the screen's pixels, _XScale to each of the frame's (a scaled desktop's).
 	uint32 _XWidth = 0;
 	uint32 _XHeight = 0;
+	uint32 _XScale = 1;
 	bool _XShown = false;
 	// The presented frame's pixels, kept from one frame to the next.
 	std::vector<uint8> _XPixels;

@@ -361,14 +361,16 @@ bool CDriverGL::openXWindow(uint32 width, uint32 height, bool show)
 	POINT origin = screenOrigin(modelOf(_Window));
 	_XOrigin.x = origin.x;
 	_XOrigin.y = origin.y;
-	_XWindow =
-	    XCreateWindow(x, RootWindow(x, screen), int(_XOrigin.x), int(_XOrigin.y), width, height, 0, CopyFromParent,
-	                  InputOutput, CopyFromParent, CWEventMask | CWBackPixel | CWBackingStore, &attributes);
+	// The model's places and sizes are the window layer's pixels, the X server's the screen's.
+	_XScale = uint32(std::max(1, VXUI::screenScale()));
+	_XWidth = width * _XScale;
+	_XHeight = height * _XScale;
+	_XWindow = XCreateWindow(x, RootWindow(x, screen), int(_XOrigin.x * long(_XScale)), int(_XOrigin.y * long(_XScale)),
+	                         _XWidth, _XHeight, 0, CopyFromParent, InputOutput, CopyFromParent,
+	                         CWEventMask | CWBackPixel | CWBackingStore, &attributes);
 	Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
 	XSetWMProtocols(x, _XWindow, &close, 1);
 	_XGC = XCreateGC(x, _XWindow, 0, nullptr);
-	_XWidth = width;
-	_XHeight = height;
 	if (show)
 		XMapWindow(x, _XWindow);
 	_XShown = show;
@@ -423,8 +425,9 @@ bool CDriverGL::presentWindow()
 		return true;
 	// The frame's pixels, rows from the top, into the X11 window (the X server's pixels are
 	// 32-bit words of 0xRRGGBB, in the client's byte order).
-	const uint32 w = _Mode.Width, h = _Mode.Height;
-	_XPixels.resize(size_t(w) * h * 4);
+	const uint32 w = _Mode.Width, h = _Mode.Height, scale = _XScale;
+	const size_t frameBytes = size_t(w) * h * 4;
+	_XPixels.resize(frameBytes * (scale > 1 ? 1 + size_t(scale) * scale : 1));
 	uint8* rgba = _XPixels.data();
 	readRect(CIntRect(0, 0, w, h), rgba);
 	// Each pixel turned into its word in place.
@@ -433,16 +436,32 @@ bool CDriverGL::presentWindow()
 		const uint32 word = uint32(rgba[i * 4]) << 16 | uint32(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
 		std::memcpy(rgba + i * 4, &word, 4);
 	}
+	// On a scaled screen each pixel covers scale x scale of the screen's, after the frame.
+	uint8* shown = rgba;
+	if (scale > 1)
+	{
+		shown = rgba + frameBytes;
+		const size_t rowBytes = size_t(w) * scale * 4;
+		for (uint32 row = 0; row < h; ++row)
+		{
+			uint8* line = shown + size_t(row) * scale * rowBytes;
+			for (uint32 col = 0; col < w; ++col)
+				for (uint32 k = 0; k < scale; ++k)
+					std::memcpy(line + (size_t(col) * scale + k) * 4, rgba + (size_t(row) * w + col) * 4, 4);
+			for (uint32 k = 1; k < scale; ++k)
+				std::memcpy(line + k * rowBytes, line, rowBytes);
+		}
+	}
 	const int screen = DefaultScreen(x);
 	XImage* image = XCreateImage(x, DefaultVisual(x, screen), uint32(DefaultDepth(x, screen)), ZPixmap, 0,
-	                             reinterpret_cast<char*>(rgba), w, h, 32, int(w * 4));
+	                             reinterpret_cast<char*>(shown), w * scale, h * scale, 32, int(w * scale * 4));
 	if (!image)
 		return false;
 	const uint32 probe = 1;
 	uint8 first = 0;
 	std::memcpy(&first, &probe, 1);
 	image->byte_order = first ? LSBFirst : MSBFirst;
-	XPutImage(x, _XWindow, static_cast<GC>(_XGC), image, 0, 0, 0, 0, w, h);
+	XPutImage(x, _XWindow, static_cast<GC>(_XGC), image, 0, 0, 0, 0, w * scale, h * scale);
 	// The pixels stay the driver's.
 	image->data = nullptr;
 	XDestroyImage(image);
@@ -461,11 +480,11 @@ void CDriverGL::resizeDisplay(uint32 width, uint32 height)
 	if (_TargetFbo)
 		glBindFramebuffer(GL_FRAMEBUFFER, _TargetFbo);
 	::Display* x = OpenedX.load();
-	if (x && _XWindow && (_XWidth != width || _XHeight != height))
+	if (x && _XWindow && (_XWidth != width * _XScale || _XHeight != height * _XScale))
 	{
-		XResizeWindow(x, _XWindow, width, height);
-		_XWidth = width;
-		_XHeight = height;
+		_XWidth = width * _XScale;
+		_XHeight = height * _XScale;
+		XResizeWindow(x, _XWindow, _XWidth, _XHeight);
 		XFlush(x);
 	}
 }
@@ -526,7 +545,7 @@ void CDriverGL::followOrigin()
 		XFree(children);
 	if (queried && parent != root)
 		return;
-	XMoveWindow(x, _XWindow, int(at.x), int(at.y));
+	XMoveWindow(x, _XWindow, int(at.x * long(_XScale)), int(at.y * long(_XScale)));
 	XFlush(x);
 }
 
@@ -557,7 +576,7 @@ void CDriverGL::readWindowSystem()
 			case ButtonRelease:
 			{
 				const XButtonEvent& b = event.xbutton;
-				LPARAM at = MAKELPARAM(UINT(std::max(b.x, 0)), UINT(std::max(b.y, 0)));
+				LPARAM at = MAKELPARAM(UINT(std::max(b.x, 0)) / _XScale, UINT(std::max(b.y, 0)) / _XScale);
 				WPARAM keys = mouseKeysOf(b.state);
 				bool down = event.type == ButtonPress;
 				if (b.button == Button4 || b.button == Button5)
@@ -575,14 +594,15 @@ void CDriverGL::readWindowSystem()
 			}
 			case MotionNotify:
 				PostMessageA(model, WM_MOUSEMOVE, mouseKeysOf(event.xmotion.state),
-				             MAKELPARAM(UINT(std::max(event.xmotion.x, 0)), UINT(std::max(event.xmotion.y, 0))));
+				             MAKELPARAM(UINT(std::max(event.xmotion.x, 0)) / _XScale,
+				                        UINT(std::max(event.xmotion.y, 0)) / _XScale));
 				break;
 			case ConfigureNotify:
 				if (uint32(event.xconfigure.width) != _XWidth || uint32(event.xconfigure.height) != _XHeight)
 				{
 					_XWidth = uint32(event.xconfigure.width);
 					_XHeight = uint32(event.xconfigure.height);
-					PostMessageA(model, WM_SIZE, 0, MAKELPARAM(_XWidth, _XHeight));
+					PostMessageA(model, WM_SIZE, 0, MAKELPARAM(_XWidth / _XScale, _XHeight / _XScale));
 				}
 				break;
 			case FocusIn:

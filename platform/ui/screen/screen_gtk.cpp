@@ -1098,16 +1098,18 @@ void keepAllowedSize(GtkWidget* shell, int width, int height)
 	long supplied = 0;
 	if (!XGetWMNormalHints(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &hints, &supplied))
 		return;
+	// The hints are in the screen's pixels, the sizes in the toolkit's (a scaled desktop's are larger).
+	const int scale = std::max(1, gdk_window_get_scale_factor(window));
 	int allowedWidth = width, allowedHeight = height;
 	if (hints.flags & PMinSize)
 	{
-		allowedWidth = std::max(allowedWidth, hints.min_width);
-		allowedHeight = std::max(allowedHeight, hints.min_height);
+		allowedWidth = std::max(allowedWidth, hints.min_width / scale);
+		allowedHeight = std::max(allowedHeight, hints.min_height / scale);
 	}
 	if (hints.flags & PMaxSize)
 	{
-		allowedWidth = std::min(allowedWidth, std::max(hints.max_width, 1));
-		allowedHeight = std::min(allowedHeight, std::max(hints.max_height, 1));
+		allowedWidth = std::min(allowedWidth, std::max(hints.max_width / scale, 1));
+		allowedHeight = std::min(allowedHeight, std::max(hints.max_height / scale, 1));
 	}
 	if (allowedWidth != width || allowedHeight != height)
 		gdk_window_resize(window, allowedWidth, allowedHeight);
@@ -4104,6 +4106,7 @@ void measureBaseUnits()
 	gtk_widget_destroy(bar);
 	g_object_unref(bar);
 	setMenuBarHeight(natural);
+	setScreenScale(gdk_window_get_scale_factor(gdk_get_default_root_window()));
 	// A caption's, where the face draws captions.
 	int captionHeight = 0;
 	if (!titlesDrawn())
@@ -4263,6 +4266,7 @@ void closeScreen()
 	setDialogBaseUnits(0, 0);
 	setMenuBarHeight(0);
 	setCaptionHeight(0);
+	setScreenScale(1);
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	// The toolkit's own handler again, as it sets it at its start.
@@ -4320,8 +4324,12 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* o
 	GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, all.x, all.y, all.width, all.height);
 	if (!picture)
 		return false;
-	width = gdk_pixbuf_get_width(picture);
-	height = gdk_pixbuf_get_height(picture);
+	// On a scaled desktop the picture has the screen's pixels: one of each square of them a window's
+	// pixel, so that the picture lies on the places windows have.
+	const int scale =
+	    std::max(1, std::min(gdk_pixbuf_get_width(picture) / all.width, gdk_pixbuf_get_height(picture) / all.height));
+	width = gdk_pixbuf_get_width(picture) / scale;
+	height = gdk_pixbuf_get_height(picture) / scale;
 	if (origin)
 		*origin = POINT{all.x, all.y};
 	const int channels = gdk_pixbuf_get_n_channels(picture), stride = gdk_pixbuf_get_rowstride(picture);
@@ -4331,7 +4339,7 @@ bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height, POINT* o
 		for (int x = 0; x < width; ++x)
 			for (int c = 0; c < std::min(channels, 4); ++c)
 				rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] =
-				    pixels[size_t(y) * size_t(stride) + size_t(x) * size_t(channels) + size_t(c)];
+				    pixels[size_t(y * scale) * size_t(stride) + size_t(x * scale) * size_t(channels) + size_t(c)];
 	g_object_unref(picture);
 	return true;
 }

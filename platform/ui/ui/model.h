@@ -520,6 +520,10 @@ VXUI_API std::optional<RECT> workAreaLimit();
 // the captions it draws itself (0 where a window manager draws them).
 VXUI_API void setMenuBarHeight(int pixels);
 VXUI_API void setCaptionHeight(int pixels);
+// Set by a screen when it opens, 1 when it closes: the screen's pixels to a window's pixel on a
+// scaled desktop (2 at twice the size), which a window system drawing into the windows uses.
+VXUI_API void setScreenScale(int scale);
+VXUI_API int screenScale();
 // Where a window of that size opens when it has no place of its own: beside its anchor (its owner,
 // or the main window) on the first side with room for it (right, left, below, above), clear of
 // the other windows shown; where there is no such room, where it hides the fewest of their captions

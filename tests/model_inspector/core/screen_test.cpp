@@ -1152,7 +1152,7 @@ public:
 		gtk_widget_translate_coordinates(w, top, gtk_widget_get_allocated_width(w) / 2,
 		                                 gtk_widget_get_allocated_height(w) / 2, &x, &y);
 		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-		XTestFakeMotionEvent(_Display, -1, ox + x, oy + y, 0);
+		XTestFakeMotionEvent(_Display, -1, (ox + x) * scale(), (oy + y) * scale(), 0);
 		XFlush(_Display);
 		settle();
 		XTestFakeButtonEvent(_Display, 1, True, 0);
@@ -1174,7 +1174,7 @@ public:
 		XTestFakeMotionEvent(_Display, -1, 0, 0, 0);
 		XFlush(_Display);
 		settle();
-		XTestFakeMotionEvent(_Display, -1, ox + x, oy + y, 0);
+		XTestFakeMotionEvent(_Display, -1, (ox + x) * scale(), (oy + y) * scale(), 0);
 		XFlush(_Display);
 		settle();
 	}
@@ -1184,7 +1184,7 @@ public:
 	{
 		int ox = 0, oy = 0;
 		gdk_window_get_origin(window, &ox, &oy);
-		XTestFakeMotionEvent(_Display, -1, ox + x, oy + y, 0);
+		XTestFakeMotionEvent(_Display, -1, (ox + x) * scale(), (oy + y) * scale(), 0);
 		XFlush(_Display);
 		settle();
 		XTestFakeButtonEvent(_Display, button, True, 0);
@@ -1200,7 +1200,7 @@ public:
 	{
 		int ox = 0, oy = 0;
 		gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(w)), &ox, &oy);
-		XTestFakeMotionEvent(_Display, -1, ox + 4, oy + 4, 0);
+		XTestFakeMotionEvent(_Display, -1, (ox + 4) * scale(), (oy + 4) * scale(), 0);
 		const KeyCode code = XKeysymToKeycode(_Display, symbol);
 		XTestFakeKeyEvent(_Display, code, True, 0);
 		XTestFakeKeyEvent(_Display, code, False, 0);
@@ -1225,7 +1225,7 @@ public:
 		int tx = 0, ty = 0, ox = 0, oy = 0;
 		gtk_widget_translate_coordinates(w, top, x, y, &tx, &ty);
 		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-		XTestFakeMotionEvent(_Display, -1, ox + tx, oy + ty, 0);
+		XTestFakeMotionEvent(_Display, -1, (ox + tx) * scale(), (oy + ty) * scale(), 0);
 		XFlush(_Display);
 		settle();
 	}
@@ -1257,11 +1257,14 @@ public:
 	// The window of a GTK window resized as a window manager does, from outside.
 	void resize(GtkWidget* window, int width, int height)
 	{
-		XResizeWindow(_Display, GDK_WINDOW_XID(gtk_widget_get_window(window)), unsigned(width), unsigned(height));
+		XResizeWindow(_Display, GDK_WINDOW_XID(gtk_widget_get_window(window)), unsigned(width * scale()),
+		              unsigned(height * scale()));
 		XFlush(_Display);
 	}
 
 private:
+	// The X server's pixels to a widget's on a scaled desktop.
+	static int scale() { return gdk_window_get_scale_factor(gdk_get_default_root_window()); }
 	// GTK's events for a moment, so that it sees each step of the input.
 	static void settle()
 	{

@@ -352,6 +352,82 @@ TEST_F(OpenGLWindow, PointerInputCarriesTheButtonsAndModifiersHeld)
 	}
 }
 
+// On a desktop scaled to twice the size, the X11 window covers the view's screen pixels: the frame,
+// of the view's size, shows at twice its size, and the pointer's places and the window's sizes come
+// back in the view's pixels.
+TEST_F(OpenGLWindow, OnAScaledScreenTheX11WindowCoversTheViewsScreenPixels)
+{
+	::Display* x = static_cast<::Display*>(glSharedXDisplay());
+	if (!x)
+		GTEST_SKIP() << "no X server (DISPLAY)";
+	struct CScaled
+	{
+		CScaled() { VXUI::setScreenScale(2); }
+		~CScaled() { VXUI::setScreenScale(1); }
+	} scaled;
+	HWND hwnd = window(64, 48);
+	display(hwnd, false);
+	::Window xw = Driver->getXWindow();
+	ASSERT_NE(xw, 0u);
+	XWindowAttributes attributes{};
+	XGetWindowAttributes(x, xw, &attributes);
+	EXPECT_EQ(attributes.width, 128);
+	EXPECT_EQ(attributes.height, 96);
+	EXPECT_EQ(attributes.x, 20);
+	EXPECT_EQ(attributes.y, 20);
+	uint32 w = 0, h = 0;
+	Driver->getWindowSize(w, h);
+	EXPECT_EQ(w, 64u);
+	EXPECT_EQ(h, 48u);
+	drawTriangle();
+	EXPECT_TRUE(Driver->swapBuffers());
+	XSync(x, False);
+	XImage* image = XGetImage(x, xw, 0, 0, 128, 96, AllPlanes, ZPixmap);
+	ASSERT_NE(image, nullptr);
+	EXPECT_EQ(XGetPixel(image, 64, 60) & 0xFFFFFF, 0xFF0000u);
+	EXPECT_EQ(XGetPixel(image, 126, 94) & 0xFFFFFF, 0x0000FFu);
+	EXPECT_EQ(XGetPixel(image, 2, 2) & 0xFFFFFF, 0x0000FFu);
+	XDestroyImage(image);
+
+	// A press at the X11 window's middle is one at the view's.
+	XEvent press{};
+	press.xbutton.type = ButtonPress;
+	press.xbutton.display = x;
+	press.xbutton.window = xw;
+	press.xbutton.root = DefaultRootWindow(x);
+	press.xbutton.x = 32, press.xbutton.y = 72;
+	press.xbutton.button = Button1;
+	press.xbutton.same_screen = True;
+	XSendEvent(x, xw, False, ButtonPressMask, &press);
+	XSync(x, False);
+	Server.pump();
+	ASSERT_EQ(Events.Events.size(), 1u);
+	EXPECT_FLOAT_EQ(Events.Events[0].X, 0.25f);
+	EXPECT_FLOAT_EQ(Events.Events[0].Y, 0.25f);
+
+	// The view moved and resized: the X11 window follows in screen pixels.
+	MoveWindow(hwnd, 10, 12, 80, 40, TRUE);
+	Server.pump();
+	XSync(x, False);
+	XGetWindowAttributes(x, xw, &attributes);
+	EXPECT_EQ(attributes.width, 160);
+	EXPECT_EQ(attributes.height, 80);
+	EXPECT_EQ(attributes.x, 20);
+	EXPECT_EQ(attributes.y, 24);
+	Driver->getWindowSize(w, h);
+	EXPECT_EQ(w, 80u);
+	EXPECT_EQ(h, 40u);
+	// Resized from outside, the frame takes the view's pixels of it.
+	XResizeWindow(x, xw, 100, 60);
+	XSync(x, False);
+	Server.pump();
+	Driver->getWindowSize(w, h);
+	EXPECT_EQ(w, 50u);
+	EXPECT_EQ(h, 30u);
+	drawTriangle();
+	EXPECT_TRUE(Driver->swapBuffers());
+}
+
 TEST_F(OpenGLWindow, FollowsTheFramesVisibilityAndTheViewsEnd)
 {
 	::Display* x = static_cast<::Display*>(glSharedXDisplay());
