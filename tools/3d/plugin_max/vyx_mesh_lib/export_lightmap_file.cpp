@@ -1,9 +1,13 @@
 // Lightmap files: names, removal of older lightmaps, the texture write and the lightmap log.
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "export_lightmap_file.h"
@@ -209,6 +213,76 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 	return false;
 }
 
+namespace
+{
+
+// The one thread, kept for the process, that does what the lightmaps put in place leave, in the
+// order it was started: a thread started for each calculation holds its caller longer than the
+// start of a sync.
+class CFolderSyncThread
+{
+public:
+	~CFolderSyncThread()
+	{
+		{
+			std::lock_guard<std::mutex> lock(_Mutex);
+			_Quit = true;
+		}
+		_Wake.notify_one();
+		if (_Thread.joinable())
+			_Thread.join();
+	}
+	// Takes the job unless no thread can be started (false: the job is left to the caller).
+	bool post(std::packaged_task<void()>& job)
+	{
+		std::lock_guard<std::mutex> lock(_Mutex);
+		if (!_Thread.joinable())
+			try
+			{
+				_Thread = std::thread([this] { loop(); });
+			}
+			catch (const std::system_error&)
+			{
+				return false;
+			}
+		_Jobs.push_back(std::move(job));
+		_Wake.notify_one();
+		return true;
+	}
+
+private:
+	// The jobs left are done before the thread ends.
+	void loop()
+	{
+		std::unique_lock<std::mutex> lock(_Mutex);
+		for (;;)
+		{
+			_Wake.wait(lock, [&] { return _Quit || !_Jobs.empty(); });
+			if (_Jobs.empty())
+				return;
+			std::packaged_task<void()> job = std::move(_Jobs.front());
+			_Jobs.pop_front();
+			lock.unlock();
+			job();
+			lock.lock();
+		}
+	}
+
+	std::mutex _Mutex;
+	std::condition_variable _Wake;
+	std::deque<std::packaged_task<void()>> _Jobs;
+	bool _Quit = false;
+	std::thread _Thread;
+};
+
+CFolderSyncThread& folderSyncThread()
+{
+	static CFolderSyncThread thread;
+	return thread;
+}
+
+} // namespace
+
 CLightmapFolderSync::~CLightmapFolderSync()
 {
 	start();
@@ -224,7 +298,6 @@ void CLightmapFolderSync::start()
 {
 	if (_Left.empty())
 		return;
-	wait();
 	// Each folder synced once, after the files of that folder are released.
 	std::vector<CFile::SReplaceLeft> left = std::exchange(_Left, {});
 	for (size_t i = 0; i < left.size(); ++i)
@@ -239,14 +312,11 @@ void CLightmapFolderSync::start()
 		for (CFile::SReplaceLeft& l : left)
 			CFile::finishReplace(l);
 	};
-	try
-	{
-		_Synced = std::async(std::launch::async, finish);
-	}
-	catch (const std::system_error&)
-	{
-		finish();
-	}
+	// After what was started before, on the same thread.
+	std::packaged_task<void()> job(std::move(finish));
+	_Synced = job.get_future();
+	if (!folderSyncThread().post(job))
+		job();
 }
 
 void CLightmapFolderSync::wait()

@@ -50,8 +50,8 @@ bool writeLightmapTexture(VX3D::ITexture& texture, const std::string& path, bool
                           VXMISC::CFile::SReplaceLeft* left = nullptr);
 
 // What is left to do of lightmaps put in place (the older files released, their folder synced),
-// done on a thread of its own while the export goes on. Each start waits for what was started
-// before; so does the end. A copy has nothing left.
+// done while the export goes on on one thread kept for the process, after what any start began
+// before. The end waits for what was started. A copy has nothing left.
 class CLightmapFolderSync
 {
 public:
