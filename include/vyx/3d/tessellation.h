@@ -213,35 +213,38 @@ enum
 class CTessFace : public CTessListNode, public CTessFaceRingNode
 {
 public:
-	// Beside the block list's link: a walk of a block's faces for its face vectors reads these.
+	// Grouped by what reads them, 64 bytes a group. First, beside the block list's and the test
+	// ring's links: the far vertex pointers that a walk of a block's faces reads, and the patch.
 	CTessFarVertex* FVBase = nullptr;
 	CTessFarVertex* FVLeft = nullptr;
 	CTessFarVertex* FVRight = nullptr;
 	CPatch* Patch = nullptr;
+	// Then what the split and merge tests read besides.
+	CTessFace* SonLeft = nullptr;
 	CTessVertex* VBase = nullptr;
 	CTessVertex* VLeft = nullptr;
 	CTessVertex* VRight = nullptr;
-	CTessFace* FBase = nullptr;
-	CTessFace* FLeft = nullptr;
-	CTessFace* FRight = nullptr;
-	CTessFace* Father = nullptr;
-	CTessFace* SonLeft = nullptr;
-	CTessFace* SonRight = nullptr;
-	CParamCoord ParamBase, ParamLeft, ParamRight;
+	VXMISC::CVector SplitCenter;
+	float FaceSize = 0.f;
+	float ErrorMetric = 0.f;
+	VXMISC::sint32 ErrorMetricStamp = 0;
+	float SplitRadius = 0.f;
 	VXMISC::uint8 Level = 0;
 	bool CanMergeMark = false;
 	bool ForceMergeMark = false;
 	// S + T x OrderS of the face's tile, at and below tile level.
 	VXMISC::uint8 TileId = 0;
+	// Then what a split, a merge and the tile data use.
+	CTessFace* FBase = nullptr;
+	CTessFace* FLeft = nullptr;
+	CTessFace* FRight = nullptr;
+	CTessFace* Father = nullptr;
+	CTessFace* SonRight = nullptr;
 	CTileMaterial* TileMaterial = nullptr;
-	CTileFace* TileFaces[VX3D_MAX_TILE_FACE] = {nullptr, nullptr, nullptr, nullptr};
-	VXMISC::sint32 ErrorMetricStamp = 0;
-	float FaceSize = 0.f;
-	VXMISC::CVector SplitCenter;
-	float ErrorMetric = 0.f;
-	float SplitRadius = 0.f;
+	CParamCoord ParamBase, ParamLeft, ParamRight;
 	// The landscape shadow receiver's triangle of this face, -1 when none.
 	VXMISC::sint32 ShadowMapTriId = -1;
+	CTileFace* TileFaces[VX3D_MAX_TILE_FACE] = {nullptr, nullptr, nullptr, nullptr};
 
 	CTessFace();
 	~CTessFace();
@@ -345,6 +348,14 @@ private:
 
 	static std::atomic<VXMISC::sint32> _LiveFaces;
 };
+static_assert(sizeof(CTessFace) == 224, "a face has no padding hole");
+// Two bases with members make the face non-standard-layout; the compiler lays them out plainly.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CTessFace, Patch) == 56 && offsetof(CTessFace, SonLeft) == 64 &&
+                  offsetof(CTessFace, TileId) == 127,
+              "the links, far vertices and patch fill 64 bytes, the test's other fields the next 64");
+#pragma GCC diagnostic pop
 
 // One rendered tile of a patch: its entry in each tile pass, the tile faces of the passes that
 // have faces, and the index arrays built from them.

@@ -566,7 +566,7 @@ void CLandscape::clip(const CVector& refineCenter, const std::vector<CPlane>& py
 namespace
 {
 
-// The record of a face, fetched ahead of its test.
+// The record of a face, fetched ahead of its test, a split or a merge.
 void prefetchFace(const CTessFace* face)
 {
 	const char* p = reinterpret_cast<const char*>(face);
@@ -576,11 +576,21 @@ void prefetchFace(const CTessFace* face)
 	__builtin_prefetch(p + sizeof(CTessFace) - 1);
 }
 
+// The first 128 bytes of a face, which its split or merge test reads (records are not line
+// aligned: they may reach a line further).
+void prefetchTestedLines(const CTessFace* face)
+{
+	const char* p = reinterpret_cast<const char*>(face);
+	__builtin_prefetch(p);
+	__builtin_prefetch(p + 64);
+	__builtin_prefetch(p + 127);
+}
+
 // How many runs ahead of the face tested the walk fetches the first face of a run.
 constexpr size_t RunsAhead = 4;
 
-// Fetches the records of the faces of list, walking up to RunWalks of its runs side by side: a
-// walk along one run waits on each link in turn, the links of several runs come in together.
+// Fetches what the tests read of the faces of list, walking up to RunWalks of its runs side by
+// side: a walk along one run waits on each link in turn, the links of several runs come in together.
 // heads holds where the runs start, the last run first, as the list stands; maxFaces bounds the
 // faces the list can hold, and so the steps.
 void fetchRuns(const CTessFaceRingNode& list, const std::vector<CTessFaceRingNode*>& heads, size_t maxFaces)
@@ -597,7 +607,7 @@ void fetchRuns(const CTessFaceRingNode& list, const std::vector<CTessFaceRingNod
 		--next;
 		at[walk] = heads[next];
 		end[walk] = next > 0 ? heads[next - 1] : &list;
-		prefetchFace(static_cast<const CTessFace*>(at[walk]));
+		prefetchTestedLines(static_cast<const CTessFace*>(at[walk]));
 		return true;
 	};
 	size_t walks = 0;
@@ -610,7 +620,7 @@ void fetchRuns(const CTessFaceRingNode& list, const std::vector<CTessFaceRingNod
 			if (n != end[w] && n != &list)
 			{
 				at[w] = n;
-				prefetchFace(static_cast<const CTessFace*>(n));
+				prefetchTestedLines(static_cast<const CTessFace*>(n));
 				++steps;
 			}
 			else if (!start(w))
