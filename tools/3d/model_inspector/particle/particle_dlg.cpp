@@ -1061,6 +1061,23 @@ bool CParticleDlg::checkModifiedWorkspace(bool mayCancel)
 	return saved;
 }
 
+bool CParticleDlg::mayLetSystemGo(CParticleWorkspace::CNode& node)
+{
+	if (!node.isModified() || !node.isLoaded())
+		return true;
+	switch (localizedMessageBox(m_hWnd, (node.getFilename() + getStrRsc(32884)).c_str(), 32885,
+	                            MB_YESNOCANCEL | MB_ICONQUESTION))
+	{
+		case IDYES:
+			savePS(*this, node, false);
+			return !node.isModified();
+		case IDNO:
+			return true;
+		default:
+			return false;
+	}
+}
+
 bool CParticleDlg::checkModifiedBeforeClose()
 {
 	return _CloseAgreed || checkModifiedWorkspace();

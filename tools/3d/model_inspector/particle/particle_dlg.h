@@ -81,6 +81,9 @@ public:
 	bool saveWorkspaceStructure();
 	bool saveWorkspaceContent(bool askToSaveEachFile, bool mayCancel = false);
 	bool checkModifiedWorkspace(bool mayCancel = true);
+	// Before a system leaves the workspace: its edit saved, let go or kept (false: cancelled, or
+	// the save failed).
+	bool mayLetSystemGo(CParticleWorkspace::CNode& node);
 	// Before the viewer closes: false keeps it open, as a save asked for failed. Once the close is
 	// agreed, the window's destruction asks nothing more.
 	bool checkModifiedBeforeClose();
