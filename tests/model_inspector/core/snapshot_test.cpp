@@ -3,7 +3,10 @@
 #include "viewer_fixture.h"
 #include "viewer_files.h"
 
+#include <algorithm>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "snapshot_tool_dlg.h"
 #include "ui/model.h"
@@ -163,4 +166,65 @@ TEST_F(SnapshotTest, NoMatchingFile)
 	EXPECT_EQ(log, (std::vector<std::string>{"Getting path content ...",
 	                                         "File(s) were found, but no file match the filters! Please check the path "
 	                                         "or the list or filters"}));
+}
+
+// A picture that cannot be written is told in the tool's log with the system's reason, the file in
+// its place is kept and the batch goes on; an output folder that cannot be made says why.
+TEST_F(SnapshotTest, APictureNotWrittenIsToldWithItsReasonAndTheFileInPlaceKept)
+{
+	open();
+	const std::filesystem::path in = Dir / "in", out = Dir / "out";
+	std::filesystem::create_directories(in);
+	std::filesystem::create_directories(out);
+	for (const char* name : {"a.shape", "b.shape", "c.shape"})
+		writeStrip(in, name);
+	// b's picture: a folder of that name; c's: read-only (which root may write all the same).
+	std::filesystem::create_directories(out / "b_front.tga");
+	std::ofstream(out / "c_front.tga") << "kept";
+	std::filesystem::permissions(out / "c_front.tga", std::filesystem::perms::owner_read);
+	const bool refused = ::geteuid() != 0;
+	std::vector<std::string> log, gone;
+	std::string c;
+	run(
+	    [&](CSnapshotToolDlg& t, HWND d)
+	    {
+		    ::SetDlgItemTextA(d, 1445, in.string().c_str());
+		    ::SendMessageA(::GetDlgItem(d, 1070), CB_SETCURSEL, 0, 0);
+		    ::SetDlgItemTextA(d, 1345, out.string().c_str());
+		    ::SendMessageA(d, WM_COMMAND, 1446, 0);
+		    ASSERT_EQ(t.FilesToProcess.size(), 3u);
+		    while (!t.FilesToProcess.empty())
+			    t.OnTimer(1);
+		    log = t.log();
+		    std::ifstream read(out / "c_front.tga");
+		    std::getline(read, c);
+		    // The output folder gone once the batch started.
+		    ::SendMessageA(d, WM_COMMAND, 1446, 0);
+		    std::filesystem::permissions(out / "c_front.tga", std::filesystem::perms::owner_all);
+		    std::filesystem::remove_all(out);
+		    t.OnTimer(1);
+		    gone = t.log();
+		    t.OnStop();
+		    // A file where the output folder would be made.
+		    std::ofstream(Dir / "file") << "x";
+		    ::SetDlgItemTextA(d, 1345, (Dir / "file" / "sub").string().c_str());
+		    Boxes.Answers = {IDOK};
+		    ::SendMessageA(d, WM_COMMAND, 1446, 0);
+	    });
+	const auto told = [](const std::vector<std::string>& lines, const std::filesystem::path& picture, const char* why)
+	{
+		const std::string line = "Failed to open file for write! Cannot write '" + picture.string() + "': " + why;
+		return std::find(lines.begin(), lines.end(), line) != lines.end();
+	};
+	EXPECT_TRUE(told(log, out / "b_front.tga", "Is a directory")) << testing::PrintToString(log);
+	if (refused)
+	{
+		EXPECT_TRUE(told(log, out / "c_front.tga", "Permission denied")) << testing::PrintToString(log);
+		EXPECT_EQ(c, "kept");
+	}
+	EXPECT_EQ(log.back(), "Done !");
+	EXPECT_TRUE(told(gone, out / "a_front.tga", "No such file or directory")) << testing::PrintToString(gone);
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Output directory was not found, create it ?");
+	EXPECT_EQ(Boxes.Calls[1].Text, "Output path creation failed! Not a directory");
 }

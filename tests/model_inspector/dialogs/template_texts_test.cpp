@@ -84,7 +84,7 @@ const CTemplateTexts Expected[] = {
      "Dialog",
      {"Add", "Remove", "Save", "ZoomIn", "ZoomOut", "Mark", "Delete", "Arg 0", "Arg 1", "Arg 2", "Arg 3"}},
     {1126, "Follow path parameters", {"Projection plane:"}},
-    {1138, "Dialog", {"Yes", "No", "Save all", "Save none"}},
+    {1138, "Dialog", {"Yes", "No", "Save all", "Save none", "Cancel"}},
     {1139, "Create file", {"Location :", "&...", "Filename :", "OK", "Cancel"}},
     {1143, "Dialog", {"Don't show again for current operation", "OK"}},
 };

@@ -321,6 +321,80 @@ TEST_F(ParticleDlgTest, AFailedSaveBeforeLoadOrCreateKeepsTheWorkspaceWithTheEdi
 	EXPECT_EQ(editor().getWorkspace()->getFilename(), other);
 }
 
+// Closing the viewer, Load and Create offer Cancel at each question about unsaved work: cancelled
+// (the Cancel button or Escape), nothing is saved or let go and the workspace stays open.
+TEST_F(ParticleDlgTest, CancelAtAQuestionKeepsTheWorkspaceAndItsEdit)
+{
+	writePS("a.ps", "a");
+	const std::string pws = writeWorkspace("w.pws", {"a.ps"});
+	editor().loadWorkspace(pws);
+	CParticleWorkspace* ws = editor().getWorkspace();
+	CParticleWorkspace::CNode& node = *ws->getNode(0);
+	const std::string system = readText(node.getFullPath());
+	const int Cancel = 5, Escape = 0;
+	int button = Cancel, asked = 0;
+	bool offered = false;
+	VXUI::scriptDialog(1138,
+	                   [&](HWND d)
+	                   {
+		                   ++asked;
+		                   offered = VXUI::state(::GetDlgItem(d, Cancel)).Visible;
+		                   if (button != Escape)
+			                   VXUI::click(::GetDlgItem(d, button));
+		                   else
+			                   VXUI::pressEscape(d);
+	                   });
+	VXUI::scriptDialog(1139, [](HWND d) { VXUI::click(::GetDlgItem(d, IDCANCEL)); });
+	const std::pair<const char*, std::function<void()>> asks[] = {
+	    {"close", [&] { EXPECT_FALSE(Viewer->mayClose()); }},
+	    {"load", [&] { command(32969); }},
+	    {"create", [&] { command(32968); }},
+	};
+	for (const auto& [what, ask] : asks)
+		for (int b : {Cancel, Escape})
+		{
+			SCOPED_TRACE(std::string(what) + (b == Cancel ? ", Cancel" : ", Escape"));
+			// The structure's question first, cancelled.
+			ws->setName("renamed");
+			node.setModified(true);
+			Boxes.Calls.clear();
+			Boxes.Answers = {IDCANCEL};
+			asked = 0;
+			const size_t dialogs = VXUI::fileDialogCalls().size();
+			ask();
+			ASSERT_EQ(Boxes.Calls.size(), 1u);
+			EXPECT_EQ(Boxes.Calls[0].Text,
+			          "Particle workspace structure has been modified, would you like to save it ?");
+			EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+			EXPECT_EQ(asked, 0);
+			// The structure let go, the system's question, cancelled.
+			Boxes.Calls.clear();
+			Boxes.Answers = {IDNO};
+			button = b;
+			ask();
+			EXPECT_EQ(asked, 1);
+			EXPECT_TRUE(offered);
+			EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs);
+			ASSERT_EQ(editor().getWorkspace(), ws);
+			EXPECT_TRUE(node.isModified());
+			EXPECT_EQ(readText(node.getFullPath()), system);
+			EXPECT_EQ(readText(pws).find("renamed"), std::string::npos);
+		}
+	// The Save command's question offers no Cancel: Escape there saves none.
+	asked = 0;
+	button = Escape;
+	command(32970);
+	EXPECT_EQ(asked, 1);
+	EXPECT_FALSE(offered);
+	EXPECT_TRUE(node.isModified());
+	// Save none at the close lets the edit go.
+	button = 2;
+	Boxes.Answers = {IDNO};
+	ws->setName("renamed");
+	EXPECT_TRUE(Viewer->mayClose());
+	EXPECT_EQ(readText(node.getFullPath()), system);
+}
+
 TEST_F(ParticleDlgTest, ClosingAsksOnlyAboutWhatChanged)
 {
 	editor().loadWorkspace(writeWorkspace("w.pws", {}));

@@ -635,6 +635,8 @@ TEST_F(LocatedPageTest, AssignCountAndAutomaticCountFollowTheSystem)
 	CLocatedProperties& page = locatedPage();
 	EXPECT_FALSE(VXUI::state(page.getMaxNbParticlesDlg()->m_hWnd).Enabled);
 	located()->resize(7);
+	// The frame's close lets the edit go.
+	VXUI::scriptDialog(1138, [](HWND d) { VXUI::click(::GetDlgItem(d, 2)); });
 	frameOnce();
 	EXPECT_EQ(text(*page.getMaxNbParticlesDlg(), 1054), "7");
 	EXPECT_EQ(text(page, 1381), "1");

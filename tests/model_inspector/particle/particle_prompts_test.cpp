@@ -158,12 +158,16 @@ TEST_F(ParticlePromptsTest, SaveOptionsAndSkippableBoxAnswerAsPushed)
 	{
 		int Button; // 0: Escape
 		CSaveOptionsDlg::TAnswer Answer;
+		bool MayCancel = false;
 	};
 	for (const Case& c :
 	     {Case{1, CSaveOptionsDlg::Yes}, Case{4, CSaveOptionsDlg::No}, Case{3, CSaveOptionsDlg::SaveAll},
-	      Case{2, CSaveOptionsDlg::SaveNone}, Case{0, CSaveOptionsDlg::SaveNone}})
+	      Case{2, CSaveOptionsDlg::SaveNone}, Case{0, CSaveOptionsDlg::SaveNone}, Case{1, CSaveOptionsDlg::Yes, true},
+	      Case{2, CSaveOptionsDlg::SaveNone, true}, Case{5, CSaveOptionsDlg::Cancel, true},
+	      Case{0, CSaveOptionsDlg::Cancel, true}})
 	{
 		std::string caption, text;
+		bool offered = false;
 		VXUI::scriptDialog(1138,
 		                   [&](HWND d)
 		                   {
@@ -172,14 +176,16 @@ TEST_F(ParticlePromptsTest, SaveOptionsAndSkippableBoxAnswerAsPushed)
 			                   caption = buffer;
 			                   ::GetWindowTextA(item(d, 3399), buffer, sizeof buffer);
 			                   text = buffer;
+			                   offered = VXUI::state(item(d, 5)).Visible;
 			                   if (c.Button)
 				                   VXUI::click(item(d, c.Button));
 			                   else
 				                   VXUI::pressEscape(d);
 		                   });
-		CSaveOptionsDlg dlg("Save file", "a.ps has been modified, save it ?", &editor());
+		CSaveOptionsDlg dlg("Save file", "a.ps has been modified, save it ?", &editor(), c.MayCancel);
 		dlg.DoModal();
 		EXPECT_EQ(dlg.getSelection(), c.Answer) << c.Button;
+		EXPECT_EQ(offered, c.MayCancel);
 		EXPECT_EQ(caption, "Save file");
 		EXPECT_EQ(text, "a.ps has been modified, save it ?");
 	}

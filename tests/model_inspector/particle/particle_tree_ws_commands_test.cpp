@@ -113,6 +113,61 @@ TEST_F(WsCommandsTest, RemoveAllAsksThenLeavesTheWorkspaceItemAlone)
 	EXPECT_EQ(tree->GetNextSiblingItem(root()), nullptr);
 }
 
+// A modified system leaves the workspace only once its edit is saved or let go: Cancel, or a save
+// that fails, keeps it; Remove all asks about each modified system with a Cancel that keeps them all.
+TEST_F(WsCommandsTest, RemovingModifiedSystemsAsksToSaveThemFirst)
+{
+	CParticleWorkspace::CNode* a = node("a.ps");
+	CParticleWorkspace::CNode* b = node("b.ps");
+	b->setModified(true);
+	const std::string bytes = readText(b->getFullPath());
+	Boxes.Answers = {IDCANCEL};
+	command(32975, tree->getTreeItem(b));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "b.ps has been modified, save it ?");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Save file");
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+	ASSERT_EQ(node("b.ps"), b);
+	EXPECT_TRUE(b->isModified());
+	EXPECT_NE(tree->getTreeItem(b), nullptr);
+	// Yes, the file's name taken by a folder: the failure is told and the system stays.
+	std::filesystem::remove(b->getFullPath());
+	std::filesystem::create_directories(b->getFullPath());
+	Boxes.Calls.clear();
+	Boxes.Answers = {IDYES};
+	command(32975, tree->getTreeItem(b));
+	EXPECT_EQ(Boxes.Calls.size(), 2u);
+	ASSERT_EQ(node("b.ps"), b);
+	EXPECT_TRUE(b->isModified());
+	std::filesystem::remove_all(b->getFullPath());
+	writeText(b->getFullPath(), bytes);
+
+	// Remove all: the question, then each modified system's, cancelled.
+	a->setModified(true);
+	int asked = 0;
+	VXUI::scriptDialog(1138,
+	                   [&](HWND d)
+	                   {
+		                   ++asked;
+		                   VXUI::click(::GetDlgItem(d, 5));
+	                   });
+	Boxes.Calls.clear();
+	Boxes.Answers = {IDOK};
+	command(32981, root());
+	EXPECT_EQ(asked, 1);
+	EXPECT_EQ(ws->getNumNode(), 3u);
+	EXPECT_TRUE(a->isModified() && b->isModified());
+	EXPECT_EQ(readText(b->getFullPath()), bytes);
+
+	// No: let go, the system leaves the workspace, its file as it was.
+	Boxes.Calls.clear();
+	Boxes.Answers = {IDNO};
+	command(32975, tree->getTreeItem(b));
+	EXPECT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(node("b.ps"), nullptr);
+	EXPECT_EQ(readText((Dir / "b.ps").string()), bytes);
+}
+
 TEST_F(WsCommandsTest, SortsKeepTheActiveSystemBoldAndScrollToTheTop)
 {
 	CParticleWorkspace::CNode* a = node("a.ps");

@@ -8,8 +8,11 @@
 #include "scheme_manager.h"
 #include "test_schemes.h"
 #include "test_support.h"
+#include "viewer_fixture.h"
 #include "widget_fixture.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
+#include "win/message_box.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -213,7 +216,9 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 		std::ofstream(damaged, std::ios::binary) << bytes;
 	}
 	bank.insertScheme("extra", floatScheme(5.f));
-	VXUI::scriptFileDialog(damaged);
+	// Load with the bank edited since it was saved asks first; Cancel keeps it and opens nothing.
+	const size_t dialogs = VXUI::fileDialogCalls().size();
+	Boxes.Answers = {IDCANCEL};
 	run(
 	    [](HWND d)
 	    {
@@ -222,9 +227,26 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 		    ok(d);
 	    });
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Error loading scheme bank :", 0), 0u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "The scheme bank has been modified, save it ?");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Model inspector");
-	// The saved file replaces the bank; nothing selected.
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
+	EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs);
+	Boxes.Calls.clear();
+	Boxes.Answers = {IDNO};
+	VXUI::scriptFileDialog(damaged);
+	run(
+	    [](HWND d)
+	    {
+		    VXUI::click(::GetDlgItem(d, 1178));
+		    EXPECT_EQ(listed(d), (std::vector<std::string>{"c", "extra"}));
+		    ok(d);
+	    });
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[1].Text.rfind("Error loading scheme bank :", 0), 0u);
+	EXPECT_EQ(Boxes.Calls[1].Caption, "Model inspector");
+	Boxes.Calls.erase(Boxes.Calls.begin());
+	// The saved file replaces the bank, the edit let go; nothing selected.
+	Boxes.Answers = {IDNO};
 	VXUI::scriptFileDialog(path);
 	picked = run(
 	    [](HWND d)
@@ -237,6 +259,10 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 	EXPECT_EQ(picked, nullptr);
 	bank.getSchemes("CRGBA", left);
 	EXPECT_EQ(left.size(), 1u);
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	Boxes.Calls.pop_back();
+	// As loaded, the bank is not asked about.
+	EXPECT_FALSE(bank.isModified());
 	// A save that cannot write keeps the file it would replace, and says why.
 	const std::string nowhere = (VXTEST::workDir() / "missing_dir" / "x.scb").string();
 	VXUI::scriptFileDialog(nowhere);
@@ -249,4 +275,68 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 	ASSERT_EQ(Boxes.Calls.size(), 2u);
 	EXPECT_EQ(Boxes.Calls[1].Text, "Error saving scheme bank :Failed to open file for write! Cannot write '" + nowhere +
 	                                   "': No such file or directory");
+}
+
+namespace
+{
+class SchemeBankCloseTest : public CViewerTest
+{
+protected:
+	void SetUp() override
+	{
+		CViewerTest::SetUp();
+		registerTestSchemes();
+		CSchemeManager::getInstance().swap(_Saved);
+	}
+	void TearDown() override
+	{
+		CViewerTest::TearDown();
+		CSchemeManager::getInstance().swap(_Saved);
+	}
+
+private:
+	CSchemeManager _Saved;
+};
+} // namespace
+
+// The bank edited since it was loaded or saved is asked about when the viewer closes: Cancel, or a
+// save cancelled or failed, keeps the viewer open; saved, the file holds the bank.
+TEST_F(SchemeBankCloseTest, ClosingAsksToSaveTheEditedBank)
+{
+	open();
+	EXPECT_FALSE(closeAsks());
+	CSchemeManager& bank = CSchemeManager::getInstance();
+	bank.insertScheme("fade", floatScheme(1.f));
+	expectCloseKeptUnlessSaved("The scheme bank has been modified, save it ?", "Model inspector",
+	                           (Dir / "missing" / "x.scb").string());
+	const std::string path = (Dir / "kept.scb").string();
+	VXUI::scriptFileDialog(path);
+	Boxes.Answers = {IDYES};
+	EXPECT_TRUE(Viewer->mayClose());
+	{
+		CSchemeManager back;
+		VXMISC::CIFile in(path);
+		back.serial(in);
+		EXPECT_EQ(write(back), write(bank));
+	}
+	EXPECT_FALSE(closeAsks());
+	// Each edit is asked about again.
+	std::vector<CSchemeManager::CSchemeInfo> listed;
+	bank.getSchemes("float", listed);
+	ASSERT_EQ(listed.size(), 1u);
+	VX3D::CPSAttribMakerBase* const scheme = listed[0].Scheme;
+	CTestFloatScheme stranger;
+	const std::pair<const char*, std::function<void()>> edits[] = {
+	    {"rename", [&] { bank.rename(scheme, "fading"); }},
+	    {"remove", [&] { bank.remove(scheme); }},
+	};
+	for (const auto& [what, edit] : edits)
+	{
+		SCOPED_TRACE(what);
+		bank.remove(&stranger);
+		EXPECT_FALSE(closeAsks()) << "nothing removed";
+		edit();
+		EXPECT_TRUE(closeAsks());
+		bank.setModified(false);
+	}
 }

@@ -11,6 +11,7 @@
 
 #include "main_frame.h"
 #include "message_helpers.h"
+#include "scheme_bank_dlg.h"
 #include "scheme_manager.h"
 #include "shape_textures.h"
 #include "sound_anim_dlg.h"
@@ -1186,6 +1187,8 @@ bool CModelInspector::mayClose()
 	if (_VegetableDlg && _VegetableDlg->m_hWnd && !_VegetableDlg->askToSaveBeforeClose())
 		return false;
 	if (_WaterPoolDlg && _WaterPoolDlg->m_hWnd && !_WaterPoolDlg->askToSaveBeforeClose())
+		return false;
+	if (!askToSaveSchemeBank(_MainFrame && _MainFrame->m_hWnd ? _MainFrame : nullptr))
 		return false;
 	// Last: once the particle editor agrees, it asks nothing more.
 	if (_ParticleDlg && _ParticleDlg->m_hWnd)

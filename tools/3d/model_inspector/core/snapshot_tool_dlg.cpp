@@ -1,6 +1,8 @@
 #include "snapshot_tool_dlg.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "edit_ex.h"
@@ -62,7 +64,8 @@ uint32 readDword(const std::string& key, const char* name, uint32 def)
 }
 
 // Every missing folder of the path; a leading drive is skipped.
-bool createDirectories(const std::string& path)
+// Empty when made; else the system's reason.
+std::string createDirectories(const std::string& path)
 {
 	std::string p = path;
 	std::replace(p.begin(), p.end(), '\\', '/');
@@ -71,10 +74,16 @@ bool createDirectories(const std::string& path)
 		if (i == p.size() || p[i] == '/')
 		{
 			const std::string part = p.substr(0, i);
-			if (!part.empty() && part != "/" && !CFile::isDirectory(part) && !CFile::createDirectory(part))
-				return false;
+			if (part.empty() || part == "/" || CFile::isDirectory(part))
+				continue;
+			// A file in the way is no folder to go on in.
+			if (CFile::fileExists(part))
+				return std::strerror(ENOTDIR);
+			errno = 0;
+			if (!CFile::createDirectory(part))
+				return std::strerror(errno ? errno : EIO);
 		}
-	return CFile::isDirectory(p);
+	return CFile::isDirectory(p) ? std::string() : std::strerror(ENOTDIR);
 }
 
 std::string fileNamePart(const std::string& path)
@@ -396,8 +405,8 @@ void CSnapshotToolDlg::OnGo()
 		{
 			if (MessageBox("Output directory was not found, create it ?", Title, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
 				return;
-			if (!createDirectories(OutputPath.str()))
-				return warn("Output path creation failed!");
+			if (const std::string why = createDirectories(OutputPath.str()); !why.empty())
+				return warn(("Output path creation failed! " + why).c_str());
 		}
 	}
 	// The desktop's client area is the display's current mode.
@@ -499,7 +508,10 @@ void CSnapshotToolDlg::OnTimer(UINT_PTR id)
 	}
 	catch (const std::exception& e)
 	{
-		vxwarning("%s", fileErrorText(e).c_str());
+		// Told where the user looks too, with its reason.
+		const std::string why = fileErrorText(e);
+		vxwarning("%s", why.c_str());
+		addLog(why);
 	}
 	if (!FilesToProcess.empty())
 		FilesToProcess.pop_front();

@@ -1062,13 +1062,15 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1, KindButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 68, 40, 60, 14},
 	               {2, KindButton, "Cancel", PushStyle, 132, 40, 60, 14},
 	           }),
-	    dialog(1138, "Dialog", Modal, 250, 70,
+	    // Cancel, shown where the question may be cancelled, widens it by its place.
+	    dialog(1138, "Dialog", Modal, 310, 70,
 	           {
 	               {3399, KindStatic, "", SS_LEFT, 4, 4, 240, 24},
 	               {1, KindButton, "Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 34, 56, 14},
 	               {4, KindButton, "No", PushStyle, 64, 34, 56, 14},
 	               {3, KindButton, "Save all", PushStyle, 124, 34, 56, 14},
 	               {2, KindButton, "Save none", PushStyle, 184, 34, 56, 14},
+	               {5, KindButton, "Cancel", PushStyle, 244, 34, 56, 14},
 	           }),
 	    dialog(1143, "Dialog", Modal, 250, 80,
 	           {

@@ -174,9 +174,23 @@ ON_BN_CLICKED(4, &CSaveOptionsDlg::OnNo)
 ON_BN_CLICKED(3, &CSaveOptionsDlg::OnSaveAll)
 END_MESSAGE_MAP()
 
-CSaveOptionsDlg::CSaveOptionsDlg(const std::string& caption, const std::string& text, CWnd* parent)
-    : CDialog(1138, parent), _Caption(caption), _Text(text)
+CSaveOptionsDlg::CSaveOptionsDlg(const std::string& caption, const std::string& text, CWnd* parent, bool mayCancel)
+    : CDialog(1138, parent), _Caption(caption), _Text(text), _MayCancel(mayCancel)
 {
+}
+
+BOOL CSaveOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+	// Escape and the close box come without a control, "Save none" from its button; the Cancel
+	// button answers as they do.
+	const UINT id = LOWORD(wParam);
+	if (_MayCancel && ((id == IDCANCEL && lParam == 0) || (id == CancelButton && HIWORD(wParam) == BN_CLICKED)))
+	{
+		_Selection = Cancel;
+		EndDialog(IDCANCEL);
+		return TRUE;
+	}
+	return CDialog::OnCommand(wParam, lParam);
 }
 
 BOOL CSaveOptionsDlg::OnInitDialog()
@@ -184,6 +198,19 @@ BOOL CSaveOptionsDlg::OnInitDialog()
 	CDialog::OnInitDialog();
 	SetWindowText(_Caption.c_str());
 	SetDlgItemText(3399, _Text.c_str());
+	CWnd* cancel = GetDlgItem(CancelButton);
+	CWnd* saveNone = GetDlgItem(IDCANCEL);
+	if (!_MayCancel && cancel && saveNone)
+	{
+		// Without its Cancel, the dialog ends after "Save none".
+		CRect last, gone, window;
+		saveNone->GetWindowRect(&last);
+		cancel->GetWindowRect(&gone);
+		cancel->ShowWindow(SW_HIDE);
+		GetWindowRect(&window);
+		SetWindowPos(nullptr, 0, 0, window.Width() - (gone.right - last.right), window.Height(),
+		             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+	}
 	return TRUE;
 }
 

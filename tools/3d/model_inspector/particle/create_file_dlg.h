@@ -50,9 +50,12 @@ public:
 		Yes = 0,
 		No,
 		SaveAll,
-		SaveNone
+		SaveNone,
+		Cancel
 	};
-	CSaveOptionsDlg(const std::string& caption, const std::string& text, CWnd* parent = nullptr);
+	// With mayCancel, a Cancel button, which Escape and the close box answer too.
+	CSaveOptionsDlg(const std::string& caption, const std::string& text, CWnd* parent = nullptr,
+	                bool mayCancel = false);
 	TAnswer getSelection() const { return _Selection; }
 
 	BOOL OnInitDialog() override;
@@ -60,11 +63,14 @@ public:
 	void OnCancel() override;
 	void OnNo();
 	void OnSaveAll();
+	BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 	DECLARE_MESSAGE_MAP()
 
 private:
 	std::string _Caption;
 	std::string _Text;
+	static constexpr int CancelButton = 5;
+	bool _MayCancel;
 	TAnswer _Selection = SaveNone;
 };
 

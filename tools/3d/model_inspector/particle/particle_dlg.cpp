@@ -594,8 +594,9 @@ void CParticleDlg::OnChar(UINT ch, UINT repeat, UINT flags)
 
 void CParticleDlg::OnDestroy()
 {
+	// Too late to stay: asked without Cancel.
 	if (!_CloseAgreed)
-		checkModifiedWorkspace();
+		checkModifiedWorkspace(false);
 	setRightPane(nullptr);
 	saveWindowPosition(this, SubKey);
 	CDialog::OnDestroy();
@@ -1001,7 +1002,7 @@ bool CParticleDlg::saveWorkspaceStructure()
 	}
 }
 
-bool CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
+bool CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile, bool mayCancel)
 {
 	StartStopDlg->stop();
 	bool saved = true;
@@ -1014,9 +1015,14 @@ bool CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
 		const bool askToContinue = k + 1 != _PW->getNumNode();
 		if (!saveAll)
 		{
-			CSaveOptionsDlg sod(getStrRsc(32885), node->getFilename() + getStrRsc(32884), this);
+			CSaveOptionsDlg sod(getStrRsc(32885), node->getFilename() + getStrRsc(32884), this, mayCancel);
 			sod.DoModal();
 			const CSaveOptionsDlg::TAnswer answer = sod.getSelection();
+			if (answer == CSaveOptionsDlg::Cancel)
+			{
+				saved = false;
+				break;
+			}
 			if (answer == CSaveOptionsDlg::No)
 				continue;
 			if (answer == CSaveOptionsDlg::SaveNone)
@@ -1034,16 +1040,42 @@ bool CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
 	return saved;
 }
 
-bool CParticleDlg::checkModifiedWorkspace()
+bool CParticleDlg::checkModifiedWorkspace(bool mayCancel)
 {
 	if (!_PW)
 		return true;
 	bool saved = true;
-	if (_PW->isModified() && localizedMessageBox(m_hWnd, 32883, 32900, MB_YESNO | MB_ICONQUESTION) == IDYES)
-		saved = saveWorkspaceStructure();
+	if (_PW->isModified())
+		switch (localizedMessageBox(m_hWnd, 32883, 32900, (mayCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION))
+		{
+			case IDYES:
+				saved = saveWorkspaceStructure();
+				break;
+			case IDNO:
+				break;
+			default:
+				return false;
+		}
 	if (_PW && _PW->isContentModified())
-		saved = saveWorkspaceContent(true) && saved;
+		saved = saveWorkspaceContent(true, mayCancel) && saved;
 	return saved;
+}
+
+bool CParticleDlg::mayLetSystemGo(CParticleWorkspace::CNode& node)
+{
+	if (!node.isModified() || !node.isLoaded())
+		return true;
+	switch (localizedMessageBox(m_hWnd, (node.getFilename() + getStrRsc(32884)).c_str(), 32885,
+	                            MB_YESNOCANCEL | MB_ICONQUESTION))
+	{
+		case IDYES:
+			savePS(*this, node, false);
+			return !node.isModified();
+		case IDNO:
+			return true;
+		default:
+			return false;
+	}
 }
 
 bool CParticleDlg::checkModifiedBeforeClose()

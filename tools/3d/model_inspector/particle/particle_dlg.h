@@ -76,10 +76,14 @@ public:
 	bool savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath, bool askToContinue);
 	bool savePS(CWnd& parent, CParticleWorkspace::CNode& psNode, bool askToContinue);
 
-	// Each false when a save the user asked for failed (the failure was shown).
+	// Each false when a save the user asked for failed (the failure was shown), or, where the
+	// questions may be cancelled, the user cancelled.
 	bool saveWorkspaceStructure();
-	bool saveWorkspaceContent(bool askToSaveEachFile);
-	bool checkModifiedWorkspace();
+	bool saveWorkspaceContent(bool askToSaveEachFile, bool mayCancel = false);
+	bool checkModifiedWorkspace(bool mayCancel = true);
+	// Before a system leaves the workspace: its edit saved, let go or kept (false: cancelled, or
+	// the save failed).
+	bool mayLetSystemGo(CParticleWorkspace::CNode& node);
 	// Before the viewer closes: false keeps it open, as a save asked for failed. Once the close is
 	// agreed, the window's destruction asks nothing more.
 	bool checkModifiedBeforeClose();

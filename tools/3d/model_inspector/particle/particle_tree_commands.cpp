@@ -603,6 +603,8 @@ void CParticleTreeCtrl::deleteSelection()
 		case CNodeType::particleSystem:
 		{
 			CParticleWorkspace::CNode* node = nt->PS;
+			if (_ParticleDlg && node && !_ParticleDlg->mayLetSystemGo(*node))
+				return;
 			if (item == _ActiveNodeItem)
 			{
 				setActiveNode(nullptr);

@@ -439,6 +439,9 @@ void CParticleTreeCtrl::removeAllPS(CParticleWorkspace& pws)
 {
 	if (localizedMessageBox(m_hWnd, StrRemoveAll, StrEditorTitle, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
 		return;
+	// The systems' edits saved or let go first; cancelled, or a save failed, all stay.
+	if (pws.isContentModified() && !_ParticleDlg->saveWorkspaceContent(true, true))
+		return;
 	// Nothing may play or be edited in a system that goes.
 	_ParticleDlg->getStartStopDlg()->stop();
 	_ParticleDlg->setRightPane(nullptr);

@@ -101,11 +101,11 @@ void CSchemeBankDlg::OnRename()
 	l->Invalidate();
 }
 
-void CSchemeBankDlg::OnSave()
+bool saveSchemeBank(CWnd* owner)
 {
-	const auto picked = askFileToSave(this, {"scb", "default.scb", OFN_OVERWRITEPROMPT, BankFilter});
+	const auto picked = askFileToSave(owner, {"scb", "default.scb", OFN_OVERWRITEPROMPT, BankFilter});
 	if (!picked)
-		return;
+		return false;
 	const std::string& path = *picked;
 	try
 	{
@@ -119,13 +119,40 @@ void CSchemeBankDlg::OnSave()
 	}
 	catch (const std::exception& e)
 	{
-		MessageBox((std::string("Error saving scheme bank :") + fileErrorText(e)).c_str(), "Model inspector",
-		           MB_OK | MB_ICONEXCLAMATION);
+		::MessageBoxA(owner ? owner->m_hWnd : nullptr,
+		              (std::string("Error saving scheme bank :") + fileErrorText(e)).c_str(), "Model inspector",
+		              MB_OK | MB_ICONEXCLAMATION);
+		return false;
 	}
+	CSchemeManager::getInstance().setModified(false);
+	return true;
+}
+
+bool askToSaveSchemeBank(CWnd* owner)
+{
+	if (!CSchemeManager::getInstance().isModified())
+		return true;
+	switch (::MessageBoxA(owner ? owner->m_hWnd : nullptr, "The scheme bank has been modified, save it ?",
+	                      "Model inspector", MB_YESNOCANCEL | MB_ICONQUESTION))
+	{
+		case IDYES:
+			return saveSchemeBank(owner);
+		case IDNO:
+			return true;
+		default:
+			return false;
+	}
+}
+
+void CSchemeBankDlg::OnSave()
+{
+	saveSchemeBank(this);
 }
 
 void CSchemeBankDlg::OnLoad()
 {
+	if (!askToSaveSchemeBank(this))
+		return;
 	const auto picked = askFileToOpen(this, {"scb", "*.scb", OFN_FILEMUSTEXIST, BankFilter});
 	if (!picked)
 		return;

@@ -38,6 +38,12 @@ private:
 	VX3D::CPSAttribMakerBase* _SelectedScheme = nullptr;
 };
 
+// The process-wide bank saved to a file the user picks; false when cancelled or failed (told).
+bool saveSchemeBank(CWnd* owner);
+// Before the bank's edits would be lost: save, discard or cancel. False keeps them (cancelled, or
+// the save failed).
+bool askToSaveSchemeBank(CWnd* owner);
+
 // "User param": which of the four user parameters (index 0 to 3).
 class CEditUserParam : public CDialog
 {

@@ -81,6 +81,7 @@ void CSchemeManager::insertScheme(const std::string& name, VX3D::CPSAttribMakerB
 	if (!scheme)
 		return;
 	_Schemes.emplace(typeNameOf(*scheme), CSchemeInfo{name, scheme});
+	_Modified = true;
 }
 
 void CSchemeManager::getSchemes(const std::string& typeName, std::vector<CSchemeInfo>& dest) const
@@ -98,6 +99,7 @@ void CSchemeManager::remove(VX3D::CPSAttribMakerBase* scheme)
 		{
 			delete it->second.Scheme;
 			_Schemes.erase(it);
+			_Modified = true;
 			return;
 		}
 }
@@ -107,6 +109,7 @@ void CSchemeManager::rename(VX3D::CPSAttribMakerBase* scheme, const std::string&
 	for (auto& entry : _Schemes)
 		if (entry.second.Scheme == scheme)
 		{
+			_Modified = _Modified || entry.second.Name != newName;
 			entry.second.Name = newName;
 			return;
 		}
@@ -129,7 +132,9 @@ void CSchemeManager::serial(IStream& f)
 		}
 		return;
 	}
+	// What was read, whole or up to a failure, is the bank's as read: no edit of the user's.
 	clear();
+	_Modified = false;
 	uint32 count = 0;
 	f.serial(count);
 	f.checkAvailableSize(uint32(std::min<uint64>(uint64(count) * MinEntrySize, 0xFFFFFFFFu)));
@@ -147,7 +152,7 @@ void CSchemeManager::serial(IStream& f)
 			delete scheme;
 			throw EInvalidDataStream(f, "scheme bank entry of no value type");
 		}
-		insertScheme(name, scheme);
+		_Schemes.emplace(typeNameOf(*scheme), CSchemeInfo{name, scheme});
 	}
 }
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vyx/misc/stream.h"
@@ -39,7 +40,14 @@ public:
 	void getSchemes(const std::string& typeName, std::vector<CSchemeInfo>& dest) const;
 	void remove(VX3D::CPSAttribMakerBase* scheme);
 	void rename(VX3D::CPSAttribMakerBase* scheme, const std::string& newName);
-	void swap(CSchemeManager& other) { _Schemes.swap(other._Schemes); }
+	void swap(CSchemeManager& other)
+	{
+		_Schemes.swap(other._Schemes);
+		std::swap(_Modified, other._Modified);
+	}
+	// Edited since the bank was read or last saved whole.
+	bool isModified() const { return _Modified; }
+	void setModified(bool modified) { _Modified = modified; }
 	// "MNG_", "SCHM", version 1, the count, then each name and scheme; reading empties the bank
 	// first and keeps the schemes read before a failure.
 	void serial(VXMISC::IStream& f);
@@ -51,6 +59,7 @@ public:
 private:
 	void clear();
 	std::multimap<std::string, CSchemeInfo> _Schemes;
+	bool _Modified = false;
 };
 
 } // namespace VXMI
