@@ -1230,6 +1230,98 @@ TEST_F(ImportedModels, ColladaTextureReadsTheFirstCoordinateSet)
 	EXPECT_EQ(told.Warnings, std::vector<std::string>{});
 }
 
+const std::string SquareModels = std::string(VYX_TEST_DATA_DIR) + "/models/";
+
+// A Collada material's texture reads the coordinate set its <bind_vertex_input> binds it to,
+// counted among the sets the mesh has: the square's corners export with that set's coordinates
+// (the engine's v running down). A set the mesh lacks falls back to its first. Before, the first
+// set was read whatever the binding said.
+TEST_F(ImportedModels, ColladaTextureReadsTheCoordinateSetItsMaterialBinds)
+{
+	const std::string text = readAll(SquareModels + "square_uv_sets.dae");
+	const struct
+	{
+		const char *Halves, *Wholes, *Bound; // the set numbers of the two sets, the one bound
+		float Scale;                         // of the coordinates read: 0.5 the halves, 1 the wholes
+	} cases[] = {{"0", "1", "1", 1},    {"0", "1", "0", 0.5f}, {"1", "2", "2", 1},
+	             {"1", "2", "1", 0.5f}, {"2", "1", "2", 0.5f}, {"0", "1", "5", 0.5f}};
+	const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::string("sets ") + c.Halves + " " + c.Wholes + ", bound " + c.Bound);
+		std::string bound = text;
+		const auto replace = [&](const std::string& from, const std::string& to)
+		{
+			const size_t at = bound.find(from);
+			ASSERT_NE(at, std::string::npos) << from;
+			bound.replace(at, from.size(), to);
+		};
+		replace("#square-halves\" offset=\"0\" set=\"0\"",
+		        std::string("#square-halves\" offset=\"0\" set=\"") + c.Halves + "\"");
+		replace("#square-wholes\" offset=\"0\" set=\"1\"",
+		        std::string("#square-wholes\" offset=\"0\" set=\"") + c.Wholes + "\"");
+		replace("input_set=\"1\"", std::string("input_set=\"") + c.Bound + "\"");
+		writeAll(Dir / "bound.dae", bound);
+		const std::vector<std::array<float, 2>> got = squareCornerUVs(Dir / "bound.dae");
+		ASSERT_EQ(got.size(), 4u);
+		for (size_t corner = 0; corner < 4; ++corner)
+		{
+			SCOPED_TRACE("corner " + std::to_string(corner));
+			EXPECT_NEAR(got[corner][0], c.Scale * uvs[corner][0], 1e-5f);
+			EXPECT_NEAR(got[corner][1], 1 - c.Scale * uvs[corner][1], 1e-5f);
+		}
+	}
+}
+
+// The binding is read through a skin's controller and from a mesh's <vertices> as from its
+// primitives; one whose semantic the material's texture does not use binds nothing. A cut or
+// damaged file gives what was read before the damage.
+TEST(ColladaBoundSets, FollowsTheMaterialsBindingToItsMesh)
+{
+	const std::string text = readAll(SquareModels + "square_uv_sets.dae");
+	const auto edited = [&](std::vector<std::pair<std::string, std::string>> edits)
+	{
+		std::string copy = text;
+		for (const auto& [from, to] : edits)
+		{
+			const size_t at = copy.find(from);
+			EXPECT_NE(at, std::string::npos) << from;
+			if (at != std::string::npos)
+				copy.replace(at, from.size(), to);
+		}
+		return copy;
+	};
+	const std::string bind = "input_set=\"1\"/>";
+	const std::map<std::string, int> second = {{"square-material", 1}}, none;
+	const struct
+	{
+		const char* Name;
+		std::string Text;
+		std::map<std::string, int> Bound;
+	} cases[] = {
+	    {"as written", text, second},
+	    {"through a skin",
+	     edited({{"<library_visual_scenes>", "<library_controllers><controller id=\"skinned\"><skin "
+	                                         "source=\"#square-mesh\"/></controller></library_controllers>"
+	                                         "<library_visual_scenes>"},
+	             {"<instance_geometry url=\"#square-mesh\">", "<instance_controller url=\"#skinned\">"},
+	             {"</instance_geometry>", "</instance_controller>"}}),
+	     second},
+	    {"set 0 in the vertices",
+	     edited({{"<input semantic=\"TEXCOORD\" source=\"#square-halves\" offset=\"0\" set=\"0\"/>", ""},
+	             {"</vertices>", "<input semantic=\"TEXCOORD\" source=\"#square-halves\" set=\"0\"/></vertices>"}}),
+	     second},
+	    {"another semantic", edited({{"semantic=\"UVMAP\" input", "semantic=\"UV2\" input"}}), none},
+	    {"a set that is no number", edited({{"input_set=\"1\"", "input_set=\"one\""}}), none},
+	    {"cut before the scene", text.substr(0, text.find("<library_visual_scenes>")), none},
+	    {"cut after the binding", text.substr(0, text.find(bind) + bind.size()), second},
+	    {"damaged in the scene", edited({{"<instance_material", "<instance_material <"}}), none},
+	    {"no Collada", "<other/>", none},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(ColladaBoundSets(c.Text), c.Bound) << c.Name;
+}
+
 namespace
 {
 // An ASE square whose corners have the texture coordinates (0,0), (1,0), (1,1) and (0,1), its

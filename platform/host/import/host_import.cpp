@@ -8,6 +8,7 @@
 #include <assimp/scene.h>
 
 #include <fcntl.h>
+#include <libxml/xmlreader.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -411,6 +412,8 @@ struct CBuilt
 	// (a Collada file's is the number the file gives it, which its meshes' sets need not have),
 	// its transform given back by the importer in its own terms.
 	bool GltfMaterials = false;
+	// A Collada file's materials' texture coordinate sets, as it binds them (ColladaBoundSets).
+	std::map<std::string, int> ColladaSets;
 	std::map<const Mtl*, float> Opacity;
 	// What the import tells its user of.
 	std::vector<std::string> Warnings;
@@ -785,6 +788,9 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		    (std::strcmp(mode.C_Str(), "MASK") == 0 || std::strcmp(mode.C_Str(), "BLEND") == 0))
 			seeThrough(std::strcmp(mode.C_Str(), "MASK") == 0);
 	}
+	if (const auto bound = built.ColladaSets.find(name.C_Str());
+	    bound != built.ColladaSets.end() && bound->second + 1 < MAX_MESHMAPS)
+		bitmap->MapChannel = bound->second + 1;
 	if (key)
 		seeThrough(true);
 	// A texture drawn additively (an HL1 skin's) blends, adding its colour to what is behind it.
@@ -2658,6 +2664,150 @@ std::string ColladaPointFloats(const std::string& text)
 	return copy.append(text, copied, std::string::npos);
 }
 
+std::map<std::string, int> ColladaBoundSets(const std::string& text)
+{
+	std::map<std::string, int> bound;
+	if (text.find("<COLLADA") == std::string::npos || text.size() > size_t(std::numeric_limits<int>::max()))
+		return bound;
+	// The whole text is in memory already: a long array's text node is no larger than it.
+	const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+	    xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr,
+	                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
+	    xmlFreeTextReader);
+	if (!reader)
+		return bound;
+	const auto attribute = [&](const char* name)
+	{
+		std::string value;
+		if (xmlChar* v = xmlTextReaderGetAttribute(reader.get(), BAD_CAST name))
+		{
+			value = reinterpret_cast<const char*>(v);
+			xmlFree(v);
+		}
+		return value;
+	};
+	const auto local = [](const std::string& url) { return url.empty() || url[0] != '#' ? url : url.substr(1); };
+	// A set number as written; none for one that is no number from 0.
+	const auto number = [](const std::string& value, int otherwise) -> std::optional<int>
+	{
+		if (value.empty())
+			return otherwise;
+		int n = -1;
+		const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+		if (ec != std::errc() || end != value.data() + value.size() || n < 0)
+			return std::nullopt;
+		return n;
+	};
+	struct CInstance
+	{
+		std::string Url, Symbol, Target;
+		std::vector<std::pair<std::string, int>> Binds; // semantic, set
+	};
+	std::map<std::string, std::string> texcoordOf, effectOf, nameOf, sourceOf;
+	std::map<std::string, std::map<std::string, std::set<int>>> setsOf; // geometry, symbol
+	std::map<std::string, std::set<int>> vertexSets;                    // of a geometry's <vertices>
+	std::vector<CInstance> instances;
+	static const std::set<std::string> primitives = {"triangles", "polylist", "polygons",  "trifans",
+	                                                 "tristrips", "lines",    "linestrips"};
+	// The open elements: their names and ids (a primitive's symbol).
+	std::vector<std::pair<std::string, std::string>> open;
+	const auto within = [&](const char* name)
+	{
+		for (auto it = open.rbegin(); it != open.rend(); ++it)
+			if (it->first == name)
+				return &it->second;
+		return static_cast<std::string*>(nullptr);
+	};
+	while (xmlTextReaderRead(reader.get()) == 1)
+	{
+		if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+			continue;
+		const int depth = xmlTextReaderDepth(reader.get());
+		if (depth < 0 || size_t(depth) > open.size())
+			break;
+		open.resize(size_t(depth));
+		const xmlChar* named = xmlTextReaderConstLocalName(reader.get());
+		const std::string name = named ? reinterpret_cast<const char*>(named) : "";
+		const std::string parent = open.empty() ? std::string() : open.back().first;
+		std::string id = attribute("id");
+		if (name == "texture" && within("diffuse"))
+		{
+			if (const std::string* effect = within("effect"))
+				texcoordOf.emplace(*effect, attribute("texcoord"));
+		}
+		else if (name == "material" && parent == "library_materials")
+		{
+			const std::string shown = attribute("name");
+			nameOf.emplace(id, shown.empty() ? id : shown);
+		}
+		else if (name == "instance_effect" && parent == "material")
+			effectOf.emplace(open.back().second, local(attribute("url")));
+		else if ((name == "skin" || name == "morph") && parent == "controller")
+			sourceOf.emplace(open.back().second, local(attribute("source")));
+		else if (primitives.count(name) && parent == "mesh")
+		{
+			if (const std::string* geometry = within("geometry"))
+			{
+				id = attribute("material");
+				std::set<int>& sets = setsOf[*geometry][id];
+				sets.insert(vertexSets[*geometry].begin(), vertexSets[*geometry].end());
+			}
+		}
+		else if (name == "input" && attribute("semantic") == "TEXCOORD" &&
+		         (parent == "vertices" || primitives.count(parent)))
+		{
+			const std::string* geometry = within("geometry");
+			const std::optional<int> set = number(attribute("set"), 0);
+			if (geometry && set && *set < AI_MAX_NUMBER_OF_TEXTURECOORDS)
+				(parent == "vertices" ? vertexSets[*geometry] : setsOf[*geometry][open.back().second]).insert(*set);
+		}
+		else if (name == "instance_geometry" || name == "instance_controller")
+			id = local(attribute("url"));
+		else if (name == "instance_material")
+		{
+			const std::string* url = within("instance_geometry");
+			if (!url)
+				url = within("instance_controller");
+			if (url)
+				instances.push_back({*url, attribute("symbol"), local(attribute("target")), {}});
+		}
+		else if (name == "bind_vertex_input" && parent == "instance_material" && !instances.empty() &&
+		         attribute("input_semantic") == "TEXCOORD")
+			if (const std::optional<int> set = number(attribute("input_set"), 0))
+				instances.back().Binds.emplace_back(attribute("semantic"), *set);
+		if (!xmlTextReaderIsEmptyElement(reader.get()))
+			open.emplace_back(name, id);
+	}
+	// The first instance of a material decides.
+	std::set<std::string> decided;
+	for (const CInstance& instance : instances)
+	{
+		const auto named = nameOf.find(instance.Target);
+		const std::string& name = named == nameOf.end() ? instance.Target : named->second;
+		if (!decided.insert(name).second)
+			continue;
+		const auto effect = effectOf.find(instance.Target);
+		const auto texcoord = effect == effectOf.end() ? texcoordOf.end() : texcoordOf.find(effect->second);
+		if (texcoord == texcoordOf.end())
+			continue;
+		const auto bind = std::find_if(instance.Binds.begin(), instance.Binds.end(),
+		                               [&](const auto& b) { return b.first == texcoord->second; });
+		if (bind == instance.Binds.end())
+			continue;
+		// A controller's mesh, through a chain of them as long as there are controllers.
+		std::string geometry = instance.Url;
+		for (size_t hops = 0; !setsOf.count(geometry) && sourceOf.count(geometry) && hops <= sourceOf.size(); ++hops)
+			geometry = sourceOf[geometry];
+		const auto mesh = setsOf.find(geometry);
+		if (mesh == setsOf.end() || !mesh->second.count(instance.Symbol))
+			continue;
+		const std::set<int>& sets = mesh->second.at(instance.Symbol);
+		if (const auto set = sets.find(bind->second); set != sets.end())
+			bound.emplace(name, int(std::distance(sets.begin(), set)));
+	}
+	return bound;
+}
+
 std::string RoomyMotionCapture(const std::string& text, std::string& why)
 {
 	constexpr long long Limit = 1LL << 30;
@@ -3036,6 +3186,12 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			                          scene->mMaterials[i]->Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS &&
 			                          opacity == 0;
 		}
+	if (readsAs(importer, readerOf(importer, path), "dae"))
+	{
+		std::ifstream in(path, std::ios::binary);
+		built.ColladaSets =
+		    ColladaBoundSets(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+	}
 	built.GltfMaterials =
 	    readsAs(importer, readerOf(importer, path), "gltf") || readsAs(importer, readerOf(importer, path), "glb");
 	built.AimsInNodes = built.GltfMaterials || readsAs(importer, readerOf(importer, path), "dae") ||
