@@ -1322,6 +1322,21 @@ TEST(ColladaBoundSets, FollowsTheMaterialsBindingToItsMesh)
 		EXPECT_EQ(ColladaBoundSets(c.Text), c.Bound) << c.Name;
 }
 
+// A glTF primitive of lines or points, which a host mesh cannot hold, is left out with a warning
+// naming its node and mesh; the node's triangles come in all the same. Before, nothing was said.
+TEST_F(ImportedModels, GltfLinesAndPointsAreWarnedOfAsLeftOut)
+{
+	ASSERT_TRUE(import(SquareModels + "square_lines_points.gltf"));
+	EXPECT_EQ(Warnings,
+	          (std::vector<std::string>{
+	              "$'square': mesh \"edged-1\" holds 4 lines, which a host mesh cannot hold: they are left out",
+	              "$'dots': mesh \"corners\" holds 4 points, which a host mesh cannot hold: they are left out"}));
+	INode* square = GetCOREInterface()->GetINodeByName("square");
+	ASSERT_NE(square, nullptr);
+	ASSERT_NE(meshOf(square), nullptr);
+	EXPECT_EQ(meshOf(square)->getNumFaces(), 2);
+}
+
 namespace
 {
 // An ASE square whose corners have the texture coordinates (0,0), (1,0), (1,1) and (0,1), its

@@ -1136,6 +1136,31 @@ void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 	}
 }
 
+// A mesh's lines and points, which a host mesh cannot hold, are warned of as left out.
+void warnLinesAndPoints(const std::vector<const aiMesh*>& meshes, INode* node, CBuilt& built)
+{
+	for (const aiMesh* m : meshes)
+	{
+		size_t lines = 0, points = 0;
+		for (unsigned f = 0; f < m->mNumFaces; ++f)
+		{
+			lines += m->mFaces[f].mNumIndices == 2;
+			points += m->mFaces[f].mNumIndices == 1;
+		}
+		if (!lines && !points)
+			continue;
+		const auto counted = [](size_t n, const char* one, const char* many)
+		{ return std::to_string(n) + " " + (n == 1 ? one : many); };
+		const std::string held = lines && points
+		                             ? counted(lines, "line", "lines") + " and " + counted(points, "point", "points")
+		                         : lines ? counted(lines, "line", "lines")
+		                                 : counted(points, "point", "points");
+		built.Warnings.push_back(
+		    ScriptNodeName(node->GetName()) + ": mesh \"" + ShownName(m->mName.C_Str()) + "\" holds " + held +
+		    ", which a host mesh cannot hold: " + (lines + points == 1 ? "it is" : "they are") + " left out");
+	}
+}
+
 void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
 	auto* n = new INode;
@@ -1166,6 +1191,7 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 		TriObject* tri = joinMeshes(meshes, joined, built.meshTM(n));
 		hidePolygonEdges(scene, from, tri->mesh, built);
 		n->SetObjectRef(tri);
+		warnLinesAndPoints(meshes, n, built);
 		built.MeshNodes.emplace_back(from, n);
 	}
 	if (depth < 1000) // a tree deeper than that is damage

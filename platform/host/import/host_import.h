@@ -16,8 +16,9 @@
 // becomes a standard material (colours, opacity, sidedness, its diffuse texture as a bitmap map
 // on channel 1, a glTF file's on the channel of the coordinate set it names and placed by its
 // texture transform, a Collada file's on that of the set its binding names, not repeated along an
-// axis the file clamps), a node of several meshes a multi-material of theirs. False and a reason
-// when the model cannot be read; the scene is then as it was.
+// axis the file clamps), a node of several meshes a multi-material of theirs. A mesh's lines and
+// points are left out, warned of. False and a reason when the model cannot be read; the scene is
+// then as it was.
 bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 
 // Skins and animations come too: a node whose meshes have bones gets a Skin modifier (or a
