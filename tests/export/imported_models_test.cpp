@@ -1273,6 +1273,19 @@ TEST_F(ImportedModels, ColladaTextureReadsTheCoordinateSetItsMaterialBinds)
 	}
 }
 
+// A file of points alone (a PLY point cloud) is refused saying so, not by the importer's check of
+// its meshes ("Mesh contains no faces").
+TEST_F(ImportedModels, PointCloudIsRefusedSayingItHoldsPointsOnly)
+{
+	std::ofstream(Dir / "cloud.ply") << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+	                                    "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "cloud.ply").string(), CImportOptions(), &error));
+	EXPECT_EQ(error, (Dir / "cloud.ply").string() +
+	                     ": holds points alone (3, no faces), which a host mesh cannot hold: nothing to import");
+	EXPECT_EQ(GetCOREInterface()->GetRootNode()->NumberOfChildren(), 0);
+}
+
 // The binding is read through a skin's controller and from a mesh's <vertices> as from its
 // primitives; one whose semantic the material's texture does not use binds nothing. A cut or
 // damaged file gives what was read before the damage.

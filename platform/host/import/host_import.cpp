@@ -2231,6 +2231,20 @@ const aiScene* readChecked(std::unique_ptr<Assimp::Importer>& importer, const st
 			importer = std::move(again);
 			return importer->ApplyPostProcessing(aiProcess_ValidateDataStructure);
 		}
+		// A point cloud: meshes of vertices without faces, which the check refuses as damage.
+		size_t points = 0;
+		bool faces = !scene->mNumMeshes || !scene->mMeshes;
+		for (unsigned i = 0; !faces && i < scene->mNumMeshes; ++i)
+		{
+			faces = !scene->mMeshes[i] || scene->mMeshes[i]->mNumFaces;
+			points += scene->mMeshes[i] ? scene->mMeshes[i]->mNumVertices : 0;
+		}
+		if (!faces && points)
+		{
+			why = "holds points alone (" + std::to_string(points) +
+			      ", no faces), which a host mesh cannot hold: nothing to import";
+			return nullptr;
+		}
 	}
 	why = refused;
 	return nullptr;
