@@ -1286,6 +1286,33 @@ TEST_F(ImportedModels, PointCloudIsRefusedSayingItHoldsPointsOnly)
 	EXPECT_EQ(GetCOREInterface()->GetRootNode()->NumberOfChildren(), 0);
 }
 
+// A Collada colour whose numbers follow blanks (a line break, spaces), which the importer refuses
+// as no number, is read as written; the copy it reads moves the blanks after the numbers, and a
+// file without such a colour is read as it is.
+TEST_F(ImportedModels, ColladaColourAfterBlanksIsRead)
+{
+	const std::string text = readAll(SquareModels + "square_uv_sets.dae");
+	const std::string lambert = "<lambert>";
+	std::string blanked = text;
+	blanked.replace(blanked.find(lambert), lambert.size(),
+	                lambert + "<emission><color>\n  0.25 0.5 0.75 1 </color></emission>");
+	writeAll(Dir / "blanked.dae", blanked);
+	ASSERT_TRUE(import((Dir / "blanked.dae").string()));
+	ASSERT_EQ(GetCOREInterface()->SceneMaterials().size(), 1u);
+	IParamBlock2* pb = GetCOREInterface()->SceneMaterials()[0]->GetParamBlock(0);
+	ASSERT_NE(pb, nullptr);
+	Interval valid;
+	Point3 emissive;
+	pb->GetValue(10, 0, emissive, valid);
+	EXPECT_EQ(emissive, Point3(0.25f, 0.5f, 0.75f));
+
+	const std::string copy = ColladaColoursLeftAligned(blanked);
+	EXPECT_EQ(copy.size(), blanked.size());
+	EXPECT_NE(copy.find("<color>0.25 0.5 0.75 1 \n  </color>"), std::string::npos);
+	EXPECT_EQ(ColladaColoursLeftAligned(text), "");
+	EXPECT_EQ(ColladaColoursLeftAligned("<COLLADA><color>  1 1 1 1"), "");
+}
+
 // The binding is read through a skin's controller and from a mesh's <vertices> as from its
 // primitives; one whose semantic the material's texture does not use binds nothing. A cut or
 // damaged file gives what was read before the damage.

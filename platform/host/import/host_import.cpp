@@ -2112,7 +2112,9 @@ const aiScene* readFile(Assimp::Importer& importer, const std::string& path, uns
 	whole << in.rdbuf();
 	if (!csm)
 	{
-		const std::string copy = ColladaPointFloats(whole.str());
+		std::string copy = ColladaPointFloats(whole.str());
+		if (std::string aligned = ColladaColoursLeftAligned(copy.empty() ? whole.str() : copy); !aligned.empty())
+			copy = std::move(aligned);
 		return copy.empty() ? importer.ReadFile(path, flags)
 		                    : importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "dae");
 	}
@@ -2702,6 +2704,38 @@ std::string ColladaPointFloats(const std::string& text)
 	if (copied == 0)
 		return std::string();
 	return copy.append(text, copied, std::string::npos);
+}
+
+std::string ColladaColoursLeftAligned(const std::string& text)
+{
+	if (text.find("<COLLADA") == std::string::npos)
+		return std::string();
+	std::string copy;
+	for (size_t at = text.find("<color"), from = 0; at != std::string::npos; at = text.find("<color", from))
+	{
+		from = at + 1;
+		// <color> itself, not <color_target> nor a self-closed one.
+		const size_t after = at + 6;
+		if (after >= text.size() || !(text[after] == '>' || std::isspace((unsigned char)text[after])))
+			continue;
+		const size_t open = text.find('>', after);
+		if (open == std::string::npos)
+			break;
+		const size_t close = text.find('<', open);
+		if (text[open - 1] == '/' || close == std::string::npos)
+			continue;
+		from = close;
+		size_t first = open + 1;
+		while (first < close && std::isspace((unsigned char)text[first]))
+			++first;
+		if (first == open + 1 || first == close)
+			continue;
+		if (copy.empty())
+			copy = text;
+		copy.replace(open + 1, close - open - 1,
+		             text.substr(first, close - first) + text.substr(open + 1, first - open - 1));
+	}
+	return copy;
 }
 
 std::map<std::string, int> ColladaBoundSets(const std::string& text)

@@ -60,6 +60,11 @@ std::string RoomyMotionCapture(const std::string& text, std::string& why);
 // of such a file whole. Empty when no such number is written.
 std::string ColladaPointFloats(const std::string& text);
 
+// The text of a Collada file whose colours (<color> elements) begin with blanks (a line break,
+// spaces) with those blanks moved after the colour's numbers: the importer reads a colour from
+// its first character, and refuses the file when that is no digit. Empty when no such colour is
+// written.
+std::string ColladaColoursLeftAligned(const std::string& text);
 // The texture coordinate set each material of a Collada file's text reads its diffuse texture
 // with, as the first <instance_material> of it binds the texture's coordinate semantic to a
 // TEXCOORD set (<bind_vertex_input>): the place of that set among the sets below 8 of the
