@@ -2493,6 +2493,31 @@ std::string takenFor(const std::string& path)
 	       " file)";
 }
 
+// Calls found(first, last) with the bounds of the text of each element of the name (its start tag
+// "<name>" or "<name ...>", not a longer name's nor a self-closed one), each read once, from past
+// the one before.
+template <class F> void forEachElementText(const std::string& text, const std::string& name, F&& found)
+{
+	const std::string tag = "<" + name;
+	for (size_t at = text.find(tag), from = 0; at != std::string::npos; at = text.find(tag, from))
+	{
+		from = at + 1;
+		const size_t after = at + tag.size();
+		if (after >= text.size() || !(text[after] == '>' || std::isspace((unsigned char)text[after])))
+			continue;
+		const size_t open = text.find('>', after);
+		if (open == std::string::npos)
+			return;
+		if (text[open - 1] == '/')
+			continue;
+		const size_t close = text.find('<', open);
+		if (close == std::string::npos)
+			return;
+		from = close;
+		found(open + 1, close);
+	}
+}
+
 // Whether one of the scene's meshes has a face of three corners or more.
 bool hasPolygons(const aiScene* scene)
 {
@@ -2657,50 +2682,36 @@ std::string ColladaPointFloats(const std::string& text)
 			++i;
 		return i > from;
 	};
-	// Each element is read once, from past the one before.
-	size_t from = 0;
-	for (size_t at = text.find("<float"); at != std::string::npos; at = text.find("<float", from))
-	{
-		from = at + 1;
-		// <float> itself, not <float_array> nor <float2>.
-		const size_t after = at + 6;
-		if (after >= text.size() || !(text[after] == '>' || std::isspace((unsigned char)text[after])))
-			continue;
-		const size_t open = text.find('>', after);
-		if (open == std::string::npos)
-			break;
-		if (text[open - 1] == '/')
-			continue;
-		const size_t close = text.find('<', open);
-		if (close == std::string::npos)
-			break;
-		from = close;
-		// One number, blanks around it: a sign, digits, the comma, digits, an exponent.
-		size_t i = open + 1, end = close;
-		while (i < end && std::isspace((unsigned char)text[i]))
-			++i;
-		while (end > i && std::isspace((unsigned char)text[end - 1]))
-			--end;
-		if (i < end && (text[i] == '-' || text[i] == '+'))
-			++i;
-		if (!digits(i, end) || i >= end || text[i] != ',')
-			continue;
-		const size_t comma = i++;
-		if (!digits(i, end))
-			continue;
-		if (i < end && (text[i] == 'e' || text[i] == 'E'))
-		{
-			++i;
-			if (i < end && (text[i] == '-' || text[i] == '+'))
-				++i;
-			if (!digits(i, end))
-				continue;
-		}
-		if (i != end)
-			continue;
-		copy.append(text, copied, comma - copied).push_back('.');
-		copied = comma + 1;
-	}
+	// <float> itself, not <float_array> nor <float2>.
+	forEachElementText(text, "float",
+	                   [&](size_t first, size_t last)
+	                   {
+		                   // One number, blanks around it: a sign, digits, the comma, digits, an exponent.
+		                   size_t i = first, end = last;
+		                   while (i < end && std::isspace((unsigned char)text[i]))
+			                   ++i;
+		                   while (end > i && std::isspace((unsigned char)text[end - 1]))
+			                   --end;
+		                   if (i < end && (text[i] == '-' || text[i] == '+'))
+			                   ++i;
+		                   if (!digits(i, end) || i >= end || text[i] != ',')
+			                   return;
+		                   const size_t comma = i++;
+		                   if (!digits(i, end))
+			                   return;
+		                   if (i < end && (text[i] == 'e' || text[i] == 'E'))
+		                   {
+			                   ++i;
+			                   if (i < end && (text[i] == '-' || text[i] == '+'))
+				                   ++i;
+			                   if (!digits(i, end))
+				                   return;
+		                   }
+		                   if (i != end)
+			                   return;
+		                   copy.append(text, copied, comma - copied).push_back('.');
+		                   copied = comma + 1;
+	                   });
 	if (copied == 0)
 		return std::string();
 	return copy.append(text, copied, std::string::npos);
@@ -2711,30 +2722,20 @@ std::string ColladaColoursLeftAligned(const std::string& text)
 	if (text.find("<COLLADA") == std::string::npos)
 		return std::string();
 	std::string copy;
-	for (size_t at = text.find("<color"), from = 0; at != std::string::npos; at = text.find("<color", from))
-	{
-		from = at + 1;
-		// <color> itself, not <color_target> nor a self-closed one.
-		const size_t after = at + 6;
-		if (after >= text.size() || !(text[after] == '>' || std::isspace((unsigned char)text[after])))
-			continue;
-		const size_t open = text.find('>', after);
-		if (open == std::string::npos)
-			break;
-		const size_t close = text.find('<', open);
-		if (text[open - 1] == '/' || close == std::string::npos)
-			continue;
-		from = close;
-		size_t first = open + 1;
-		while (first < close && std::isspace((unsigned char)text[first]))
-			++first;
-		if (first == open + 1 || first == close)
-			continue;
-		if (copy.empty())
-			copy = text;
-		copy.replace(open + 1, close - open - 1,
-		             text.substr(first, close - first) + text.substr(open + 1, first - open - 1));
-	}
+	// <color> itself, not <color_target>.
+	forEachElementText(text, "color",
+	                   [&](size_t first, size_t last)
+	                   {
+		                   size_t number = first;
+		                   while (number < last && std::isspace((unsigned char)text[number]))
+			                   ++number;
+		                   if (number == first || number == last)
+			                   return;
+		                   if (copy.empty())
+			                   copy = text;
+		                   copy.replace(first, last - first,
+		                                text.substr(number, last - number) + text.substr(first, number - first));
+	                   });
 	return copy;
 }
 
