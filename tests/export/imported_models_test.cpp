@@ -1230,6 +1230,153 @@ TEST_F(ImportedModels, ColladaTextureReadsTheFirstCoordinateSet)
 	EXPECT_EQ(told.Warnings, std::vector<std::string>{});
 }
 
+const std::string SquareModels = std::string(VYX_TEST_DATA_DIR) + "/models/";
+
+// A Collada material's texture reads the coordinate set its <bind_vertex_input> binds it to,
+// counted among the sets the mesh has: the square's corners export with that set's coordinates
+// (the engine's v running down). A set the mesh lacks falls back to its first. Before, the first
+// set was read whatever the binding said.
+TEST_F(ImportedModels, ColladaTextureReadsTheCoordinateSetItsMaterialBinds)
+{
+	const std::string text = readAll(SquareModels + "square_uv_sets.dae");
+	const struct
+	{
+		const char *Halves, *Wholes, *Bound; // the set numbers of the two sets, the one bound
+		float Scale;                         // of the coordinates read: 0.5 the halves, 1 the wholes
+	} cases[] = {{"0", "1", "1", 1},    {"0", "1", "0", 0.5f}, {"1", "2", "2", 1},
+	             {"1", "2", "1", 0.5f}, {"2", "1", "2", 0.5f}, {"0", "1", "5", 0.5f}};
+	const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::string("sets ") + c.Halves + " " + c.Wholes + ", bound " + c.Bound);
+		std::string bound = text;
+		const auto replace = [&](const std::string& from, const std::string& to)
+		{
+			const size_t at = bound.find(from);
+			ASSERT_NE(at, std::string::npos) << from;
+			bound.replace(at, from.size(), to);
+		};
+		replace("#square-halves\" offset=\"0\" set=\"0\"",
+		        std::string("#square-halves\" offset=\"0\" set=\"") + c.Halves + "\"");
+		replace("#square-wholes\" offset=\"0\" set=\"1\"",
+		        std::string("#square-wholes\" offset=\"0\" set=\"") + c.Wholes + "\"");
+		replace("input_set=\"1\"", std::string("input_set=\"") + c.Bound + "\"");
+		writeAll(Dir / "bound.dae", bound);
+		const std::vector<std::array<float, 2>> got = squareCornerUVs(Dir / "bound.dae");
+		ASSERT_EQ(got.size(), 4u);
+		for (size_t corner = 0; corner < 4; ++corner)
+		{
+			SCOPED_TRACE("corner " + std::to_string(corner));
+			EXPECT_NEAR(got[corner][0], c.Scale * uvs[corner][0], 1e-5f);
+			EXPECT_NEAR(got[corner][1], 1 - c.Scale * uvs[corner][1], 1e-5f);
+		}
+	}
+}
+
+// A file of points alone (a PLY point cloud) is refused saying so, not by the importer's check of
+// its meshes ("Mesh contains no faces").
+TEST_F(ImportedModels, PointCloudIsRefusedSayingItHoldsPointsOnly)
+{
+	std::ofstream(Dir / "cloud.ply") << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+	                                    "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "cloud.ply").string(), CImportOptions(), &error));
+	EXPECT_EQ(error, (Dir / "cloud.ply").string() +
+	                     ": holds points alone (3, no faces), which a host mesh cannot hold: nothing to import");
+	EXPECT_EQ(GetCOREInterface()->GetRootNode()->NumberOfChildren(), 0);
+}
+
+// A Collada colour whose numbers follow blanks (a line break, spaces), which the importer refuses
+// as no number, is read as written; the copy it reads moves the blanks after the numbers, and a
+// file without such a colour is read as it is.
+TEST_F(ImportedModels, ColladaColourAfterBlanksIsRead)
+{
+	const std::string text = readAll(SquareModels + "square_uv_sets.dae");
+	const std::string lambert = "<lambert>";
+	std::string blanked = text;
+	blanked.replace(blanked.find(lambert), lambert.size(),
+	                lambert + "<emission><color>\n  0.25 0.5 0.75 1 </color></emission>");
+	writeAll(Dir / "blanked.dae", blanked);
+	ASSERT_TRUE(import((Dir / "blanked.dae").string()));
+	ASSERT_EQ(GetCOREInterface()->SceneMaterials().size(), 1u);
+	IParamBlock2* pb = GetCOREInterface()->SceneMaterials()[0]->GetParamBlock(0);
+	ASSERT_NE(pb, nullptr);
+	Interval valid;
+	Point3 emissive;
+	pb->GetValue(10, 0, emissive, valid);
+	EXPECT_EQ(emissive, Point3(0.25f, 0.5f, 0.75f));
+
+	const std::string copy = ColladaColoursLeftAligned(blanked);
+	EXPECT_EQ(copy.size(), blanked.size());
+	EXPECT_NE(copy.find("<color>0.25 0.5 0.75 1 \n  </color>"), std::string::npos);
+	EXPECT_EQ(ColladaColoursLeftAligned(text), "");
+	EXPECT_EQ(ColladaColoursLeftAligned("<COLLADA><color>  1 1 1 1"), "");
+}
+
+// The binding is read through a skin's controller and from a mesh's <vertices> as from its
+// primitives; one whose semantic the material's texture does not use binds nothing. A cut or
+// damaged file gives what was read before the damage.
+TEST(ColladaBoundSets, FollowsTheMaterialsBindingToItsMesh)
+{
+	const std::string text = readAll(SquareModels + "square_uv_sets.dae");
+	const auto edited = [&](std::vector<std::pair<std::string, std::string>> edits)
+	{
+		std::string copy = text;
+		for (const auto& [from, to] : edits)
+		{
+			const size_t at = copy.find(from);
+			EXPECT_NE(at, std::string::npos) << from;
+			if (at != std::string::npos)
+				copy.replace(at, from.size(), to);
+		}
+		return copy;
+	};
+	const std::string bind = "input_set=\"1\"/>";
+	const std::map<std::string, int> second = {{"square-material", 1}}, none;
+	const struct
+	{
+		const char* Name;
+		std::string Text;
+		std::map<std::string, int> Bound;
+	} cases[] = {
+	    {"as written", text, second},
+	    {"through a skin",
+	     edited({{"<library_visual_scenes>", "<library_controllers><controller id=\"skinned\"><skin "
+	                                         "source=\"#square-mesh\"/></controller></library_controllers>"
+	                                         "<library_visual_scenes>"},
+	             {"<instance_geometry url=\"#square-mesh\">", "<instance_controller url=\"#skinned\">"},
+	             {"</instance_geometry>", "</instance_controller>"}}),
+	     second},
+	    {"set 0 in the vertices",
+	     edited({{"<input semantic=\"TEXCOORD\" source=\"#square-halves\" offset=\"0\" set=\"0\"/>", ""},
+	             {"</vertices>", "<input semantic=\"TEXCOORD\" source=\"#square-halves\" set=\"0\"/></vertices>"}}),
+	     second},
+	    {"another semantic", edited({{"semantic=\"UVMAP\" input", "semantic=\"UV2\" input"}}), none},
+	    {"a set that is no number", edited({{"input_set=\"1\"", "input_set=\"one\""}}), none},
+	    {"cut before the scene", text.substr(0, text.find("<library_visual_scenes>")), none},
+	    {"cut after the binding", text.substr(0, text.find(bind) + bind.size()), second},
+	    {"damaged in the scene", edited({{"<instance_material", "<instance_material <"}}), none},
+	    {"no Collada", "<other/>", none},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(ColladaBoundSets(c.Text), c.Bound) << c.Name;
+}
+
+// A glTF primitive of lines or points, which a host mesh cannot hold, is left out with a warning
+// naming its node and mesh; the node's triangles come in all the same. Before, nothing was said.
+TEST_F(ImportedModels, GltfLinesAndPointsAreWarnedOfAsLeftOut)
+{
+	ASSERT_TRUE(import(SquareModels + "square_lines_points.gltf"));
+	EXPECT_EQ(Warnings,
+	          (std::vector<std::string>{
+	              "$'square': mesh \"edged-1\" holds 4 lines, which a host mesh cannot hold: they are left out",
+	              "$'dots': mesh \"corners\" holds 4 points, which a host mesh cannot hold: they are left out"}));
+	INode* square = GetCOREInterface()->GetINodeByName("square");
+	ASSERT_NE(square, nullptr);
+	ASSERT_NE(meshOf(square), nullptr);
+	EXPECT_EQ(meshOf(square)->getNumFaces(), 2);
+}
+
 namespace
 {
 // An ASE square whose corners have the texture coordinates (0,0), (1,0), (1,1) and (0,1), its

@@ -8,6 +8,7 @@
 #include <assimp/scene.h>
 
 #include <fcntl.h>
+#include <libxml/xmlreader.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -411,6 +412,8 @@ struct CBuilt
 	// (a Collada file's is the number the file gives it, which its meshes' sets need not have),
 	// its transform given back by the importer in its own terms.
 	bool GltfMaterials = false;
+	// A Collada file's materials' texture coordinate sets, as it binds them (ColladaBoundSets).
+	std::map<std::string, int> ColladaSets;
 	std::map<const Mtl*, float> Opacity;
 	// What the import tells its user of.
 	std::vector<std::string> Warnings;
@@ -785,6 +788,9 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 		    (std::strcmp(mode.C_Str(), "MASK") == 0 || std::strcmp(mode.C_Str(), "BLEND") == 0))
 			seeThrough(std::strcmp(mode.C_Str(), "MASK") == 0);
 	}
+	if (const auto bound = built.ColladaSets.find(name.C_Str());
+	    bound != built.ColladaSets.end() && bound->second + 1 < MAX_MESHMAPS)
+		bitmap->MapChannel = bound->second + 1;
 	if (key)
 		seeThrough(true);
 	// A texture drawn additively (an HL1 skin's) blends, adding its colour to what is behind it.
@@ -1130,6 +1136,31 @@ void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 	}
 }
 
+// A mesh's lines and points, which a host mesh cannot hold, are warned of as left out.
+void warnLinesAndPoints(const std::vector<const aiMesh*>& meshes, INode* node, CBuilt& built)
+{
+	for (const aiMesh* m : meshes)
+	{
+		size_t lines = 0, points = 0;
+		for (unsigned f = 0; f < m->mNumFaces; ++f)
+		{
+			lines += m->mFaces[f].mNumIndices == 2;
+			points += m->mFaces[f].mNumIndices == 1;
+		}
+		if (!lines && !points)
+			continue;
+		const auto counted = [](size_t n, const char* one, const char* many)
+		{ return std::to_string(n) + " " + (n == 1 ? one : many); };
+		const std::string held = lines && points
+		                             ? counted(lines, "line", "lines") + " and " + counted(points, "point", "points")
+		                         : lines ? counted(lines, "line", "lines")
+		                                 : counted(points, "point", "points");
+		built.Warnings.push_back(
+		    ScriptNodeName(node->GetName()) + ": mesh \"" + ShownName(m->mName.C_Str()) + "\" holds " + held +
+		    ", which a host mesh cannot hold: " + (lines + points == 1 ? "it is" : "they are") + " left out");
+	}
+}
+
 void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
 	auto* n = new INode;
@@ -1160,6 +1191,7 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 		TriObject* tri = joinMeshes(meshes, joined, built.meshTM(n));
 		hidePolygonEdges(scene, from, tri->mesh, built);
 		n->SetObjectRef(tri);
+		warnLinesAndPoints(meshes, n, built);
 		built.MeshNodes.emplace_back(from, n);
 	}
 	if (depth < 1000) // a tree deeper than that is damage
@@ -2080,7 +2112,9 @@ const aiScene* readFile(Assimp::Importer& importer, const std::string& path, uns
 	whole << in.rdbuf();
 	if (!csm)
 	{
-		const std::string copy = ColladaPointFloats(whole.str());
+		std::string copy = ColladaPointFloats(whole.str());
+		if (std::string aligned = ColladaColoursLeftAligned(copy.empty() ? whole.str() : copy); !aligned.empty())
+			copy = std::move(aligned);
 		return copy.empty() ? importer.ReadFile(path, flags)
 		                    : importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "dae");
 	}
@@ -2198,6 +2232,20 @@ const aiScene* readChecked(std::unique_ptr<Assimp::Importer>& importer, const st
 				left->insert(left->end(), told.begin(), told.end());
 			importer = std::move(again);
 			return importer->ApplyPostProcessing(aiProcess_ValidateDataStructure);
+		}
+		// A point cloud: meshes of vertices without faces, which the check refuses as damage.
+		size_t points = 0;
+		bool faces = !scene->mNumMeshes || !scene->mMeshes;
+		for (unsigned i = 0; !faces && i < scene->mNumMeshes; ++i)
+		{
+			faces = !scene->mMeshes[i] || scene->mMeshes[i]->mNumFaces;
+			points += scene->mMeshes[i] ? scene->mMeshes[i]->mNumVertices : 0;
+		}
+		if (!faces && points)
+		{
+			why = "holds points alone (" + std::to_string(points) +
+			      ", no faces), which a host mesh cannot hold: nothing to import";
+			return nullptr;
 		}
 	}
 	why = refused;
@@ -2445,6 +2493,31 @@ std::string takenFor(const std::string& path)
 	       " file)";
 }
 
+// Calls found(first, last) with the bounds of the text of each element of the name (its start tag
+// "<name>" or "<name ...>", not a longer name's nor a self-closed one), each read once, from past
+// the one before.
+template <class F> void forEachElementText(const std::string& text, const std::string& name, F&& found)
+{
+	const std::string tag = "<" + name;
+	for (size_t at = text.find(tag), from = 0; at != std::string::npos; at = text.find(tag, from))
+	{
+		from = at + 1;
+		const size_t after = at + tag.size();
+		if (after >= text.size() || !(text[after] == '>' || std::isspace((unsigned char)text[after])))
+			continue;
+		const size_t open = text.find('>', after);
+		if (open == std::string::npos)
+			return;
+		if (text[open - 1] == '/')
+			continue;
+		const size_t close = text.find('<', open);
+		if (close == std::string::npos)
+			return;
+		from = close;
+		found(open + 1, close);
+	}
+}
+
 // Whether one of the scene's meshes has a face of three corners or more.
 bool hasPolygons(const aiScene* scene)
 {
@@ -2609,53 +2682,205 @@ std::string ColladaPointFloats(const std::string& text)
 			++i;
 		return i > from;
 	};
-	// Each element is read once, from past the one before.
-	size_t from = 0;
-	for (size_t at = text.find("<float"); at != std::string::npos; at = text.find("<float", from))
-	{
-		from = at + 1;
-		// <float> itself, not <float_array> nor <float2>.
-		const size_t after = at + 6;
-		if (after >= text.size() || !(text[after] == '>' || std::isspace((unsigned char)text[after])))
-			continue;
-		const size_t open = text.find('>', after);
-		if (open == std::string::npos)
-			break;
-		if (text[open - 1] == '/')
-			continue;
-		const size_t close = text.find('<', open);
-		if (close == std::string::npos)
-			break;
-		from = close;
-		// One number, blanks around it: a sign, digits, the comma, digits, an exponent.
-		size_t i = open + 1, end = close;
-		while (i < end && std::isspace((unsigned char)text[i]))
-			++i;
-		while (end > i && std::isspace((unsigned char)text[end - 1]))
-			--end;
-		if (i < end && (text[i] == '-' || text[i] == '+'))
-			++i;
-		if (!digits(i, end) || i >= end || text[i] != ',')
-			continue;
-		const size_t comma = i++;
-		if (!digits(i, end))
-			continue;
-		if (i < end && (text[i] == 'e' || text[i] == 'E'))
-		{
-			++i;
-			if (i < end && (text[i] == '-' || text[i] == '+'))
-				++i;
-			if (!digits(i, end))
-				continue;
-		}
-		if (i != end)
-			continue;
-		copy.append(text, copied, comma - copied).push_back('.');
-		copied = comma + 1;
-	}
+	// <float> itself, not <float_array> nor <float2>.
+	forEachElementText(text, "float",
+	                   [&](size_t first, size_t last)
+	                   {
+		                   // One number, blanks around it: a sign, digits, the comma, digits, an exponent.
+		                   size_t i = first, end = last;
+		                   while (i < end && std::isspace((unsigned char)text[i]))
+			                   ++i;
+		                   while (end > i && std::isspace((unsigned char)text[end - 1]))
+			                   --end;
+		                   if (i < end && (text[i] == '-' || text[i] == '+'))
+			                   ++i;
+		                   if (!digits(i, end) || i >= end || text[i] != ',')
+			                   return;
+		                   const size_t comma = i++;
+		                   if (!digits(i, end))
+			                   return;
+		                   if (i < end && (text[i] == 'e' || text[i] == 'E'))
+		                   {
+			                   ++i;
+			                   if (i < end && (text[i] == '-' || text[i] == '+'))
+				                   ++i;
+			                   if (!digits(i, end))
+				                   return;
+		                   }
+		                   if (i != end)
+			                   return;
+		                   copy.append(text, copied, comma - copied).push_back('.');
+		                   copied = comma + 1;
+	                   });
 	if (copied == 0)
 		return std::string();
 	return copy.append(text, copied, std::string::npos);
+}
+
+std::string ColladaColoursLeftAligned(const std::string& text)
+{
+	if (text.find("<COLLADA") == std::string::npos)
+		return std::string();
+	std::string copy;
+	// <color> itself, not <color_target>.
+	forEachElementText(text, "color",
+	                   [&](size_t first, size_t last)
+	                   {
+		                   size_t number = first;
+		                   while (number < last && std::isspace((unsigned char)text[number]))
+			                   ++number;
+		                   if (number == first || number == last)
+			                   return;
+		                   if (copy.empty())
+			                   copy = text;
+		                   copy.replace(first, last - first,
+		                                text.substr(number, last - number) + text.substr(first, number - first));
+	                   });
+	return copy;
+}
+
+std::map<std::string, int> ColladaBoundSets(const std::string& text)
+{
+	std::map<std::string, int> bound;
+	if (text.find("<COLLADA") == std::string::npos || text.size() > size_t(std::numeric_limits<int>::max()))
+		return bound;
+	// The whole text is in memory already: a long array's text node is no larger than it.
+	const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+	    xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr,
+	                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
+	    xmlFreeTextReader);
+	if (!reader)
+		return bound;
+	const auto attribute = [&](const char* name)
+	{
+		std::string value;
+		if (xmlChar* v = xmlTextReaderGetAttribute(reader.get(), BAD_CAST name))
+		{
+			value = reinterpret_cast<const char*>(v);
+			xmlFree(v);
+		}
+		return value;
+	};
+	const auto local = [](const std::string& url) { return url.empty() || url[0] != '#' ? url : url.substr(1); };
+	// A set number as written; none for one that is no number from 0.
+	const auto number = [](const std::string& value, int otherwise) -> std::optional<int>
+	{
+		if (value.empty())
+			return otherwise;
+		int n = -1;
+		const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+		if (ec != std::errc() || end != value.data() + value.size() || n < 0)
+			return std::nullopt;
+		return n;
+	};
+	struct CInstance
+	{
+		std::string Url, Symbol, Target;
+		std::vector<std::pair<std::string, int>> Binds; // semantic, set
+	};
+	std::map<std::string, std::string> texcoordOf, effectOf, nameOf, sourceOf;
+	std::map<std::string, std::map<std::string, std::set<int>>> setsOf; // geometry, symbol
+	std::map<std::string, std::set<int>> vertexSets;                    // of a geometry's <vertices>
+	std::vector<CInstance> instances;
+	static const std::set<std::string> primitives = {"triangles", "polylist", "polygons",  "trifans",
+	                                                 "tristrips", "lines",    "linestrips"};
+	// The open elements: their names and ids (a primitive's symbol).
+	std::vector<std::pair<std::string, std::string>> open;
+	const auto within = [&](const char* name)
+	{
+		for (auto it = open.rbegin(); it != open.rend(); ++it)
+			if (it->first == name)
+				return &it->second;
+		return static_cast<std::string*>(nullptr);
+	};
+	while (xmlTextReaderRead(reader.get()) == 1)
+	{
+		if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+			continue;
+		const int depth = xmlTextReaderDepth(reader.get());
+		if (depth < 0 || size_t(depth) > open.size())
+			break;
+		open.resize(size_t(depth));
+		const xmlChar* named = xmlTextReaderConstLocalName(reader.get());
+		const std::string name = named ? reinterpret_cast<const char*>(named) : "";
+		const std::string parent = open.empty() ? std::string() : open.back().first;
+		std::string id = attribute("id");
+		if (name == "texture" && within("diffuse"))
+		{
+			if (const std::string* effect = within("effect"))
+				texcoordOf.emplace(*effect, attribute("texcoord"));
+		}
+		else if (name == "material" && parent == "library_materials")
+		{
+			const std::string shown = attribute("name");
+			nameOf.emplace(id, shown.empty() ? id : shown);
+		}
+		else if (name == "instance_effect" && parent == "material")
+			effectOf.emplace(open.back().second, local(attribute("url")));
+		else if ((name == "skin" || name == "morph") && parent == "controller")
+			sourceOf.emplace(open.back().second, local(attribute("source")));
+		else if (primitives.count(name) && parent == "mesh")
+		{
+			if (const std::string* geometry = within("geometry"))
+			{
+				id = attribute("material");
+				std::set<int>& sets = setsOf[*geometry][id];
+				sets.insert(vertexSets[*geometry].begin(), vertexSets[*geometry].end());
+			}
+		}
+		else if (name == "input" && attribute("semantic") == "TEXCOORD" &&
+		         (parent == "vertices" || primitives.count(parent)))
+		{
+			const std::string* geometry = within("geometry");
+			const std::optional<int> set = number(attribute("set"), 0);
+			if (geometry && set && *set < AI_MAX_NUMBER_OF_TEXTURECOORDS)
+				(parent == "vertices" ? vertexSets[*geometry] : setsOf[*geometry][open.back().second]).insert(*set);
+		}
+		else if (name == "instance_geometry" || name == "instance_controller")
+			id = local(attribute("url"));
+		else if (name == "instance_material")
+		{
+			const std::string* url = within("instance_geometry");
+			if (!url)
+				url = within("instance_controller");
+			if (url)
+				instances.push_back({*url, attribute("symbol"), local(attribute("target")), {}});
+		}
+		else if (name == "bind_vertex_input" && parent == "instance_material" && !instances.empty() &&
+		         attribute("input_semantic") == "TEXCOORD")
+			if (const std::optional<int> set = number(attribute("input_set"), 0))
+				instances.back().Binds.emplace_back(attribute("semantic"), *set);
+		if (!xmlTextReaderIsEmptyElement(reader.get()))
+			open.emplace_back(name, id);
+	}
+	// The first instance of a material decides.
+	std::set<std::string> decided;
+	for (const CInstance& instance : instances)
+	{
+		const auto named = nameOf.find(instance.Target);
+		const std::string& name = named == nameOf.end() ? instance.Target : named->second;
+		if (!decided.insert(name).second)
+			continue;
+		const auto effect = effectOf.find(instance.Target);
+		const auto texcoord = effect == effectOf.end() ? texcoordOf.end() : texcoordOf.find(effect->second);
+		if (texcoord == texcoordOf.end())
+			continue;
+		const auto bind = std::find_if(instance.Binds.begin(), instance.Binds.end(),
+		                               [&](const auto& b) { return b.first == texcoord->second; });
+		if (bind == instance.Binds.end())
+			continue;
+		// A controller's mesh, through a chain of them as long as there are controllers.
+		std::string geometry = instance.Url;
+		for (size_t hops = 0; !setsOf.count(geometry) && sourceOf.count(geometry) && hops <= sourceOf.size(); ++hops)
+			geometry = sourceOf[geometry];
+		const auto mesh = setsOf.find(geometry);
+		if (mesh == setsOf.end() || !mesh->second.count(instance.Symbol))
+			continue;
+		const std::set<int>& sets = mesh->second.at(instance.Symbol);
+		if (const auto set = sets.find(bind->second); set != sets.end())
+			bound.emplace(name, int(std::distance(sets.begin(), set)));
+	}
+	return bound;
 }
 
 std::string RoomyMotionCapture(const std::string& text, std::string& why)
@@ -3036,6 +3261,12 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			                          scene->mMaterials[i]->Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS &&
 			                          opacity == 0;
 		}
+	if (readsAs(importer, readerOf(importer, path), "dae"))
+	{
+		std::ifstream in(path, std::ios::binary);
+		built.ColladaSets =
+		    ColladaBoundSets(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+	}
 	built.GltfMaterials =
 	    readsAs(importer, readerOf(importer, path), "gltf") || readsAs(importer, readerOf(importer, path), "glb");
 	built.AimsInNodes = built.GltfMaterials || readsAs(importer, readerOf(importer, path), "dae") ||

@@ -2,6 +2,7 @@
 #ifndef VX_HOST_IMPORT_H
 #define VX_HOST_IMPORT_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@
 // bone weights and morph places share a vertex, all faces in smoothing group 1. Each model material
 // becomes a standard material (colours, opacity, sidedness, its diffuse texture as a bitmap map
 // on channel 1, a glTF file's on the channel of the coordinate set it names and placed by its
-// texture transform, not repeated along an axis the file clamps), a node of several meshes a
-// multi-material of theirs. False and a reason when the model cannot be read; the scene is then
-// as it was.
+// texture transform, a Collada file's on that of the set its binding names, not repeated along an
+// axis the file clamps), a node of several meshes a multi-material of theirs. A mesh's lines and
+// points are left out, warned of. False and a reason when the model cannot be read; the scene is
+// then as it was.
 bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 
 // Skins and animations come too: a node whose meshes have bones gets a Skin modifier (or a
@@ -57,6 +59,19 @@ std::string RoomyMotionCapture(const std::string& text, std::string& why);
 // importer reads the comma as the number's end (0,2 as 0), where it reads the arrays and colours
 // of such a file whole. Empty when no such number is written.
 std::string ColladaPointFloats(const std::string& text);
+
+// The text of a Collada file whose colours (<color> elements) begin with blanks (a line break,
+// spaces) with those blanks moved after the colour's numbers: the importer reads a colour from
+// its first character, and refuses the file when that is no digit. Empty when no such colour is
+// written.
+std::string ColladaColoursLeftAligned(const std::string& text);
+// The texture coordinate set each material of a Collada file's text reads its diffuse texture
+// with, as the first <instance_material> of it binds the texture's coordinate semantic to a
+// TEXCOORD set (<bind_vertex_input>): the place of that set among the sets below 8 of the
+// mesh's primitives of the material's symbol (0 the first), the importer keeping those sets in
+// that order. By the material's name, else its id; a material none binds to a set its mesh has
+// is not listed. A mesh reached through a controller is the one its skin or morph names.
+std::map<std::string, int> ColladaBoundSets(const std::string& text);
 
 // A text file in UTF-16 (either byte order, told by its byte order mark) as UTF-8, without the mark;
 // a unit of a pair that has no partner as U+FFFD. Empty when the bytes do not begin with such a mark.
