@@ -324,7 +324,11 @@ public:
 	}
 	const CMaterial& getTilePassMaterial() const { return _TilePassMaterial; }
 	const CMaterial& getFarPassMaterial() const { return _FarPassMaterial; }
-	const CShadowPolyReceiver& getShadowReceiver() const { return _ShadowReceiver; }
+	const CShadowPolyReceiver& getShadowReceiver() const
+	{
+		buildShadowReceiver();
+		return _ShadowReceiver;
+	}
 	const CTextureDLM* getDynamicLightmap() const { return _DynamicLightmap; }
 	CTextureDLM* getDynamicLightmap() { return _DynamicLightmap; }
 	// The dynamic-lightmap contexts of the patches, and the frame's dynamic point lights on them.
@@ -404,7 +408,8 @@ public:
 	void notifyTileAdded(const CTileCreatedInfo& info);
 	void notifyTileRemoved(VXMISC::sint64 tileId);
 
-	// The shadow receiver's triangle of a tile face; -1 when the receiver cannot take it.
+	// The shadow receiver's triangle of a tile face; -1 when the receiver cannot take it. Until
+	// the receiver is first needed, a stamp below -1 instead, later faces with lower stamps.
 	VXMISC::sint32 addFaceToShadowReceiver(CTessFace* face);
 	void removeFaceFromShadowReceiver(VXMISC::sint32 id);
 
@@ -475,6 +480,12 @@ public:
 
 private:
 	friend class CZone;
+	// The stamped tile faces, oldest first.
+	std::vector<CTessFace*> stampedShadowFaces() const;
+	// Enters the stamped faces into the shadow receiver, oldest first.
+	void buildShadowReceiver() const;
+	// Stamps the faces anew from -2 so that the stamps do not run out.
+	void renumberShadowStamps();
 	struct CPassLess
 	{
 		bool operator()(const CPatchRdrPass& a, const CPatchRdrPass& b) const
@@ -559,7 +570,10 @@ private:
 	float _DLMMaxRange = 30.f;
 	VXMISC::CRGBA _DLMVegetationColor{180, 180, 180, 255};
 	VXMISC::CRGBA _PointLightDiffuse{255, 255, 255, 255};
-	CShadowPolyReceiver _ShadowReceiver{32, 4.f};
+	// Built from the tile faces, in the order they came, when first needed; kept up to date since.
+	mutable CShadowPolyReceiver _ShadowReceiver{32, 4.f};
+	mutable bool _ShadowReceiverBuilt = false;
+	VXMISC::sint32 _NextShadowStamp = -2;
 	// Indexed by tile id, null until the tile is loaded.
 	std::vector<CTileInfo*> TileInfos;
 	TTileRdrPassSet _TileRdrPassSet;

@@ -242,7 +242,8 @@ public:
 	CTessFace* SonRight = nullptr;
 	CTileMaterial* TileMaterial = nullptr;
 	CParamCoord ParamBase, ParamLeft, ParamRight;
-	// The landscape shadow receiver's triangle of this face, -1 when none.
+	// The landscape shadow receiver's triangle of this face, -1 when none; below -1, the order in
+	// which the face came while the receiver is not built yet.
 	VXMISC::sint32 ShadowMapTriId = -1;
 	CTileFace* TileFaces[VX3D_MAX_TILE_FACE] = {nullptr, nullptr, nullptr, nullptr};
 

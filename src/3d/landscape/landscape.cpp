@@ -692,6 +692,9 @@ void CLandscape::refine(const CVector& refineCenter)
 	CLandscapeGlobals::SplitPassCount = 0;
 	if (!_RefineEnabled)
 		return;
+	// Between refines no face is half split or merged: the stamps can be renewed.
+	if (!_ShadowReceiverBuilt && _NextShadowStamp < -0x40000000)
+		renumberShadowStamps();
 
 	CTessFaceRingNode splitList, mergeList;
 	_SplitHeads.clear();

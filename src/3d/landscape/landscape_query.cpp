@@ -1,5 +1,6 @@
 // What the landscape answers about its surface: patch queries, box queries, collision faces and
 // tessellation leaves; its height field; the vegetation settings; the shadow receiver.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -350,6 +351,8 @@ sint32 CLandscape::addFaceToShadowReceiver(CTessFace* face)
 {
 	if (!face || !face->VBase || !face->VLeft || !face->VRight)
 		return -1;
+	if (!_ShadowReceiverBuilt)
+		return _NextShadowStamp--;
 	const CTriangle tri(face->VBase->EndPos, face->VLeft->EndPos, face->VRight->EndPos);
 	const uint32 id = _ShadowReceiver.insertTriangle(tri);
 	return id == CShadowPolyReceiver::NoTriangle ? -1 : sint32(id);
@@ -361,11 +364,43 @@ void CLandscape::removeFaceFromShadowReceiver(sint32 id)
 		_ShadowReceiver.removeTriangle(uint32(id));
 }
 
+std::vector<CTessFace*> CLandscape::stampedShadowFaces() const
+{
+	std::vector<const CTessFace*> leaves;
+	collectTessellationLeaves(leaves);
+	std::vector<CTessFace*> faces;
+	faces.reserve(leaves.size());
+	for (const CTessFace* f : leaves)
+		if (f->ShadowMapTriId < -1)
+			faces.push_back(const_cast<CTessFace*>(f));
+	std::sort(faces.begin(), faces.end(),
+	          [](const CTessFace* a, const CTessFace* b) { return a->ShadowMapTriId > b->ShadowMapTriId; });
+	return faces;
+}
+
+void CLandscape::buildShadowReceiver() const
+{
+	if (_ShadowReceiverBuilt)
+		return;
+	_ShadowReceiverBuilt = true;
+	CLandscape& self = const_cast<CLandscape&>(*this);
+	for (CTessFace* f : stampedShadowFaces())
+		f->ShadowMapTriId = self.addFaceToShadowReceiver(f);
+}
+
+void CLandscape::renumberShadowStamps()
+{
+	_NextShadowStamp = -2;
+	for (CTessFace* f : stampedShadowFaces())
+		f->ShadowMapTriId = _NextShadowStamp--;
+}
+
 void CLandscape::renderReceivedShadow(IDriver* drv, CShadowMap* shadowMap, const CVector& casterPos,
                                       const CMaterial& shadowMat, const CVector& pzb)
 {
 	if (!drv || !shadowMap)
 		return;
+	buildShadowReceiver();
 	CMaterial& mat = const_cast<CMaterial&>(shadowMat);
 	const float bias = mat.getZBias();
 	mat.setZBias(-0.02f);
@@ -375,11 +410,13 @@ void CLandscape::renderReceivedShadow(IDriver* drv, CShadowMap* shadowMap, const
 
 float CLandscape::getShadowReceiverCollision(const CVector& start, const CVector& end, float radius, bool cone)
 {
+	buildShadowReceiver();
 	return _ShadowReceiver.computeCameraCollision(start, end, cone ? 2 : 1, radius);
 }
 
 float CLandscape::getShadowReceiverRayCollision(const CVector& start, const CVector& end)
 {
+	buildShadowReceiver();
 	return _ShadowReceiver.computeCameraCollision(start, end, 0, 0.f);
 }
 

@@ -302,12 +302,12 @@ void CPatch::removeFaceFromTileLists(CTessFace* face)
 			if (face->TileFaces[i])
 				tm->TileFaceList[i].remove(face->TileFaces[i]);
 		}
-	if (face->ShadowMapTriId != -1)
+	if (face->ShadowMapTriId >= 0)
 	{
 		if (CLandscape* land = getLandscape())
 			land->removeFaceFromShadowReceiver(face->ShadowMapTriId);
-		face->ShadowMapTriId = -1;
 	}
+	face->ShadowMapTriId = -1;
 }
 
 void CPatch::appendFarVertexToRenderList(CTessFarVertex* fv)

@@ -81,6 +81,22 @@ void expandGrid(const CRGBA* grid, uint width, uint height, uint w, uint h, CRGB
 	}
 }
 
+// The patch's one lumel value when every block codes it with both ends and all indices on the
+// first, 0 without lumels (they unpack to 0), else -1.
+sint uniformLumel(const CPatch& pa)
+{
+	const std::vector<uint8>& c = pa.CompressedLumels;
+	if (c.size() != size_t(pa.OrderS) * pa.OrderT * 8)
+		return 0;
+	static constexpr uint8 zeros[6] = {};
+	if (c.empty() || c[1] != c[0] || std::memcmp(&c[2], zeros, 6) != 0)
+		return -1;
+	for (size_t i = 8; i < c.size(); i += 8)
+		if (std::memcmp(&c[i], &c[0], 8) != 0)
+			return -1;
+	return c[0];
+}
+
 } // namespace
 
 void VX3D_expandLightmap(const CExpandLightmapParams& p)
@@ -591,21 +607,38 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 	thread_local CRGBA tliColors[(MaxPatchTiles + 1) * (MaxPatchTiles + 1)];
 	thread_local uint8 lumels[MaxPatchTiles * 4 * MaxPatchTiles * 4];
 	thread_local CRGBA lighting[MaxPatchTiles * MaxPixelsPerTile * MaxPatchTiles * MaxPixelsPerTile];
-	for (size_t i = 0; i < patch->TileColors.size(); ++i)
-		userColors[i] = patch->TileColors[i].Color;
-	patch->computeHalfTLIColors(tliColors);
-	patch->unpackShadowMap(lumels);
-	CExpandLightmapParams params;
-	params.Width = nS + 1;
-	params.Height = nT + 1;
-	params.MulFactor = p;
-	params.ColorTile = userColors;
-	params.TLIColor = tliColors;
-	params.LumelTile = lumels;
-	params.StaticLightColor = land->getStaticLightTable();
-	params.DstPixels = lighting;
-	VX3D_expandLightmap(params);
 	const uint lightW = nS * p;
+	bool uniform = nS * p >= 2 && nT * p >= 2;
+	for (size_t i = 0; i < patch->TileColors.size(); ++i)
+	{
+		userColors[i] = patch->TileColors[i].Color;
+		uniform = uniform && userColors[i] == userColors[0];
+	}
+	patch->computeHalfTLIColors(tliColors);
+	for (size_t i = 0; i < patch->TileColors.size() && uniform; ++i)
+		uniform = !(tliColors[i].R || tliColors[i].G || tliColors[i].B);
+	const sint lumel = uniform ? uniformLumel(*patch) : -1;
+	if (lumel >= 0)
+	{
+		// One colour, one lumel and no point light: the expansion's pixel everywhere.
+		const CRGBA light = land->getStaticLightTable()[lumel], u = unpack565(userColors[0]);
+		const auto lit = [](uint l, uint c) { return uint8(std::min(255u, 2 * ((l * c) >> 8))); };
+		std::fill(lighting, lighting + lightW * nT * p, CRGBA(lit(light.R, u.R), lit(light.G, u.G), lit(light.B, u.B)));
+	}
+	else
+	{
+		patch->unpackShadowMap(lumels);
+		CExpandLightmapParams params;
+		params.Width = nS + 1;
+		params.Height = nT + 1;
+		params.MulFactor = p;
+		params.ColorTile = userColors;
+		params.TLIColor = tliColors;
+		params.LumelTile = lumels;
+		params.StaticLightColor = land->getStaticLightTable();
+		params.DstPixels = lighting;
+		VX3D_expandLightmap(params);
+	}
 
 	for (uint i = 0; i < nT; ++i)
 		for (uint j = 0; j < nS; ++j)

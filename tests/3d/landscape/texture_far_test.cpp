@@ -816,6 +816,49 @@ TEST_F(TextureFarPaint, TheFirstLayerIsTheTilesPixelsTimesTheLightingAtEachOrien
 	}
 }
 
+// A patch lit alike all over paints the same pixels at each far level whether its lumel blocks
+// pick their value by the first index or by another one holding it.
+TEST_F(TextureFarPaint, EvenLightingPaintsWhatTheFullExpansionPaints)
+{
+	Land.setupStaticLight(CRGBA(250, 240, 230), CRGBA(30, 40, 50), 1);
+	const struct
+	{
+		uint8 Lumel;
+		uint16 Color;
+	} cases[] = {{0, 0xFFFF}, {90, 0xFFFF}, {200, 0x7BEF}, {255, 0xF81F}};
+	for (const auto& c : cases)
+	{
+		CPatch& pa = addPatch(4, 2, {{0}, {1, 2}, {3}, {6}});
+		for (CTileColor& tc : pa.TileColors)
+			tc.Color = c.Color;
+		std::vector<uint8> painted[2];
+		for (int coding = 0; coding < 2; ++coding)
+		{
+			// Index 0 on every lumel, or index 1: both ends hold the value.
+			const uint8 i0 = coding ? 0x24 : 0, i1 = coding ? 0x92 : 0, i2 = coding ? 0x49 : 0;
+			const uint8 block[8] = {c.Lumel, c.Lumel, i0, i1, i2, i0, i1, i2};
+			for (size_t b = 0; b < pa.CompressedLumels.size(); b += 8)
+				std::copy(block, block + 8, pa.CompressedLumels.begin() + std::ptrdiff_t(b));
+			for (uint far = 1; far <= 3; ++far)
+			{
+				CTextureFar tex;
+				tex.setFarBank(&Land.TileFarBank);
+				float us, vs, ub, vb;
+				bool rot = false;
+				tex.allocatePatch(&pa, far, us, vs, ub, vb, rot);
+				tex.generate();
+				const uint8* px = tex.getPixels(0).getPtr();
+				painted[coding].insert(painted[coding].end(), px, px + tex.getPixels(0).size());
+				tex.removePatch(&pa, far);
+			}
+		}
+		EXPECT_EQ(painted[0], painted[1]) << int(c.Lumel);
+		EXPECT_NE(std::count(painted[0].begin(), painted[0].end(), uint8(0)), std::ptrdiff_t(painted[0].size()));
+		Land.removeZone(1);
+	}
+	EXPECT_TRUE(Warnings.Lines.empty());
+}
+
 // The patch a touched rectangle repaints is found by the rectangle's corner, whatever run of
 // allocations and removals came before; a corner that nothing holds any more repaints nothing.
 TEST_F(TextureFarPaint, ATouchedRectangleRepaintsThePatchNowLyingThere)
