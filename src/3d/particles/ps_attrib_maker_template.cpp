@@ -10,15 +10,15 @@ namespace VX3D
 namespace
 {
 
-// Where a segment starts: its first blend. A number next to an infinite or NaN key would blend
-// to NaN there, so it starts on the key itself.
+// Where a segment starts: its first blend. A number starts on its key itself: a blend next to an
+// infinite or NaN key would give NaN, and one of a zero key its sign of zero lost.
 template <class T> T segmentStart(const T& a, const T& b)
 {
 	return blendValues(a, b, 0.f);
 }
-float segmentStart(float a, float b)
+float segmentStart(float a, float)
 {
-	return std::isfinite(a) && std::isfinite(b) ? blendValues(a, b, 0.f) : a;
+	return a;
 }
 
 template <class T>

@@ -439,6 +439,20 @@ TEST(PSGradientTest, NumbersNextToANonFiniteKeyStartOnTheirKey)
 	}
 }
 
+// A zero key keeps its sign in the table, so a record read and written again keeps its bytes.
+TEST(PSGradientTest, ZeroKeysKeepTheirSign)
+{
+	const float keys[] = {-0.f, -0.f, 1.f};
+	CPSValueGradientFunc<float> g;
+	g.setValues(keys, 3, 4);
+	for (size_t k = 0; k < 3; ++k)
+		EXPECT_EQ(std::signbit(g.getTable()[k * 4]), std::signbit(keys[k])) << k;
+	const std::vector<uint8> bytes = writeBytes(g);
+	CPSValueGradientFunc<float> back;
+	readBytes(back, bytes);
+	EXPECT_EQ(writeBytes(back), bytes);
+}
+
 TEST(PSGradientTest, Record)
 {
 	CPSValueGradientFunc<float> g;
