@@ -1332,6 +1332,19 @@ TEST(ColladaBoundSets, FollowsTheMaterialsBindingToItsMesh)
 		return copy;
 	};
 	const std::string bind = "input_set=\"1\"/>";
+	// Ten entities of ten of the one before: 10^10 letters in the material's id once expanded.
+	std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE COLLADA [<!ENTITY a0 \"xxxxxxxxxx\">";
+	for (int i = 1; i < 10; ++i)
+	{
+		laughs += "<!ENTITY a" + std::to_string(i) + " \"";
+		for (int k = 0; k < 10; ++k)
+			laughs += "&a" + std::to_string(i - 1) + ";";
+		laughs += "\">";
+	}
+	std::string document = text.substr(text.find("<COLLADA"));
+	const std::string material = "id=\"square-material\"";
+	document.replace(document.find(material), material.size(), "id=\"&a9;\"");
+	laughs += "]>" + document;
 	const std::map<std::string, int> second = {{"square-material", 1}}, none;
 	const struct
 	{
@@ -1357,6 +1370,7 @@ TEST(ColladaBoundSets, FollowsTheMaterialsBindingToItsMesh)
 	    {"cut after the binding", text.substr(0, text.find(bind) + bind.size()), second},
 	    {"damaged in the scene", edited({{"<instance_material", "<instance_material <"}}), none},
 	    {"no Collada", "<other/>", none},
+	    {"entities that grow", laughs, none},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(ColladaBoundSets(c.Text), c.Bound) << c.Name;

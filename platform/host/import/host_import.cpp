@@ -2744,6 +2744,9 @@ std::map<std::string, int> ColladaBoundSets(const std::string& text)
 	std::map<std::string, int> bound;
 	if (text.find("<COLLADA") == std::string::npos || text.size() > size_t(std::numeric_limits<int>::max()))
 		return bound;
+	// Declared entities could grow without end in the huge mode's reading: such a file binds nothing.
+	if (text.find("<!ENTITY") != std::string::npos)
+		return bound;
 	// The whole text is in memory already: a long array's text node is no larger than it.
 	const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
 	    xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr,

@@ -70,7 +70,8 @@ std::string ColladaColoursLeftAligned(const std::string& text);
 // TEXCOORD set (<bind_vertex_input>): the place of that set among the sets below 8 of the
 // mesh's primitives of the material's symbol (0 the first), the importer keeping those sets in
 // that order. By the material's name, else its id; a material none binds to a set its mesh has
-// is not listed. A mesh reached through a controller is the one its skin or morph names.
+// is not listed. A mesh reached through a controller is the one its skin or morph names. A file
+// that declares entities binds nothing.
 std::map<std::string, int> ColladaBoundSets(const std::string& text);
 
 // A text file in UTF-16 (either byte order, told by its byte order mark) as UTF-8, without the mark;
