@@ -1979,6 +1979,8 @@ namespace
 {
 
 // The user's hand through the X server's test extension: the pointer, its buttons and the keys.
+// Each move, press and release is through the server before the hand goes on, and its events
+// wait for the toolkit's next read: the screen pumped then hears it, however loaded the server.
 struct CHand
 {
 	::Display* X = gdk_x11_display_get_xdisplay(gdk_display_get_default());
@@ -1993,12 +1995,12 @@ struct CHand
 		int ox = 0, oy = 0;
 		gdk_window_get_origin(window, &ox, &oy);
 		XTestFakeMotionEvent(X, -1, ox + x, oy + y, 0);
-		XFlush(X);
+		XSync(X, False);
 	}
 	void button(unsigned b, bool down)
 	{
 		XTestFakeButtonEvent(X, b, down ? True : False, 0);
-		XFlush(X);
+		XSync(X, False);
 	}
 	void key(KeySym symbol, KeySym held = 0)
 	{
@@ -2008,7 +2010,7 @@ struct CHand
 		XTestFakeKeyEvent(X, XKeysymToKeycode(X, symbol), False, 0);
 		if (held)
 			XTestFakeKeyEvent(X, XKeysymToKeycode(X, held), False, 0);
-		XFlush(X);
+		XSync(X, False);
 	}
 };
 
@@ -2705,7 +2707,8 @@ TEST_F(ScreenTest, AModalDialogTakesTheKeysAndWhatOthersGotMeanwhileIsDropped)
 				        KeyPress, 0, True, in->View, in->Native, DefaultRootWindow(in->View),      None, CurrentTime,
 				        1,        1, 1,    1,        0,          XKeysymToKeycode(in->View, XK_o), True};
 				    XSendEvent(in->View, in->Native, False, KeyPressMask, &key);
-				    XFlush(in->View);
+				    // Through the server before the Escape, which goes on another connection.
+				    XSync(in->View, False);
 				    in->Hand->key(XK_Escape);
 			    }
 			    else if (w && in->Ticks > 300)
