@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "screen_keyboard.h"
+
 namespace VXMITEST
 {
 
@@ -45,21 +47,11 @@ protected:
 		return w && gtk_widget_get_mapped(w);
 	}
 	// A key pressed in a window as the window system delivers it: to the window that has the
-	// keyboard, on to its focus. Without a window manager the keyboard is the window's under the
-	// pointer, which the server says at a time of its own: the window is told it has the keyboard
-	// first, so that the key and the focus moves before it find the window as a user's would.
+	// keyboard, on to its focus.
 	static void pressKey(GtkWidget* shell, guint keyval, guint modifiers = 0)
 	{
 		GdkDisplay* display = gdk_display_get_default();
-		if (!gtk_window_has_toplevel_focus(GTK_WINDOW(shell)))
-		{
-			GdkEvent* in = gdk_event_new(GDK_FOCUS_CHANGE);
-			in->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
-			in->focus_change.in = TRUE;
-			gdk_event_set_device(in, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-			gtk_main_do_event(in);
-			gdk_event_free(in);
-		}
+		VXTEST::giveKeyboard(shell);
 		GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
 		event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
 		event->key.keyval = keyval;

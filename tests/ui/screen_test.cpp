@@ -15,6 +15,7 @@
 #include <optional>
 #include <tuple>
 
+#include "screen_keyboard.h"
 #include "test_support.h"
 #include "win/message_box.h"
 
@@ -704,21 +705,11 @@ TEST_F(ScreenTest, ColourSwatchShowsItsColour)
 namespace
 {
 // A key pressed in a GTK window as the window system delivers it: to the window that has the
-// keyboard, on to its focus. Without a window manager the keyboard is the window's under the
-// pointer, wherever an earlier test left it: the window is told it has the keyboard first, else a
-// focused button would take Tab back instead of passing it on.
+// keyboard (wherever an earlier test left the pointer), on to its focus.
 void pressOnScreen(GtkWidget* shell, guint keyval, guint modifiers = 0, GdkEventType type = GDK_KEY_PRESS)
 {
 	GdkDisplay* display = gdk_display_get_default();
-	if (!gtk_window_has_toplevel_focus(GTK_WINDOW(shell)))
-	{
-		GdkEvent* in = gdk_event_new(GDK_FOCUS_CHANGE);
-		in->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
-		in->focus_change.in = TRUE;
-		gdk_event_set_device(in, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-		gtk_main_do_event(in);
-		gdk_event_free(in);
-	}
+	VXTEST::giveKeyboard(shell);
 	GdkEvent* event = gdk_event_new(type);
 	event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
 	event->key.keyval = keyval;
