@@ -1950,14 +1950,15 @@ public:
 			std::this_thread::sleep_for(std::chrono::milliseconds(30));
 		}
 	}
-	// The viewer's main frame once it shows writeTexturedBox's box, within a minute; 0 if the
-	// viewer ended first or none shows.
+	// The viewer's main frame once it shows writeTexturedBox's box in its own view, within a
+	// minute; 0 if the viewer ended first or none shows. The 3D view's X window opens on the root
+	// and draws over the frame before the frame takes it in: the box shows there first.
 	Window viewerShowingTheBox(CChild& viewer)
 	{
 		for (int k = 0; k < 600 && viewer.wait(0) < 0; ++k)
 		{
 			for (Window w : windows())
-				if (name(w) == "Vyx model inspector" && orangePixels(w) > 2000)
+				if (name(w) == "Vyx model inspector" && viewOf(w) && orangePixels(w) > 2000)
 					return w;
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "screen_keyboard.h"
+
 namespace VXMITEST
 {
 
@@ -44,10 +46,12 @@ protected:
 		GtkWidget* w = widget<GtkWidget>(hwnd);
 		return w && gtk_widget_get_mapped(w);
 	}
-	// A key pressed in a window as the window system delivers it: to the window, on to its focus.
+	// A key pressed in a window as the window system delivers it: to the window that has the
+	// keyboard, on to its focus.
 	static void pressKey(GtkWidget* shell, guint keyval, guint modifiers = 0)
 	{
 		GdkDisplay* display = gdk_display_get_default();
+		VXTEST::giveKeyboard(shell);
 		GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
 		event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
 		event->key.keyval = keyval;

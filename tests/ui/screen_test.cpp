@@ -15,6 +15,7 @@
 #include <optional>
 #include <tuple>
 
+#include "screen_keyboard.h"
 #include "test_support.h"
 #include "win/message_box.h"
 
@@ -713,21 +714,11 @@ TEST_F(ScreenTest, ColourSwatchShowsItsColour)
 namespace
 {
 // A key pressed in a GTK window as the window system delivers it: to the window that has the
-// keyboard, on to its focus. Without a window manager the keyboard is the window's under the
-// pointer, wherever an earlier test left it: the window is told it has the keyboard first, else a
-// focused button would take Tab back instead of passing it on.
+// keyboard (wherever an earlier test left the pointer), on to its focus.
 void pressOnScreen(GtkWidget* shell, guint keyval, guint modifiers = 0, GdkEventType type = GDK_KEY_PRESS)
 {
 	GdkDisplay* display = gdk_display_get_default();
-	if (!gtk_window_has_toplevel_focus(GTK_WINDOW(shell)))
-	{
-		GdkEvent* in = gdk_event_new(GDK_FOCUS_CHANGE);
-		in->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
-		in->focus_change.in = TRUE;
-		gdk_event_set_device(in, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-		gtk_main_do_event(in);
-		gdk_event_free(in);
-	}
+	VXTEST::giveKeyboard(shell);
 	GdkEvent* event = gdk_event_new(type);
 	event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(shell)));
 	event->key.keyval = keyval;
@@ -1988,6 +1979,8 @@ namespace
 {
 
 // The user's hand through the X server's test extension: the pointer, its buttons and the keys.
+// Each move, press and release is through the server before the hand goes on, and its events
+// wait for the toolkit's next read: the screen pumped then hears it, however loaded the server.
 struct CHand
 {
 	::Display* X = gdk_x11_display_get_xdisplay(gdk_display_get_default());
@@ -2003,12 +1996,12 @@ struct CHand
 		gdk_window_get_origin(window, &ox, &oy);
 		const int scale = gdk_window_get_scale_factor(window);
 		XTestFakeMotionEvent(X, -1, (ox + x) * scale, (oy + y) * scale, 0);
-		XFlush(X);
+		XSync(X, False);
 	}
 	void button(unsigned b, bool down)
 	{
 		XTestFakeButtonEvent(X, b, down ? True : False, 0);
-		XFlush(X);
+		XSync(X, False);
 	}
 	void key(KeySym symbol, KeySym held = 0)
 	{
@@ -2018,7 +2011,7 @@ struct CHand
 		XTestFakeKeyEvent(X, XKeysymToKeycode(X, symbol), False, 0);
 		if (held)
 			XTestFakeKeyEvent(X, XKeysymToKeycode(X, held), False, 0);
-		XFlush(X);
+		XSync(X, False);
 	}
 };
 
@@ -2716,7 +2709,8 @@ TEST_F(ScreenTest, AModalDialogTakesTheKeysAndWhatOthersGotMeanwhileIsDropped)
 				        KeyPress, 0, True, in->View, in->Native, DefaultRootWindow(in->View),      None, CurrentTime,
 				        1,        1, 1,    1,        0,          XKeysymToKeycode(in->View, XK_o), True};
 				    XSendEvent(in->View, in->Native, False, KeyPressMask, &key);
-				    XFlush(in->View);
+				    // Through the server before the Escape, which goes on another connection.
+				    XSync(in->View, False);
 				    in->Hand->key(XK_Escape);
 			    }
 			    else if (w && in->Ticks > 300)
