@@ -1081,7 +1081,9 @@ TEST_F(HostBatch, ForceQuitEndsTheHostWhereNoTemporaryFileCanBeMade)
 		VXTEST::CProgramRun r = run({"--script-file", "job.ms"}, "notmp");
 		EXPECT_EQ(r.Status, 1);
 		EXPECT_EQ(r.Err, std::string("vyx_host: job.ms, line 2: ") + call + ": ended the host: " + why + "\n");
-		EXPECT_EQ(r.Out.find("42"), std::string::npos) << r.Out;
+		// The printed line, not the digits: the warning's folder name may hold them.
+		const std::vector<std::string> out = lines(r.Out);
+		EXPECT_EQ(std::count(out.begin(), out.end(), "42"), 0) << r.Out;
 
 		std::ofstream(Dir / "job.ms") << call << "\nprint 42\n";
 		r = run({"--script-file", "job.ms"}, "notmp");
