@@ -49,6 +49,17 @@ std::vector<std::string> entries(const fs::path& dir)
 	return names;
 }
 
+// The exporter's temporary files in dir, by the name it gives them; a runtime may leave files of
+// its own beside them.
+std::vector<std::string> exportTemporaryFiles(const fs::path& dir)
+{
+	std::vector<std::string> names = entries(dir);
+	names.erase(std::remove_if(names.begin(), names.end(),
+	                           [](const std::string& n) { return n.rfind("_vyx_export_mesh_", 0) != 0; }),
+	            names.end());
+	return names;
+}
+
 // A folder of its own per test, the host run in it with its temporary folder and state folder
 // there too; a scene of a box mesh, a dummy and a bone-free skeleton root.
 class HostBatch : public testing::Test
@@ -1070,7 +1081,9 @@ TEST_F(HostBatch, ForceQuitEndsTheHostWhereNoTemporaryFileCanBeMade)
 		VXTEST::CProgramRun r = run({"--script-file", "job.ms"}, "notmp");
 		EXPECT_EQ(r.Status, 1);
 		EXPECT_EQ(r.Err, std::string("vyx_host: job.ms, line 2: ") + call + ": ended the host: " + why + "\n");
-		EXPECT_EQ(r.Out.find("42"), std::string::npos) << r.Out;
+		// The printed line, not the digits: the warning's folder name may hold them.
+		const std::vector<std::string> out = lines(r.Out);
+		EXPECT_EQ(std::count(out.begin(), out.end(), "42"), 0) << r.Out;
 
 		std::ofstream(Dir / "job.ms") << call << "\nprint 42\n";
 		r = run({"--script-file", "job.ms"}, "notmp");
@@ -1212,24 +1225,15 @@ TEST_F(HostBatch, AnExportCutShortBySignalLeavesNoTemporaryFile)
 		    {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
 		     VXTEST::noLeakCheckOption()});
 		ASSERT_GT(host.pid(), 0);
-		// The listing that showed the file is the one looked at: the folder may change after it.
-		std::vector<std::string> seen;
-		ASSERT_TRUE(host.runUntil(
-		    [&]
-		    {
-			    seen = entries(Dir / "tmp");
-			    return !seen.empty();
-		    }))
+		ASSERT_TRUE(host.runUntil([&] { return !exportTemporaryFiles(Dir / "tmp").empty(); }))
 		    << slurp(Dir / "program.err");
-		EXPECT_EQ(seen.front().rfind("_vyx_export_mesh_", 0), 0u) << seen.front();
 		// A closed pipe ends it at its next line, the one after the shape is built.
 		if (signal == SIGPIPE)
 			host.closeOutput();
 		else
 			kill(host.pid(), signal);
 		EXPECT_EQ(host.endSignal(), signal);
-		const std::vector<std::string> left = entries(Dir / "tmp");
-		EXPECT_TRUE(left.empty()) << left.front();
+		EXPECT_EQ(exportTemporaryFiles(Dir / "tmp"), std::vector<std::string>{});
 		EXPECT_FALSE(fs::exists(Dir / "plane.shape"));
 	}
 }
