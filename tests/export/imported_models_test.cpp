@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -79,6 +80,14 @@ protected:
 		const fs::path path = Dir / (stem + ".shape");
 		Value* args[] = {new MAXNode(node), new String(path.string())};
 		EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(args, 2), true_value);
+		return readShape(path);
+	}
+	// The skeleton exported from the node and read back.
+	std::unique_ptr<IShape> exportedSkeleton(INode* root, const std::string& stem)
+	{
+		const fs::path path = Dir / (stem + ".skel");
+		Value* args[] = {new MAXNode(root), new String(path.string())};
+		EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(args, 2), true_value);
 		return readShape(path);
 	}
 	// The exported texture coordinates of a unit square's corners (0,0), (1,0), (1,1) and (0,1), of
@@ -200,6 +209,45 @@ int tallestAxis(const CAABBox& box)
 {
 	const CVector s = box.getHalfSize();
 	return s.z >= s.x && s.z >= s.y ? 2 : s.y >= s.x ? 1 : 0;
+}
+
+// The box the mesh fills on the skeleton at its default pose, moved by each of its bones' skin
+// matrices alone, by the bone's name.
+std::map<std::string, CAABBox> posedByEachBone(CMesh& mesh, CSkeletonShape& skeleton)
+{
+	std::vector<CBone> bones;
+	for (const CBoneBase& base : skeleton.getBones())
+		bones.emplace_back(const_cast<CBoneBase*>(&base));
+	CMatrix identity;
+	identity.identity();
+	for (CBone& bone : bones)
+	{
+		bone.updateMatrix();
+		const sint32 father = bone.getFatherId();
+		bone.compute(father >= 0 && size_t(father) < bones.size() ? &bones[size_t(father)] : nullptr, identity,
+		             nullptr);
+	}
+	CAABBox raw;
+	mesh.getAABBox(raw);
+	std::map<std::string, CAABBox> posed;
+	for (const std::string& name : mesh.getMeshGeom().getBonesName())
+	{
+		const sint32 id = skeleton.getBoneIdByName(name);
+		EXPECT_GE(id, 0) << name;
+		if (id < 0 || size_t(id) >= bones.size())
+			continue;
+		const CMatrix& skin = bones[size_t(id)].getBoneSkinMatrix();
+		CVector min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
+		for (int c = 0; c < 8; ++c)
+		{
+			const CVector lo = raw.getMin(), hi = raw.getMax();
+			const CVector p = skin.mulPoint(CVector(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z));
+			min = CVector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+			max = CVector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+		}
+		posed[name].setMinMax(min, max);
+	}
+	return posed;
 }
 } // namespace
 
@@ -711,10 +759,7 @@ TEST_F(ImportedModels, SkinnedNodeShapeHasItsSceneSizeAloneAndOnItsSkeleton)
 	ASSERT_NE(cube, nullptr);
 	ASSERT_NE(armature, nullptr);
 	std::unique_ptr<IShape> shape = exported(cube, "cube");
-	const fs::path skelPath = Dir / "cube.skel";
-	Value* skelArgs[] = {new MAXNode(armature), new String(skelPath.string())};
-	EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(skelArgs, 2), true_value);
-	std::unique_ptr<IShape> skelShape = readShape(skelPath);
+	std::unique_ptr<IShape> skelShape = exportedSkeleton(armature, "cube");
 	auto* mesh = dynamic_cast<CMesh*>(shape.get());
 	auto* skeleton = dynamic_cast<CSkeletonShape*>(skelShape.get());
 	ASSERT_NE(mesh, nullptr);
@@ -738,38 +783,58 @@ TEST_F(ImportedModels, SkinnedNodeShapeHasItsSceneSizeAloneAndOnItsSkeleton)
 
 	// On the skeleton each vertex goes by its bones' skin matrices from where the shape holds it:
 	// at the default pose each bone of the mesh keeps the box where it is.
-	std::vector<CBone> bones;
-	for (const CBoneBase& base : skeleton->getBones())
-		bones.emplace_back(const_cast<CBoneBase*>(&base));
-	CMatrix identity;
-	identity.identity();
-	for (CBone& bone : bones)
+	const std::map<std::string, CAABBox> posed = posedByEachBone(*mesh, *skeleton);
+	ASSERT_FALSE(posed.empty());
+	for (const auto& [name, box] : posed)
 	{
-		bone.updateMatrix();
-		const sint32 father = bone.getFatherId();
-		bone.compute(father >= 0 && size_t(father) < bones.size() ? &bones[size_t(father)] : nullptr, identity,
-		             nullptr);
+		EXPECT_TRUE(spans(box)) << name << ": " << text(box);
+		EXPECT_TRUE(sameBox(box, alone)) << name << ": " << text(box) << ", alone " << text(alone);
 	}
-	CAABBox raw;
-	mesh->getAABBox(raw);
-	ASSERT_FALSE(mesh->getMeshGeom().getBonesName().empty());
-	for (const std::string& name : mesh->getMeshGeom().getBonesName())
+}
+
+// An HL1 model's bones come flat from the importer, each placed from its parent bone: they are
+// linked as the file's bone table says, so that at the default pose every bone carries each mesh
+// it weighs on alike, as the mesh stands alone (legs down, head on the neck) turned a quarter
+// about the up axis, as the first take's first key turns the root bone.
+TEST_F(ImportedModels, Hl1BonesHangFromTheParentsTheFileGives)
+{
+	const std::string model = Models + "MDL/MDL (HL1)/man.mdl";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	Interface* ip = GetCOREInterface();
+	const std::pair<const char*, const char*> links[] = {
+	    {"Pelvis", "Root"},    {"RightLeg", "Pelvis"}, {"LeftLeg", "Pelvis"}, {"Spine", "Pelvis"},
+	    {"RightArm", "Spine"}, {"LeftArm", "Spine"},   {"Neck", "Spine"},
+	};
+	for (const auto& [bone, parent] : links)
 	{
-		const sint32 id = skeleton->getBoneIdByName(name);
-		ASSERT_GE(id, 0) << name;
-		const CMatrix& skin = bones[size_t(id)].getBoneSkinMatrix();
-		CVector min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
-		for (int c = 0; c < 8; ++c)
-		{
-			const CVector lo = raw.getMin(), hi = raw.getMax();
-			const CVector p = skin.mulPoint(CVector(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z));
-			min = CVector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
-			max = CVector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
-		}
-		CAABBox posed;
-		posed.setMinMax(min, max);
-		EXPECT_TRUE(spans(posed)) << name << ": " << text(posed);
-		EXPECT_TRUE(sameBox(posed, alone)) << name << ": " << text(posed) << ", alone " << text(alone);
+		INode* node = ip->GetINodeByName(bone);
+		ASSERT_NE(node, nullptr) << bone;
+		ASSERT_NE(node->GetParentNode(), nullptr) << bone;
+		EXPECT_STREQ(node->GetParentNode()->GetName(), parent) << bone;
+	}
+	INode* top = ip->GetINodeByName("man (Z up)");
+	ASSERT_NE(top, nullptr);
+	std::unique_ptr<IShape> skelShape = exportedSkeleton(top, "man");
+	auto* skeleton = dynamic_cast<CSkeletonShape*>(skelShape.get());
+	ASSERT_NE(skeleton, nullptr);
+	for (const char* part : {"reference_headless", "reference_head1"})
+	{
+		SCOPED_TRACE(part);
+		INode* node = ip->GetINodeByName(part);
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, part);
+		auto* mesh = dynamic_cast<CMesh*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		const CAABBox alone = placedBox(*mesh);
+		CAABBox turned;
+		turned.setMinMax(CVector(-alone.getMax().y, alone.getMin().x, alone.getMin().z),
+		                 CVector(-alone.getMin().y, alone.getMax().x, alone.getMax().z));
+		const std::map<std::string, CAABBox> posed = posedByEachBone(*mesh, *skeleton);
+		ASSERT_FALSE(posed.empty());
+		for (const auto& [name, box] : posed)
+			EXPECT_TRUE(sameBox(box, turned)) << name << ": " << text(box) << ", turned " << text(turned);
 	}
 }
 
@@ -1694,4 +1759,61 @@ TEST_F(ImportedModels, FileOfAnUnknownExtensionIsRefusedSayingWhatItWasReadAs)
 	std::ofstream(Dir / "box.m3d") << "nothing a reader knows\n";
 	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "box.m3d").string(), CImportOptions(), &error));
 	EXPECT_EQ(error.find("(the importer has no reader"), std::string::npos) << error;
+}
+
+namespace
+{
+// The head of an HL1 model file (version 10) with a bone table at 244: each bone's name and the
+// number of its parent, -1 for none.
+std::string hl1Head(const std::vector<std::pair<std::string, int>>& bones)
+{
+	std::string bytes(244 + bones.size() * 112, '\0');
+	const auto put = [&](size_t at, int32_t value) { std::memcpy(&bytes[at], &value, 4); };
+	bytes.replace(0, 4, "IDST");
+	put(4, 10);
+	put(140, int32_t(bones.size()));
+	put(144, 244);
+	for (size_t i = 0; i < bones.size(); ++i)
+	{
+		bytes.replace(244 + i * 112, bones[i].first.size(), bones[i].first);
+		put(244 + i * 112 + 32, bones[i].second);
+	}
+	return bytes;
+}
+} // namespace
+
+// The parents an HL1 model file's bone table gives; none for a file that is no such model or
+// whose table is cut, points past itself or loops.
+TEST(Hl1BoneParents, AreReadFromTheBoneTable)
+{
+	const std::string man = hl1Head({{"Root", -1}, {"Pelvis", 0}, {"Leg", 1}, {"Spine", 1}, {"Neck", 3}});
+	EXPECT_EQ(Hl1BoneParents(man), (std::vector<int>{-1, 0, 1, 1, 3}));
+	// A parent may come after its child in the table.
+	EXPECT_EQ(Hl1BoneParents(hl1Head({{"Arm", 1}, {"Root", -1}})), (std::vector<int>{1, -1}));
+	std::string otherMagic = man, otherVersion = man, far = man, many = man;
+	otherMagic[3] = 'Q';
+	otherVersion[4] = 6;
+	const int32_t past = 1 << 30, tooMany = 1 << 20;
+	std::memcpy(&far[144], &past, 4);
+	std::memcpy(&many[140], &tooMany, 4);
+	const struct
+	{
+		const char* What;
+		std::string Bytes;
+	} refused[] = {
+	    {"empty", ""},
+	    {"head cut", man.substr(0, 100)},
+	    {"table cut", man.substr(0, man.size() - 1)},
+	    {"other magic", otherMagic},
+	    {"other version", otherVersion},
+	    {"table past the end", far},
+	    {"too many bones", many},
+	    {"parent past the table", hl1Head({{"Root", -1}, {"Arm", 2}})},
+	    {"parent below -1", hl1Head({{"Root", -2}})},
+	    {"own parent", hl1Head({{"Root", -1}, {"Arm", 1}})},
+	    {"loop", hl1Head({{"Root", -1}, {"A", 2}, {"B", 1}})},
+	    {"no bones", hl1Head({})},
+	};
+	for (const auto& c : refused)
+		EXPECT_TRUE(Hl1BoneParents(c.Bytes).empty()) << c.What;
 }
