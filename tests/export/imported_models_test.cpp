@@ -368,8 +368,8 @@ TEST_F(ImportedModels, ShapeExportedAloneStandsAsItsFileSays)
 	    {"SMD/WusonSMD.smd", "<SMD_root>", 1, 1, 1.5158f},
 	    {"COB/dwarf.cob", "test2Mesh_0", 2, 1, 0.f},
 	    {"Q3D/E-AT-AT.q3o", "", 1, 1, 1920.f},
-	    // The file itself has the head at the bottom, as the Q3D one does.
-	    {"AC/Wuson.ac", "Mesh", 1, -1, 1.5158f},
+	    // +Y up as AC3D files are; this one's own axes are turned, its length along its Y.
+	    {"AC/Wuson.ac", "Mesh", 2, 0, 3.2445f},
 	    {"MS3D/Wuson.ms3d", "<MS3DRoot>", 1, 1, 1.5158f},
 	    {"OFF/Wuson.off", "<OFFRoot>", 1, 1, 1.5158f},
 	    {"B3D/WusonBlitz.b3d", "ROOT", 1, 1, 1.5158f},
@@ -1525,7 +1525,7 @@ TEST_F(ImportedModels, Ac3dTexturePlacedAsItsFileSays)
 		                        "trans 0\nOBJECT world\nkids 1\nOBJECT poly\nname \"square\"\ntexture \"placed.png\"\n"
 		                     << "texrep " << c.Repeat[0] << " " << c.Repeat[1] << "\ntexoff " << c.Offset[0] << " "
 		                     << c.Offset[1]
-		                     << "\nnumvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
+		                     << "\nnumvert 4\n0 0 0\n1 0 0\n1 0 -1\n0 0 -1\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
 		                        "0 0 0\n1 1 0\n2 1 1\n3 0 1\nkids 0\n";
 		const std::vector<std::array<float, 2>> got = squareCornerUVs(model);
 		ASSERT_EQ(got.size(), 4u);
@@ -1536,6 +1536,25 @@ TEST_F(ImportedModels, Ac3dTexturePlacedAsItsFileSays)
 			EXPECT_NEAR(got[corner][1], 1 - (c.Offset[1] + c.Repeat[1] * uvs[corner][1]), 1e-4f);
 		}
 	}
+}
+
+// An AC3D file is +Y up: a pole along its Y stands on the host's ground, along +Z.
+TEST_F(ImportedModels, Ac3dModelStandsOnItsY)
+{
+	const fs::path model = Dir / "pole.ac";
+	std::ofstream(model) << "AC3Db\nMATERIAL \"m\" rgb 1 1 1  amb 0.2 0.2 0.2  emis 0 0 0  spec 0 0 0  shi 0  "
+	                        "trans 0\nOBJECT world\nkids 1\nOBJECT poly\nname \"pole\"\nnumvert 4\n"
+	                        "-0.1 0 0.1\n0.1 0 0.1\n0.1 2 -0.1\n-0.1 2 -0.1\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
+	                        "0 0 0\n1 1 0\n2 1 1\n3 0 1\nkids 0\n";
+	ASSERT_TRUE(import(model.string()));
+	INode* node = GetCOREInterface()->GetINodeByName("pole");
+	ASSERT_NE(node, nullptr);
+	std::unique_ptr<IShape> shape = exported(node, "pole");
+	ASSERT_NE(shape, nullptr);
+	const CAABBox placed = placedBox(*shape);
+	EXPECT_NEAR(placed.getMin().z, 0.f, 1e-4f) << text(placed);
+	EXPECT_NEAR(placed.getMax().z, 2.f, 1e-4f) << text(placed);
+	EXPECT_TRUE(sameBox(placed, sceneBox(node))) << text(placed) << ", scene " << text(sceneBox(node));
 }
 
 // A model's vertex colours that are not all opaque bring their alpha as the host's alpha channel

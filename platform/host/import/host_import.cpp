@@ -1926,9 +1926,9 @@ void prepareReading(Assimp::Importer& importer, const std::string& path, bool sk
 }
 
 // The file's own up axis: its declared one when it has one (1: +Y), else its format's. The
-// importer leaves Blender, STL, HMP terrain, SMD, COB, Q3D, AC, motion capture (CSM) and 3D
-// printing (AMF, 3MF) files as written, in their own +Z up; a Collada or OpenGEX file declares its
-// axis; every other format is +Y up by itself or turned so by the importer.
+// importer leaves Blender, STL, HMP terrain, SMD, COB, Q3D, motion capture (CSM) and 3D printing
+// (AMF, 3MF) files as written, in their own +Z up; a Collada or OpenGEX file declares its axis;
+// every other format (AC3D among them) is +Y up by itself or turned so by the importer.
 bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
 {
 	int32_t up = 0;
@@ -1939,7 +1939,7 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 		return colladaUpAxis(path) != 'Z';
 	if (readsAs(importer, reader, "ogex"))
 		return OgexUpAxis(fileHead(path)) == 'y';
-	for (const char* zUp : {"blend", "stl", "hmp", "smd", "cob", "q3o", "ac", "csm", "amf", "3mf"})
+	for (const char* zUp : {"blend", "stl", "hmp", "smd", "cob", "q3o", "csm", "amf", "3mf"})
 		if (readsAs(importer, reader, zUp))
 			return false;
 	return true;
