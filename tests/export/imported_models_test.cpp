@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -792,28 +791,46 @@ TEST_F(ImportedModels, SkinnedNodeShapeHasItsSceneSizeAloneAndOnItsSkeleton)
 	}
 }
 
-// An HL1 model's bones come flat from the importer, each placed from its parent bone: they are
-// linked as the file's bone table says, so that at the default pose every bone carries each mesh
-// it weighs on alike, as the mesh stands alone (legs down, head on the neck) turned a quarter
-// about the up axis, as the first take's first key turns the root bone.
-TEST_F(ImportedModels, Hl1BonesHangFromTheParentsTheFileGives)
+// An HL1 model's bones come from the importer side by side, each placed from its parent bone,
+// which only its parent link names: they hang from those parents, so that at the default pose
+// every bone carries each mesh it weighs on alike, as the mesh stands alone (legs down, head on the
+// neck) turned a quarter about the up axis, as the first take's first key turns the root bone.
+TEST_F(ImportedModels, Hl1BonesHangFromTheirParents)
 {
 	const std::string model = Models + "MDL/MDL (HL1)/man.mdl";
 	if (!fs::exists(model))
 		GTEST_SKIP() << "assimp-testmodels is not installed";
-	ASSERT_TRUE(import(model));
-	Interface* ip = GetCOREInterface();
-	const std::pair<const char*, const char*> links[] = {
-	    {"Pelvis", "Root"},    {"RightLeg", "Pelvis"}, {"LeftLeg", "Pelvis"}, {"Spine", "Pelvis"},
-	    {"RightArm", "Spine"}, {"LeftArm", "Spine"},   {"Neck", "Spine"},
-	};
-	for (const auto& [bone, parent] : links)
+	const struct
 	{
-		INode* node = ip->GetINodeByName(bone);
-		ASSERT_NE(node, nullptr) << bone;
-		ASSERT_NE(node->GetParentNode(), nullptr) << bone;
-		EXPECT_STREQ(node->GetParentNode()->GetName(), parent) << bone;
+		const char* File;
+		std::vector<std::pair<const char*, const char*>> Links; // bone, parent
+	} files[] = {
+	    {"man.mdl",
+	     {{"Root", "<MDL_bones>"},
+	      {"Pelvis", "Root"},
+	      {"RightLeg", "Pelvis"},
+	      {"LeftLeg", "Pelvis"},
+	      {"Spine", "Pelvis"},
+	      {"RightArm", "Spine"},
+	      {"LeftArm", "Spine"},
+	      {"Neck", "Spine"}}},
+	    // Out of the table's order.
+	    {"unnamed_bones.mdl", {{"Bone_3", "Bone_1"}, {"Bone_2", "Bone_4"}, {"Bone_7", "Bone_6"}}},
+	};
+	Interface* ip = GetCOREInterface();
+	for (const auto& f : files)
+	{
+		SCOPED_TRACE(f.File);
+		ASSERT_TRUE(import(Models + "MDL/MDL (HL1)/" + f.File));
+		for (const auto& [bone, parent] : f.Links)
+		{
+			INode* node = ip->GetINodeByName(bone);
+			ASSERT_NE(node, nullptr) << bone;
+			ASSERT_NE(node->GetParentNode(), nullptr) << bone;
+			EXPECT_STREQ(node->GetParentNode()->GetName(), parent) << bone;
+		}
 	}
+	ASSERT_TRUE(import(model));
 	INode* top = ip->GetINodeByName("man (Z up)");
 	ASSERT_NE(top, nullptr);
 	std::unique_ptr<IShape> skelShape = exportedSkeleton(top, "man");
@@ -1778,61 +1795,4 @@ TEST_F(ImportedModels, FileOfAnUnknownExtensionIsRefusedSayingWhatItWasReadAs)
 	std::ofstream(Dir / "box.m3d") << "nothing a reader knows\n";
 	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "box.m3d").string(), CImportOptions(), &error));
 	EXPECT_EQ(error.find("(the importer has no reader"), std::string::npos) << error;
-}
-
-namespace
-{
-// The head of an HL1 model file (version 10) with a bone table at 244: each bone's name and the
-// number of its parent, -1 for none.
-std::string hl1Head(const std::vector<std::pair<std::string, int>>& bones)
-{
-	std::string bytes(244 + bones.size() * 112, '\0');
-	const auto put = [&](size_t at, int32_t value) { std::memcpy(&bytes[at], &value, 4); };
-	bytes.replace(0, 4, "IDST");
-	put(4, 10);
-	put(140, int32_t(bones.size()));
-	put(144, 244);
-	for (size_t i = 0; i < bones.size(); ++i)
-	{
-		bytes.replace(244 + i * 112, bones[i].first.size(), bones[i].first);
-		put(244 + i * 112 + 32, bones[i].second);
-	}
-	return bytes;
-}
-} // namespace
-
-// The parents an HL1 model file's bone table gives; none for a file that is no such model or
-// whose table is cut, points past itself or loops.
-TEST(Hl1BoneParents, AreReadFromTheBoneTable)
-{
-	const std::string man = hl1Head({{"Root", -1}, {"Pelvis", 0}, {"Leg", 1}, {"Spine", 1}, {"Neck", 3}});
-	EXPECT_EQ(Hl1BoneParents(man), (std::vector<int>{-1, 0, 1, 1, 3}));
-	// A parent may come after its child in the table.
-	EXPECT_EQ(Hl1BoneParents(hl1Head({{"Arm", 1}, {"Root", -1}})), (std::vector<int>{1, -1}));
-	std::string otherMagic = man, otherVersion = man, far = man, many = man;
-	otherMagic[3] = 'Q';
-	otherVersion[4] = 6;
-	const int32_t past = 1 << 30, tooMany = 1 << 20;
-	std::memcpy(&far[144], &past, 4);
-	std::memcpy(&many[140], &tooMany, 4);
-	const struct
-	{
-		const char* What;
-		std::string Bytes;
-	} refused[] = {
-	    {"empty", ""},
-	    {"head cut", man.substr(0, 100)},
-	    {"table cut", man.substr(0, man.size() - 1)},
-	    {"other magic", otherMagic},
-	    {"other version", otherVersion},
-	    {"table past the end", far},
-	    {"too many bones", many},
-	    {"parent past the table", hl1Head({{"Root", -1}, {"Arm", 2}})},
-	    {"parent below -1", hl1Head({{"Root", -2}})},
-	    {"own parent", hl1Head({{"Root", -1}, {"Arm", 1}})},
-	    {"loop", hl1Head({{"Root", -1}, {"A", 2}, {"B", 1}})},
-	    {"no bones", hl1Head({})},
-	};
-	for (const auto& c : refused)
-		EXPECT_TRUE(Hl1BoneParents(c.Bytes).empty()) << c.What;
 }

@@ -76,20 +76,6 @@ constexpr float SameNormal = 0.9999f;
 // all there); past that a corner is compared with the first of them only.
 constexpr size_t MostAtOnePlace = 64;
 
-// An HL1 model file's header and bone table: the header's size, each bone's and the most bones a
-// model has.
-constexpr size_t Hl1HeadSize = 148, Hl1BoneSize = 112;
-constexpr int32_t Hl1MostBones = 128;
-
-// The little-endian 32-bit number at that place of the bytes, which hold it whole.
-int32_t littleInt32(const std::string& bytes, size_t at)
-{
-	uint32_t value = 0;
-	for (size_t i = 0; i < 4; ++i)
-		value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
-	return int32_t(value);
-}
-
 bool finite(const aiVector3D& v)
 {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -1945,33 +1931,9 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 	return true;
 }
 
-// The head of a file up to the end of the HL1 bone table its header places, as far as the file
-// reaches; its first bytes alone when it has no such header.
-std::string hl1Head(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary | std::ios::ate);
-	const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
-	std::string head(size_t(std::min<std::streamoff>(size, std::streamoff(Hl1HeadSize))), '\0');
-	in.seekg(0);
-	in.read(head.data(), std::streamsize(head.size()));
-	if (head.size() < Hl1HeadSize)
-		return head;
-	const int32_t count = littleInt32(head, 140), table = littleInt32(head, 144);
-	if (count < 1 || count > Hl1MostBones || table < 0)
-		return head;
-	const std::streamoff end = std::streamoff(table) + std::streamoff(count) * std::streamoff(Hl1BoneSize);
-	if (end > size)
-		return head;
-	head.resize(size_t(end));
-	in.seekg(0);
-	in.read(head.data(), std::streamsize(head.size()));
-	head.resize(size_t(in.gcount()));
-	return head;
-}
-
-// The importer hands an HL1 model's bones over side by side under one node, while each is placed
-// from its parent bone: they are hung from the parents the file's bone table gives, so that the
-// default pose and the takes place them as the file does.
+// The importer hands an HL1 model's bones over side by side under one node, each placed from its
+// parent bone, which it gives only as the bone's parent link: they are hung from those parents, so
+// that the default pose and the takes place them as the file does.
 void linkHl1Bones(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
 {
 	if (!readsAs(importer, readerOf(importer, path), "mdl") || !scene->mRootNode)
@@ -1979,18 +1941,34 @@ void linkHl1Bones(const Assimp::Importer& importer, const aiScene* scene, const 
 	aiNode* group = scene->mRootNode->FindNode("<MDL_bones>");
 	if (!group || !group->mNumChildren)
 		return;
-	const std::vector<int> parents = Hl1BoneParents(hl1Head(path));
-	if (parents.size() != group->mNumChildren)
-		return;
-	std::vector<aiNode*> bones(group->mChildren, group->mChildren + group->mNumChildren);
-	for (const aiNode* bone : bones)
-		if (!bone || bone->mNumChildren)
+	const std::vector<aiNode*> bones(group->mChildren, group->mChildren + group->mNumChildren);
+	std::map<const aiNode*, size_t> index;
+	for (size_t i = 0; i < bones.size(); ++i)
+		if (!bones[i] || bones[i]->mNumChildren || !index.emplace(bones[i], i).second)
 			return;
+	// Each bone's parent among them, none for a bone linked elsewhere; every chain ends.
+	std::vector<int> parents(bones.size(), -1);
+	for (size_t i = 0; i < bones.size(); ++i)
+		if (auto it = index.find(bones[i]->mParent); it != index.end())
+			parents[i] = int(it->second);
+	for (size_t i = 0; i < bones.size(); ++i)
+	{
+		int at = int(i);
+		for (size_t steps = 0; at >= 0; ++steps)
+		{
+			if (steps > bones.size())
+				return;
+			at = parents[size_t(at)];
+		}
+	}
 	std::vector<std::vector<aiNode*>> children(bones.size());
 	unsigned roots = 0;
 	for (size_t i = 0; i < bones.size(); ++i)
 		if (parents[i] < 0)
+		{
 			group->mChildren[roots++] = bones[i];
+			bones[i]->mParent = group;
+		}
 		else
 			children[size_t(parents[i])].push_back(bones[i]);
 	group->mNumChildren = roots;
@@ -2001,11 +1979,7 @@ void linkHl1Bones(const Assimp::Importer& importer, const aiScene* scene, const 
 		delete[] bones[i]->mChildren;
 		bones[i]->mChildren = new aiNode*[children[i].size()];
 		bones[i]->mNumChildren = unsigned(children[i].size());
-		for (size_t c = 0; c < children[i].size(); ++c)
-		{
-			bones[i]->mChildren[c] = children[i][c];
-			children[i][c]->mParent = bones[i];
-		}
+		std::copy(children[i].begin(), children[i].end(), bones[i]->mChildren);
 	}
 }
 
@@ -2621,39 +2595,6 @@ double Md5FrameRate(const std::string& text)
 		return ec == std::errc() && end == value.data() + value.size() && std::isfinite(rate) && rate > 0 ? rate : 0;
 	}
 	return 0;
-}
-
-std::vector<int> Hl1BoneParents(const std::string& bytes)
-{
-	// "IDST", version 10, the bone count at 140 and the table's place at 144; each bone 112 bytes,
-	// its parent's number after its 32-byte name.
-	const auto int32At = [&](size_t at) { return littleInt32(bytes, at); };
-	if (bytes.size() < Hl1HeadSize || bytes.compare(0, 4, "IDST") != 0 || int32At(4) != 10)
-		return {};
-	const int32_t count = int32At(140), table = int32At(144);
-	if (count < 1 || count > Hl1MostBones || table < 0 || size_t(table) > bytes.size() ||
-	    (bytes.size() - size_t(table)) / Hl1BoneSize < size_t(count))
-		return {};
-	std::vector<int> parents(static_cast<size_t>(count));
-	for (size_t i = 0; i < parents.size(); ++i)
-	{
-		const int32_t parent = int32At(size_t(table) + i * Hl1BoneSize + 32);
-		if (parent < -1 || parent >= count || size_t(parent) == i)
-			return {};
-		parents[i] = parent;
-	}
-	// Every chain of parents ends within the table's length.
-	for (size_t i = 0; i < parents.size(); ++i)
-	{
-		int at = int(i);
-		for (int steps = 0; at >= 0; ++steps)
-		{
-			if (steps > count)
-				return {};
-			at = parents[size_t(at)];
-		}
-	}
-	return parents;
 }
 
 char OgexUpAxis(const std::string& text)

@@ -42,10 +42,6 @@ bool IsYUpModel(const std::string& path);
 // The up axis ('y' or 'z') that the text of an OpenGEX file declares in its Metric "up"; 'z', the
 // format's own, when it declares none. The import reads it from the file's first 64 KiB.
 char OgexUpAxis(const std::string& text);
-// The parent of each bone (-1 for none) that an HL1 model file's bone table gives, in the table's
-// order; empty when the bytes are no such file's head, or its table is cut, names a parent past the
-// table or loops. The import reads the bytes from the head of the file up to the table's end.
-std::vector<int> Hl1BoneParents(const std::string& bytes);
 // The frame rate (frames a second) the text of an MD5 animation file gives on its frameRate line; 0
 // when it gives none that is above 0. The import reads it from the file's first 64 KiB.
 double Md5FrameRate(const std::string& text);
