@@ -81,6 +81,14 @@ protected:
 		EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(args, 2), true_value);
 		return readShape(path);
 	}
+	// The skeleton exported from the node and read back.
+	std::unique_ptr<IShape> exportedSkeleton(INode* root, const std::string& stem)
+	{
+		const fs::path path = Dir / (stem + ".skel");
+		Value* args[] = {new MAXNode(root), new String(path.string())};
+		EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(args, 2), true_value);
+		return readShape(path);
+	}
 	// The exported texture coordinates of a unit square's corners (0,0), (1,0), (1,1) and (0,1), of
 	// the node "square" of the model; empty when it does not export as such a square.
 	std::vector<std::array<float, 2>> squareCornerUVs(const fs::path& model)
@@ -201,6 +209,45 @@ int tallestAxis(const CAABBox& box)
 	const CVector s = box.getHalfSize();
 	return s.z >= s.x && s.z >= s.y ? 2 : s.y >= s.x ? 1 : 0;
 }
+
+// The box the mesh fills on the skeleton at its default pose, moved by each of its bones' skin
+// matrices alone, by the bone's name.
+std::map<std::string, CAABBox> posedByEachBone(CMesh& mesh, CSkeletonShape& skeleton)
+{
+	std::vector<CBone> bones;
+	for (const CBoneBase& base : skeleton.getBones())
+		bones.emplace_back(const_cast<CBoneBase*>(&base));
+	CMatrix identity;
+	identity.identity();
+	for (CBone& bone : bones)
+	{
+		bone.updateMatrix();
+		const sint32 father = bone.getFatherId();
+		bone.compute(father >= 0 && size_t(father) < bones.size() ? &bones[size_t(father)] : nullptr, identity,
+		             nullptr);
+	}
+	CAABBox raw;
+	mesh.getAABBox(raw);
+	std::map<std::string, CAABBox> posed;
+	for (const std::string& name : mesh.getMeshGeom().getBonesName())
+	{
+		const sint32 id = skeleton.getBoneIdByName(name);
+		EXPECT_GE(id, 0) << name;
+		if (id < 0 || size_t(id) >= bones.size())
+			continue;
+		const CMatrix& skin = bones[size_t(id)].getBoneSkinMatrix();
+		CVector min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
+		for (int c = 0; c < 8; ++c)
+		{
+			const CVector lo = raw.getMin(), hi = raw.getMax();
+			const CVector p = skin.mulPoint(CVector(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z));
+			min = CVector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+			max = CVector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+		}
+		posed[name].setMinMax(min, max);
+	}
+	return posed;
+}
 } // namespace
 
 // Collada writers that give the amount let through as the transparency come in opaque, each of
@@ -320,8 +367,8 @@ TEST_F(ImportedModels, ShapeExportedAloneStandsAsItsFileSays)
 	    {"SMD/WusonSMD.smd", "<SMD_root>", 1, 1, 1.5158f},
 	    {"COB/dwarf.cob", "test2Mesh_0", 2, 1, 0.f},
 	    {"Q3D/E-AT-AT.q3o", "", 1, 1, 1920.f},
-	    // The file itself has the head at the bottom, as the Q3D one does.
-	    {"AC/Wuson.ac", "Mesh", 1, -1, 1.5158f},
+	    // +Y up as AC3D files are; this one's own axes are turned, its length along its Y.
+	    {"AC/Wuson.ac", "Mesh", 2, 0, 3.2445f},
 	    {"MS3D/Wuson.ms3d", "<MS3DRoot>", 1, 1, 1.5158f},
 	    {"OFF/Wuson.off", "<OFFRoot>", 1, 1, 1.5158f},
 	    {"B3D/WusonBlitz.b3d", "ROOT", 1, 1, 1.5158f},
@@ -711,10 +758,7 @@ TEST_F(ImportedModels, SkinnedNodeShapeHasItsSceneSizeAloneAndOnItsSkeleton)
 	ASSERT_NE(cube, nullptr);
 	ASSERT_NE(armature, nullptr);
 	std::unique_ptr<IShape> shape = exported(cube, "cube");
-	const fs::path skelPath = Dir / "cube.skel";
-	Value* skelArgs[] = {new MAXNode(armature), new String(skelPath.string())};
-	EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(skelArgs, 2), true_value);
-	std::unique_ptr<IShape> skelShape = readShape(skelPath);
+	std::unique_ptr<IShape> skelShape = exportedSkeleton(armature, "cube");
 	auto* mesh = dynamic_cast<CMesh*>(shape.get());
 	auto* skeleton = dynamic_cast<CSkeletonShape*>(skelShape.get());
 	ASSERT_NE(mesh, nullptr);
@@ -738,38 +782,76 @@ TEST_F(ImportedModels, SkinnedNodeShapeHasItsSceneSizeAloneAndOnItsSkeleton)
 
 	// On the skeleton each vertex goes by its bones' skin matrices from where the shape holds it:
 	// at the default pose each bone of the mesh keeps the box where it is.
-	std::vector<CBone> bones;
-	for (const CBoneBase& base : skeleton->getBones())
-		bones.emplace_back(const_cast<CBoneBase*>(&base));
-	CMatrix identity;
-	identity.identity();
-	for (CBone& bone : bones)
+	const std::map<std::string, CAABBox> posed = posedByEachBone(*mesh, *skeleton);
+	ASSERT_FALSE(posed.empty());
+	for (const auto& [name, box] : posed)
 	{
-		bone.updateMatrix();
-		const sint32 father = bone.getFatherId();
-		bone.compute(father >= 0 && size_t(father) < bones.size() ? &bones[size_t(father)] : nullptr, identity,
-		             nullptr);
+		EXPECT_TRUE(spans(box)) << name << ": " << text(box);
+		EXPECT_TRUE(sameBox(box, alone)) << name << ": " << text(box) << ", alone " << text(alone);
 	}
-	CAABBox raw;
-	mesh->getAABBox(raw);
-	ASSERT_FALSE(mesh->getMeshGeom().getBonesName().empty());
-	for (const std::string& name : mesh->getMeshGeom().getBonesName())
+}
+
+// An HL1 model's bones come from the importer side by side, each placed from its parent bone,
+// which only its parent link names: they hang from those parents, so that at the default pose
+// every bone carries each mesh it weighs on alike, as the mesh stands alone (legs down, head on the
+// neck) turned a quarter about the up axis, as the first take's first key turns the root bone.
+TEST_F(ImportedModels, Hl1BonesHangFromTheirParents)
+{
+	const std::string model = Models + "MDL/MDL (HL1)/man.mdl";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	const struct
 	{
-		const sint32 id = skeleton->getBoneIdByName(name);
-		ASSERT_GE(id, 0) << name;
-		const CMatrix& skin = bones[size_t(id)].getBoneSkinMatrix();
-		CVector min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
-		for (int c = 0; c < 8; ++c)
+		const char* File;
+		std::vector<std::pair<const char*, const char*>> Links; // bone, parent
+	} files[] = {
+	    {"man.mdl",
+	     {{"Root", "<MDL_bones>"},
+	      {"Pelvis", "Root"},
+	      {"RightLeg", "Pelvis"},
+	      {"LeftLeg", "Pelvis"},
+	      {"Spine", "Pelvis"},
+	      {"RightArm", "Spine"},
+	      {"LeftArm", "Spine"},
+	      {"Neck", "Spine"}}},
+	    // Out of the table's order.
+	    {"unnamed_bones.mdl", {{"Bone_3", "Bone_1"}, {"Bone_2", "Bone_4"}, {"Bone_7", "Bone_6"}}},
+	};
+	Interface* ip = GetCOREInterface();
+	for (const auto& f : files)
+	{
+		SCOPED_TRACE(f.File);
+		ASSERT_TRUE(import(Models + "MDL/MDL (HL1)/" + f.File));
+		for (const auto& [bone, parent] : f.Links)
 		{
-			const CVector lo = raw.getMin(), hi = raw.getMax();
-			const CVector p = skin.mulPoint(CVector(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z));
-			min = CVector(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
-			max = CVector(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+			INode* node = ip->GetINodeByName(bone);
+			ASSERT_NE(node, nullptr) << bone;
+			ASSERT_NE(node->GetParentNode(), nullptr) << bone;
+			EXPECT_STREQ(node->GetParentNode()->GetName(), parent) << bone;
 		}
-		CAABBox posed;
-		posed.setMinMax(min, max);
-		EXPECT_TRUE(spans(posed)) << name << ": " << text(posed);
-		EXPECT_TRUE(sameBox(posed, alone)) << name << ": " << text(posed) << ", alone " << text(alone);
+	}
+	ASSERT_TRUE(import(model));
+	INode* top = ip->GetINodeByName("man (Z up)");
+	ASSERT_NE(top, nullptr);
+	std::unique_ptr<IShape> skelShape = exportedSkeleton(top, "man");
+	auto* skeleton = dynamic_cast<CSkeletonShape*>(skelShape.get());
+	ASSERT_NE(skeleton, nullptr);
+	for (const char* part : {"reference_headless", "reference_head1"})
+	{
+		SCOPED_TRACE(part);
+		INode* node = ip->GetINodeByName(part);
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, part);
+		auto* mesh = dynamic_cast<CMesh*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		const CAABBox alone = placedBox(*mesh);
+		CAABBox turned;
+		turned.setMinMax(CVector(-alone.getMax().y, alone.getMin().x, alone.getMin().z),
+		                 CVector(-alone.getMin().y, alone.getMax().x, alone.getMax().z));
+		const std::map<std::string, CAABBox> posed = posedByEachBone(*mesh, *skeleton);
+		ASSERT_FALSE(posed.empty());
+		for (const auto& [name, box] : posed)
+			EXPECT_TRUE(sameBox(box, turned)) << name << ": " << text(box) << ", turned " << text(turned);
 	}
 }
 
@@ -1474,7 +1556,7 @@ TEST_F(ImportedModels, Ac3dTexturePlacedAsItsFileSays)
 		                        "trans 0\nOBJECT world\nkids 1\nOBJECT poly\nname \"square\"\ntexture \"placed.png\"\n"
 		                     << "texrep " << c.Repeat[0] << " " << c.Repeat[1] << "\ntexoff " << c.Offset[0] << " "
 		                     << c.Offset[1]
-		                     << "\nnumvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
+		                     << "\nnumvert 4\n0 0 0\n1 0 0\n1 0 -1\n0 0 -1\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
 		                        "0 0 0\n1 1 0\n2 1 1\n3 0 1\nkids 0\n";
 		const std::vector<std::array<float, 2>> got = squareCornerUVs(model);
 		ASSERT_EQ(got.size(), 4u);
@@ -1485,6 +1567,25 @@ TEST_F(ImportedModels, Ac3dTexturePlacedAsItsFileSays)
 			EXPECT_NEAR(got[corner][1], 1 - (c.Offset[1] + c.Repeat[1] * uvs[corner][1]), 1e-4f);
 		}
 	}
+}
+
+// An AC3D file is +Y up: a pole along its Y stands on the host's ground, along +Z.
+TEST_F(ImportedModels, Ac3dModelStandsOnItsY)
+{
+	const fs::path model = Dir / "pole.ac";
+	std::ofstream(model) << "AC3Db\nMATERIAL \"m\" rgb 1 1 1  amb 0.2 0.2 0.2  emis 0 0 0  spec 0 0 0  shi 0  "
+	                        "trans 0\nOBJECT world\nkids 1\nOBJECT poly\nname \"pole\"\nnumvert 4\n"
+	                        "-0.1 0 0.1\n0.1 0 0.1\n0.1 2 -0.1\n-0.1 2 -0.1\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n"
+	                        "0 0 0\n1 1 0\n2 1 1\n3 0 1\nkids 0\n";
+	ASSERT_TRUE(import(model.string()));
+	INode* node = GetCOREInterface()->GetINodeByName("pole");
+	ASSERT_NE(node, nullptr);
+	std::unique_ptr<IShape> shape = exported(node, "pole");
+	ASSERT_NE(shape, nullptr);
+	const CAABBox placed = placedBox(*shape);
+	EXPECT_NEAR(placed.getMin().z, 0.f, 1e-4f) << text(placed);
+	EXPECT_NEAR(placed.getMax().z, 2.f, 1e-4f) << text(placed);
+	EXPECT_TRUE(sameBox(placed, sceneBox(node))) << text(placed) << ", scene " << text(sceneBox(node));
 }
 
 // A model's vertex colours that are not all opaque bring their alpha as the host's alpha channel

@@ -1912,9 +1912,9 @@ void prepareReading(Assimp::Importer& importer, const std::string& path, bool sk
 }
 
 // The file's own up axis: its declared one when it has one (1: +Y), else its format's. The
-// importer leaves Blender, STL, HMP terrain, SMD, COB, Q3D, AC, motion capture (CSM) and 3D
-// printing (AMF, 3MF) files as written, in their own +Z up; a Collada or OpenGEX file declares its
-// axis; every other format is +Y up by itself or turned so by the importer.
+// importer leaves Blender, STL, HMP terrain, SMD, COB, Q3D, motion capture (CSM) and 3D printing
+// (AMF, 3MF) files as written, in their own +Z up; a Collada or OpenGEX file declares its axis;
+// every other format (AC3D among them) is +Y up by itself or turned so by the importer.
 bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
 {
 	int32_t up = 0;
@@ -1925,10 +1925,62 @@ bool isYUp(const Assimp::Importer& importer, const aiScene* scene, const std::st
 		return colladaUpAxis(path) != 'Z';
 	if (readsAs(importer, reader, "ogex"))
 		return OgexUpAxis(fileHead(path)) == 'y';
-	for (const char* zUp : {"blend", "stl", "hmp", "smd", "cob", "q3o", "ac", "csm", "amf", "3mf"})
+	for (const char* zUp : {"blend", "stl", "hmp", "smd", "cob", "q3o", "csm", "amf", "3mf"})
 		if (readsAs(importer, reader, zUp))
 			return false;
 	return true;
+}
+
+// The importer hands an HL1 model's bones over side by side under one node, each placed from its
+// parent bone, which it gives only as the bone's parent link: they are hung from those parents, so
+// that the default pose and the takes place them as the file does.
+void linkHl1Bones(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+{
+	if (!readsAs(importer, readerOf(importer, path), "mdl") || !scene->mRootNode)
+		return;
+	aiNode* group = scene->mRootNode->FindNode("<MDL_bones>");
+	if (!group || !group->mNumChildren)
+		return;
+	const std::vector<aiNode*> bones(group->mChildren, group->mChildren + group->mNumChildren);
+	std::map<const aiNode*, size_t> index;
+	for (size_t i = 0; i < bones.size(); ++i)
+		if (!bones[i] || bones[i]->mNumChildren || !index.emplace(bones[i], i).second)
+			return;
+	// Each bone's parent among them, none for a bone linked elsewhere; every chain ends.
+	std::vector<int> parents(bones.size(), -1);
+	for (size_t i = 0; i < bones.size(); ++i)
+		if (auto it = index.find(bones[i]->mParent); it != index.end())
+			parents[i] = int(it->second);
+	for (size_t i = 0; i < bones.size(); ++i)
+	{
+		int at = int(i);
+		for (size_t steps = 0; at >= 0; ++steps)
+		{
+			if (steps > bones.size())
+				return;
+			at = parents[size_t(at)];
+		}
+	}
+	std::vector<std::vector<aiNode*>> children(bones.size());
+	unsigned roots = 0;
+	for (size_t i = 0; i < bones.size(); ++i)
+		if (parents[i] < 0)
+		{
+			group->mChildren[roots++] = bones[i];
+			bones[i]->mParent = group;
+		}
+		else
+			children[size_t(parents[i])].push_back(bones[i]);
+	group->mNumChildren = roots;
+	for (size_t i = 0; i < bones.size(); ++i)
+	{
+		if (children[i].empty())
+			continue;
+		delete[] bones[i]->mChildren;
+		bones[i]->mChildren = new aiNode*[children[i].size()];
+		bones[i]->mNumChildren = unsigned(children[i].size());
+		std::copy(children[i].begin(), children[i].end(), bones[i]->mChildren);
+	}
 }
 
 // The importer builds a terrain's grid with its faces wound looking down, against the normals it
@@ -3189,6 +3241,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 				return false;
 			}
 		windTerrainUp(importer, scene, path);
+		linkHl1Bones(importer, scene, path);
 		rateTakes(importer, scene, path);
 		polygons = polygonsOf(scene);
 		projected = projectedMaterials(scene);

@@ -32,7 +32,7 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // shown are the selection afterwards.
 // A model whose file declares +Y up (the importer's up-axis setting, as FBX files give) or whose
 // format implies it (the importer gives every format it knows the Z up of, Collada, 3DS, MD2 and
-// the others, in +Y up; glTF, OBJ and X are +Y up by themselves) comes in the host's +Z-up axes:
+// the others, in +Y up; glTF, OBJ, X and AC3D are +Y up by themselves) comes in the host's +Z-up axes:
 // every node's transform, key, bone offset and vertex turned (world' = R⁻¹·world·R for row
 // vectors, v' = v·R), so each node, rigid or bone, stands upright by its own transform; its tree
 // hangs under a level group node named "<file's stem> (Z up)" at the origin. Only the formats the
