@@ -1216,6 +1216,24 @@ TEST_F(ScreenTest, MessageBoxesStayInsideASmallScreenWithTheirButtonsInReach)
 	}
 }
 
+// A box goes inside its screen while the program's timers keep the toolkit busy (one always due).
+TEST_F(ScreenTest, AMessageBoxGoesInsideItsScreenWhileATimerIsAlwaysDue)
+{
+	const RECT area{0, 0, 640, 480};
+	setWorkAreaLimit(area);
+	std::string list = "Missing:";
+	for (int i = 0; i < 80; ++i)
+		list += "\nfx/system" + std::to_string(i) + ".ps";
+	const guint busy = g_timeout_add(
+	    0, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+	CBoxShown shown;
+	g_timeout_add(10, &watchBox, &shown);
+	EXPECT_EQ(VXWIN::messageBox(nullptr, list, "error", VXWIN::MbOk), VXWIN::IdOk);
+	g_source_remove(busy);
+	ASSERT_TRUE(shown.Box) << "no box shown";
+	EXPECT_TRUE(within(shown.Frame, area)) << "the box at " << shown.Frame.x << ", " << shown.Frame.y;
+}
+
 TEST_F(ScreenTest, ScriptedAnswersStillWin)
 {
 	// A test's message box handler stays before the face's.

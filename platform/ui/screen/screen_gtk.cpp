@@ -3517,7 +3517,8 @@ gboolean keepToolkitDialogInside(gpointer data)
 
 gboolean onToolkitDialogShown(GtkWidget* dialog, GdkEvent*, gpointer)
 {
-	g_idle_add(&keepToolkitDialogInside, g_object_ref(dialog));
+	// With the timers, which an idle call would wait behind as long as one is due.
+	g_idle_add_full(G_PRIORITY_DEFAULT, &keepToolkitDialogInside, g_object_ref(dialog), nullptr);
 	return FALSE;
 }
 

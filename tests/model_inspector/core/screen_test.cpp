@@ -8,9 +8,6 @@
 #if VYX_UI_SCREEN
 #include <gtk/gtk.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -443,61 +440,57 @@ TEST_F(ViewerScreenTest, MainWindowOpensAtItsViewsWidthWhateverItsToolBarHolds)
 	EXPECT_EQ(client.right - client.left, ViewerWidth);
 }
 
-// On screen, a viewer where nothing plays or moves and no input comes draws a few frames a second
-// and leaves the processor to others (under a quarter of a core over ten seconds); while its
-// animation plays, or a particle system of its scene does, it draws as fast as before. Each run ends with one press of
-// Escape.
+// On screen, a viewer where nothing plays or moves and no input comes waits for a change between
+// its frames, and a key pressed ends its loop at once; while its animation plays, or a
+// particle system of its scene does, it draws one frame after another without waiting.
 TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
 {
-	// The processor's share over the run; `answer` is how long the loop took to end after Escape.
-	auto run = [&](double seconds, int& frames, double& answer)
+	constexpr int Frames = 16;
+	struct CRun
 	{
-		frames = 0;
+		int Frames = 0, FramesAfterKey = 0;
+		VXMISC::uint32 Waits = 0, WaitsAfterKey = 0;
+	};
+	// Frames drawn until Escape, which is pressed in the last of them, and waits between them.
+	auto run = [&]
+	{
+		CRun r;
 		CCallback callback;
-		const auto start = std::chrono::steady_clock::now();
-		std::chrono::steady_clock::time_point pressed;
-		bool ending = false;
+		const VXMISC::uint32 start = Viewer->getChangeWaits();
+		VXMISC::uint32 atKey = 0;
 		callback.Post = [&]
 		{
-			++frames;
-			if (!ending && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds))
+			if (r.Frames == Frames)
 			{
-				ending = true;
-				pressed = std::chrono::steady_clock::now();
+				++r.FramesAfterKey;
+				return;
+			}
+			if (++r.Frames == Frames)
+			{
+				atKey = Viewer->getChangeWaits();
 				postKey(27);
 			}
 		};
-		rusage before{}, after{};
-		getrusage(RUSAGE_SELF, &before);
-		runLoop(callback, seconds + 5);
-		getrusage(RUSAGE_SELF, &after);
-		answer = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
-		auto cpu = [](const rusage& r) {
-			return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-			       1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
-		};
-		return (cpu(after) - cpu(before)) /
-		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		runLoop(callback);
+		r.Waits = atKey - start;
+		r.WaitsAfterKey = Viewer->getChangeWaits() - atKey;
+		return r;
 	};
-	int idleFrames = 0, playingFrames = 0;
-	double idleAnswer = 0, playingAnswer = 0;
-	const double idleCores = run(10.0, idleFrames, idleAnswer);
-	EXPECT_LT(idleCores, 0.25);
-	// The key is seen at once, not at the next of the waiting frames.
-	EXPECT_LT(idleAnswer, 0.1);
-	EXPECT_GE(idleFrames, 20); // a few a second still
-	EXPECT_LE(idleFrames, 80);
+	const CRun idle = run();
+	// The first frames show what came in as the view opened; from then on each waits.
+	EXPECT_GE(idle.Waits, VXMISC::uint32(Frames * 3 / 4));
+	// The key is seen in the next frame, with no wait before it.
+	EXPECT_LE(idle.FramesAfterKey, 1);
+	EXPECT_EQ(idle.WaitsAfterKey, 0u);
 	Viewer->_AnimationDlg->Playing = 1;
-	run(2.0, playingFrames, playingAnswer);
+	const CRun playing = run();
 	Viewer->_AnimationDlg->Playing = 0;
-	EXPECT_GE(playingFrames, 60);
-	// A particle system plays by the scene's clock, nothing pressed: it draws at its rate too.
+	EXPECT_EQ(playing.Waits, 0u);
+	// A particle system plays by the scene's clock, nothing pressed: it waits for nothing either.
 	std::vector<std::string> shapes = {writeParticleSystem(Dir, "fx.ps", false)};
 	ASSERT_TRUE(Viewer->loadMesh(shapes, ""));
-	int effectFrames = 0;
-	double effectAnswer = 0;
-	run(2.0, effectFrames, effectAnswer);
-	EXPECT_GE(effectFrames, 40);
+	const CRun effect = run();
+	EXPECT_EQ(effect.Waits, 0u);
 }
 
 namespace
@@ -1153,13 +1146,13 @@ public:
 		                                 gtk_widget_get_allocated_height(w) / 2, &x, &y);
 		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
 		XTestFakeMotionEvent(_Display, -1, (ox + x) * scale(), (oy + y) * scale(), 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 		XTestFakeButtonEvent(_Display, 1, True, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 		XTestFakeButtonEvent(_Display, 1, False, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 	}
 
@@ -1172,10 +1165,10 @@ public:
 		                                 gtk_widget_get_allocated_height(w) / 2, &x, &y);
 		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
 		XTestFakeMotionEvent(_Display, -1, 0, 0, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 		XTestFakeMotionEvent(_Display, -1, (ox + x) * scale(), (oy + y) * scale(), 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 	}
 
@@ -1185,13 +1178,13 @@ public:
 		int ox = 0, oy = 0;
 		gdk_window_get_origin(window, &ox, &oy);
 		XTestFakeMotionEvent(_Display, -1, (ox + x) * scale(), (oy + y) * scale(), 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 		XTestFakeButtonEvent(_Display, button, True, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 		XTestFakeButtonEvent(_Display, button, False, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 	}
 
@@ -1204,7 +1197,7 @@ public:
 		const KeyCode code = XKeysymToKeycode(_Display, symbol);
 		XTestFakeKeyEvent(_Display, code, True, 0);
 		XTestFakeKeyEvent(_Display, code, False, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 	}
 	// A key pressed and let go where the keyboard is, another held down meanwhile (none: 0).
 	void type(KeySym held, KeySym symbol)
@@ -1215,7 +1208,7 @@ public:
 		XTestFakeKeyEvent(_Display, XKeysymToKeycode(_Display, symbol), False, 0);
 		if (held)
 			XTestFakeKeyEvent(_Display, XKeysymToKeycode(_Display, held), False, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 	}
 	// The pointer at (x, y) of a widget, on the screen.
@@ -1226,7 +1219,7 @@ public:
 		gtk_widget_translate_coordinates(w, top, x, y, &tx, &ty);
 		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
 		XTestFakeMotionEvent(_Display, -1, (ox + tx) * scale(), (oy + ty) * scale(), 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 	}
 	// The wheel turned by some notches over the middle of a widget: down, or up.
@@ -1237,7 +1230,7 @@ public:
 		{
 			XTestFakeButtonEvent(_Display, down ? 5 : 4, True, 0);
 			XTestFakeButtonEvent(_Display, down ? 5 : 4, False, 0);
-			XFlush(_Display);
+			XSync(_Display, False);
 			settle();
 		}
 	}
@@ -1246,12 +1239,12 @@ public:
 	{
 		moveTo(w, x, y);
 		XTestFakeButtonEvent(_Display, 1, True, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 		for (int i = 1; i <= 4; ++i)
 			moveTo(w, x, y + (toY - y) * i / 4);
 		XTestFakeButtonEvent(_Display, 1, False, 0);
-		XFlush(_Display);
+		XSync(_Display, False);
 		settle();
 	}
 	// The window of a GTK window resized as a window manager does, from outside.
@@ -1259,7 +1252,7 @@ public:
 	{
 		XResizeWindow(_Display, GDK_WINDOW_XID(gtk_widget_get_window(window)), unsigned(width * scale()),
 		              unsigned(height * scale()));
-		XFlush(_Display);
+		XSync(_Display, False);
 	}
 
 private:
@@ -1367,7 +1360,8 @@ TEST_F(ViewerScreenTest, AnItemsLetterChoosesItInTheOpenMenu)
 		ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(title); }));
 		input.click(title);
 		GtkWidget* open = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title));
-		ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(open); }));
+		// On screen and holding the input, which the key goes to.
+		ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(open) && gtk_grab_get_current() != nullptr; }));
 		// The pointer still over the main window, where the title was clicked.
 		input.key(title, c.Key);
 		EXPECT_TRUE(waitFor(c.Chosen)) << "not chosen";

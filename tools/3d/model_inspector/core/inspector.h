@@ -364,6 +364,8 @@ public:
 	VXMISC::sint32 getFrameDelay() const { return _FrameDelay; }
 	VX3D::CWaterPoolManager* getWaterPoolManager() const { return _WaterPoolManager; }
 	void setFrameDelay(VXMISC::sint32 delay) { _FrameDelay = delay; }
+	// How many times the loop has waited for a change between frames.
+	VXMISC::uint32 getChangeWaits() const { return _ChangeWaits; }
 
 	// The tool windows, made by initUI.
 	CAnimationDlg* _AnimationDlg = nullptr;
@@ -519,6 +521,7 @@ private:
 	float _ShownView[16] = {};
 	float _ShownModel[16] = {};
 	bool _MessagesInFrame = false;
+	VXMISC::uint32 _ChangeWaits = 0;
 	VXMISC::CVector _SceneLightSunDir;
 	VXMISC::CRGBA _SceneLightSunAmbient, _SceneLightSunDiffuse, _SceneLightSunSpecular;
 	VXPACS::UGlobalRetriever* _GlobalRetriever = nullptr;

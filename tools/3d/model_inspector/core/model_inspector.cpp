@@ -1289,6 +1289,7 @@ bool CModelInspector::frameShowsMotion()
 
 void CModelInspector::waitForChange()
 {
+	++_ChangeWaits;
 	const uint64 start = CTime::getLocalTime();
 	MSG msg;
 	while (CTime::getLocalTime() - start < 250)
