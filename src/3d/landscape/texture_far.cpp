@@ -81,6 +81,13 @@ void expandGrid(const CRGBA* grid, uint width, uint height, uint w, uint h, CRGB
 	}
 }
 
+// A pixel from its light and its tile colour: min(255, 2 * (light x colour >> 8)) a channel.
+CRGBA litPixel(const CRGBA& light, const CRGBA& u)
+{
+	const auto lit = [](uint l, uint c) { return uint8(std::min(255u, 2 * ((l * c) >> 8))); };
+	return CRGBA(lit(light.R, u.R), lit(light.G, u.G), lit(light.B, u.B));
+}
+
 // The patch's one lumel value when every block codes it with both ends and all indices on the
 // first, 0 without lumels (they unpack to 0), else -1.
 sint uniformLumel(const CPatch& pa)
@@ -123,14 +130,6 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 		expandGrid(p.TLIColor, p.Width, p.Height, w, h, tli);
 
 	const uint lumelLine = (p.Width - 1) * 4;
-	// A pixel from its light and its tile colour: min(255, 2 * (light x colour >> 8)) a channel.
-	const auto pixel = [](const CRGBA& light, const CRGBA& u, CRGBA& d)
-	{
-		d.R = uint8(std::min(255u, 2 * ((uint(light.R) * u.R) >> 8)));
-		d.G = uint8(std::min(255u, 2 * ((uint(light.G) * u.G) >> 8)));
-		d.B = uint8(std::min(255u, 2 * ((uint(light.B) * u.B) >> 8)));
-		d.A = 255;
-	};
 	// Each pixel lit by the mean of its block x block lumels.
 	const auto shade = [&](auto blockSize)
 	{
@@ -179,7 +178,7 @@ void VX3D_expandLightmap(const CExpandLightmapParams& p)
 					light.G = uint8(std::min(255u, uint(light.G) + pl.G));
 					light.B = uint8(std::min(255u, uint(light.B) + pl.B));
 				}
-				pixel(light, userRow[x], dstRow[x]);
+				dstRow[x] = litPixel(light, userRow[x]);
 			}
 		}
 	};
@@ -621,9 +620,8 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 	if (lumel >= 0)
 	{
 		// One colour, one lumel and no point light: the expansion's pixel everywhere.
-		const CRGBA light = land->getStaticLightTable()[lumel], u = unpack565(userColors[0]);
-		const auto lit = [](uint l, uint c) { return uint8(std::min(255u, 2 * ((l * c) >> 8))); };
-		std::fill(lighting, lighting + lightW * nT * p, CRGBA(lit(light.R, u.R), lit(light.G, u.G), lit(light.B, u.B)));
+		std::fill(lighting, lighting + lightW * nT * p,
+		          litPixel(land->getStaticLightTable()[lumel], unpack565(userColors[0])));
 	}
 	else
 	{
