@@ -1,10 +1,8 @@
 // The import's copy of a Collada file whose colours begin with blanks: none when it writes none,
 // else the same text of the same length, its blanks alone moved.
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_left_aligned.h"
 #include "fuzz_target.h"
 #include "host_import.h"
 
@@ -13,20 +11,10 @@ using namespace VYXFUZZ;
 namespace
 {
 
-std::string unblanked(std::string s)
-{
-	s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return std::isspace((unsigned char)c); }), s.end());
-	return s;
-}
-
 void read(const uint8_t* data, size_t size)
 {
 	const std::string text(reinterpret_cast<const char*>(data), size);
-	const std::string copy = ColladaColoursLeftAligned(text);
-	if (copy.empty())
-		return;
-	if (copy.size() != text.size() || copy == text || unblanked(copy) != unblanked(text))
-		std::abort();
+	checkLeftAligned(text, ColladaColoursLeftAligned(text));
 }
 
 // An effect's colours after a line break and spaces, one written flush, a self-closed one, a

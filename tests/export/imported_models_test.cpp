@@ -1395,6 +1395,49 @@ TEST_F(ImportedModels, ColladaColourAfterBlanksIsRead)
 	EXPECT_EQ(ColladaColoursLeftAligned("<COLLADA><color>  1 1 1 1"), "");
 }
 
+// A Collada skin whose weight lists (<vcount>, <v>) begin with blanks, which the importer reads
+// from their first character (losing or misplacing weights), is read as written: each corner has
+// the bones and weights the file gives it. The copy the importer reads moves the blanks after the
+// numbers; a file without such a list is read as it is.
+TEST_F(ImportedModels, ColladaSkinWeightsAfterBlanksAreRead)
+{
+	const std::string text = readAll(SquareModels + "square_skinned.dae");
+	std::string blanked = text;
+	for (const std::string list : {"<vcount>", "<v>"})
+		blanked.replace(blanked.find(list), list.size(), list + "\n            ");
+	for (const auto& [name, model] : {std::pair{"flush", text}, std::pair{"blanked", blanked}})
+	{
+		SCOPED_TRACE(name);
+		writeAll(Dir / (std::string(name) + ".dae"), model);
+		ASSERT_TRUE(import((Dir / (std::string(name) + ".dae")).string()));
+		INode* square = GetCOREInterface()->GetINodeByName("square");
+		ASSERT_NE(square, nullptr);
+		auto* d = dynamic_cast<IDerivedObject*>(square->GetObjectRef());
+		ASSERT_NE(d, nullptr);
+		auto* skin = static_cast<ISkin*>(d->GetModifier(0)->GetInterface(I_SKIN));
+		ISkinContextData* c = skin ? skin->GetContextInterface(square) : nullptr;
+		ASSERT_NE(c, nullptr);
+		const Mesh& mesh = static_cast<TriObject*>(d->GetObjRef())->mesh;
+		ASSERT_EQ(c->GetNumPoints(), 4);
+		for (int p = 0; p < 4; ++p)
+		{
+			// The far edge shared by the tip, the near one on the root alone.
+			const bool far = mesh.verts[p].y > 0.5f;
+			std::map<std::string, float> weights;
+			for (int k = 0; k < c->GetNumAssignedBones(p); ++k)
+				weights[skin->GetBone(c->GetAssignedBone(p, k))->GetName()] += c->GetBoneWeight(p, k);
+			EXPECT_EQ(weights, far ? (std::map<std::string, float>{{"root", 0.25f}, {"tip", 0.75f}})
+			                       : (std::map<std::string, float>{{"root", 1.f}}))
+			    << "point " << p;
+		}
+	}
+	const std::string copy = ColladaWeightsLeftAligned(blanked);
+	EXPECT_EQ(copy.size(), blanked.size());
+	EXPECT_NE(copy.find("<vcount>1 1 2 2\n            </vcount>"), std::string::npos);
+	EXPECT_NE(copy.find("<v>0 0 0 0 0 1 1 2 0 1 1 2\n            </v>"), std::string::npos);
+	EXPECT_EQ(ColladaWeightsLeftAligned(text), "");
+}
+
 // The binding is read through a skin's controller and from a mesh's <vertices> as from its
 // primitives; one whose semantic the material's texture does not use binds nothing. A cut or
 // damaged file gives what was read before the damage.

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -2167,6 +2168,8 @@ const aiScene* readFile(Assimp::Importer& importer, const std::string& path, uns
 		std::string copy = ColladaPointFloats(whole.str());
 		if (std::string aligned = ColladaColoursLeftAligned(copy.empty() ? whole.str() : copy); !aligned.empty())
 			copy = std::move(aligned);
+		if (std::string aligned = ColladaWeightsLeftAligned(copy.empty() ? whole.str() : copy); !aligned.empty())
+			copy = std::move(aligned);
 		return copy.empty() ? importer.ReadFile(path, flags)
 		                    : importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "dae");
 	}
@@ -2769,26 +2772,42 @@ std::string ColladaPointFloats(const std::string& text)
 	return copy.append(text, copied, std::string::npos);
 }
 
-std::string ColladaColoursLeftAligned(const std::string& text)
+namespace
+{
+// The text with the blanks that begin each element of the names moved after its text; empty when
+// no such element begins with blanks.
+std::string leftAligned(const std::string& text, std::initializer_list<const char*> names)
 {
 	if (text.find("<COLLADA") == std::string::npos)
 		return std::string();
 	std::string copy;
-	// <color> itself, not <color_target>.
-	forEachElementText(text, "color",
-	                   [&](size_t first, size_t last)
-	                   {
-		                   size_t number = first;
-		                   while (number < last && std::isspace((unsigned char)text[number]))
-			                   ++number;
-		                   if (number == first || number == last)
-			                   return;
-		                   if (copy.empty())
-			                   copy = text;
-		                   copy.replace(first, last - first,
-		                                text.substr(number, last - number) + text.substr(first, number - first));
-	                   });
+	for (const char* name : names)
+		forEachElementText(text, name,
+		                   [&](size_t first, size_t last)
+		                   {
+			                   size_t number = first;
+			                   while (number < last && std::isspace((unsigned char)text[number]))
+				                   ++number;
+			                   if (number == first || number == last)
+				                   return;
+			                   if (copy.empty())
+				                   copy = text;
+			                   copy.replace(first, last - first,
+			                                text.substr(number, last - number) + text.substr(first, number - first));
+		                   });
 	return copy;
+}
+} // namespace
+
+std::string ColladaColoursLeftAligned(const std::string& text)
+{
+	// <color> itself, not <color_target>.
+	return leftAligned(text, {"color"});
+}
+
+std::string ColladaWeightsLeftAligned(const std::string& text)
+{
+	return leftAligned(text, {"vcount", "v"});
 }
 
 std::map<std::string, int> ColladaBoundSets(const std::string& text)

@@ -65,6 +65,11 @@ std::string ColladaPointFloats(const std::string& text);
 // its first character, and refuses the file when that is no digit. Empty when no such colour is
 // written.
 std::string ColladaColoursLeftAligned(const std::string& text);
+// The text of a Collada file whose weight lists (<vcount> and <v> elements: a skin's vertex
+// weights) begin with blanks with those blanks moved after the lists' numbers: the importer reads
+// such a list from its first character, losing or misplacing weights (or crashing) when that is
+// no digit. Empty when no such list is written.
+std::string ColladaWeightsLeftAligned(const std::string& text);
 // The texture coordinate set each material of a Collada file's text reads its diffuse texture
 // with, as the first <instance_material> of it binds the texture's coordinate semantic to a
 // TEXCOORD set (<bind_vertex_input>): the place of that set among the sets below 8 of the
