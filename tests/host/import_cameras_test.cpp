@@ -1,11 +1,12 @@
-// The cameras and lights of 3DS and ASE files: where they stand, what they aim at, their fields
-// of view and cones.
+// The cameras and lights of imported files (3DS and ASE chiefly, a Collada and a glTF spot, an
+// ambient light): where they stand, what they aim at, their fields of view and cones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/light.h"
@@ -120,6 +121,90 @@ TEST(HostImportCameras, ThreeDsKeyframerMovesCameraTargetAndRoll)
 	expectNear(cam->GetNodeTM(frame10).GetRow(1), CrossProd(Point3(0, 0, 1), -lookOf(cam, frame10)).Normalize());
 	Interval valid = FOREVER;
 	EXPECT_NEAR(static_cast<CameraObject*>(cam->GetObjectRef())->GetFOV(0, valid), 40 * Degree, 1e-5f);
+	GetCOREInterface()->ResetScene();
+}
+
+// A spot's cones as each format gives them: a Collada spot's <falloff_angle> is its whole cone, lit
+// alike to its edge (the importer makes up an outer cone of its falloff exponent, which the file
+// does not give); a glTF spot's inner and outer cone angles are halves, in radians.
+TEST(HostImportCameras, SpotConesAreTheFiles)
+{
+	const std::string dae = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><up_axis>Z_UP</up_axis></asset>
+  <library_lights>
+    <light id="spot-light" name="Spot">
+      <technique_common><spot><color>1 1 1</color><falloff_angle>40</falloff_angle>
+        <falloff_exponent>0.5</falloff_exponent></spot></technique_common>
+    </light>
+  </library_lights>
+  <library_visual_scenes>
+    <visual_scene id="scene"><node id="Spot" name="Spot"><translate>1 2 3</translate>
+      <instance_light url="#spot-light"/></node></visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)";
+	const std::string gltf = R"({"asset": {"version": "2.0"}, "extensionsUsed": ["KHR_lights_punctual"],
+  "extensions": {"KHR_lights_punctual": {"lights": [{"type": "spot", "name": "Spot",
+    "spot": {"innerConeAngle": 0.2, "outerConeAngle": 0.4}}]}},
+  "nodes": [{"name": "Spot", "translation": [1, 2, 3], "extensions": {"KHR_lights_punctual": {"light": 0}}}],
+  "scenes": [{"nodes": [0]}], "scene": 0}
+)";
+	const struct
+	{
+		const char* Path;
+		const std::string& Text;
+		float Hotspot, Falloff;
+	} cases[] = {{"spot.dae", dae, 40, 40}, {"spot.gltf", gltf, 0.4f / Degree, 0.8f / Degree}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Path);
+		imported(c.Path, c.Text);
+		INode* spot = GetCOREInterface()->GetINodeByName("Spot");
+		ASSERT_TRUE(spot);
+		ASSERT_EQ(spot->GetObjectRef()->ClassID(), FSPOT_LIGHT_CLASS_ID);
+		auto* l = static_cast<GenLight*>(spot->GetObjectRef());
+		Interval valid = FOREVER;
+		EXPECT_NEAR(l->GetHotspot(0, valid), c.Hotspot, 1e-3f);
+		EXPECT_NEAR(l->GetFallsize(0, valid), c.Falloff, 1e-3f);
+	}
+	GetCOREInterface()->ResetScene();
+}
+
+// An ambient light, which lights everything alike from nowhere, comes in as an omni light that
+// lights ambient only, where its node is; a point light beside it lights as it stands.
+TEST(HostImportCameras, AmbientLightLightsAmbientOnly)
+{
+	imported("ambient.dae", R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><up_axis>Z_UP</up_axis></asset>
+  <library_lights>
+    <light id="sky-light"><technique_common><ambient><color>0.5 0.25 0.25</color></ambient></technique_common></light>
+    <light id="lamp-light"><technique_common><point><color>1 1 1</color></point></technique_common></light>
+  </library_lights>
+  <library_visual_scenes>
+    <visual_scene id="scene">
+      <node id="Sky" name="Sky"><translate>1 2 3</translate><instance_light url="#sky-light"/></node>
+      <node id="Lamp" name="Lamp"><translate>4 5 6</translate><instance_light url="#lamp-light"/></node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)");
+	for (const auto& [name, ambient, at] : {std::tuple{"Sky", true, Point3(1, 2, 3)}, {"Lamp", false, Point3(4, 5, 6)}})
+	{
+		SCOPED_TRACE(name);
+		INode* n = GetCOREInterface()->GetINodeByName(name);
+		ASSERT_TRUE(n);
+		ASSERT_EQ(n->GetObjectRef()->ClassID(), OMNI_LIGHT_CLASS_ID);
+		EXPECT_EQ(static_cast<GenLight*>(n->GetObjectRef())->GetAmbientOnly() != 0, ambient);
+		expectNear(n->GetNodeTM(0).GetTrans(), at);
+	}
+	Interval valid = FOREVER;
+	auto* sky = static_cast<GenLight*>(GetCOREInterface()->GetINodeByName("Sky")->GetObjectRef());
+	expectNear(sky->GetRGBColor(0, valid), {1, 0.5f, 0.5f});
+	EXPECT_NEAR(sky->GetIntensity(0, valid), 0.5f, 1e-6f);
 	GetCOREInterface()->ResetScene();
 }
 

@@ -397,6 +397,9 @@ struct CBuilt
 	// The file is an AC3D one: its importer gives an object's texture repeats and offset (texrep,
 	// texoff) as a texture transform's scaling and translation.
 	bool Ac = false;
+	// The file is a Collada one: its importer gives a spot's cone (<falloff_angle>) whole as the
+	// inner cone, and makes up an outer one of its falloff exponent.
+	bool Collada = false;
 	// The materials whose texture the file lays by a projection (a sphere, a cylinder, a box or a
 	// plane) about the mesh: their coordinates are made at reading, in the set the material then
 	// names. A LightWave file also gives the projection's repeats, as a scale.
@@ -1038,9 +1041,9 @@ void aimNode(INode* n, const Matrix3& aim, CBuilt& built)
 }
 
 // The file's lights and cameras made the objects of the nodes they name (a node with a mesh of its
-// own keeps it): a point light an omni light, a spot a free spot, a directional light a directional
-// one, a camera a free camera with the file's field of view. Each stands and looks where the file
-// puts it in its node.
+// own keeps it): a point light an omni light, an ambient one an omni light that lights ambient
+// only, a spot a free spot, a directional light a directional one, a camera a free camera with the
+// file's field of view. Each stands and looks where the file puts it in its node.
 void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 {
 	const aiVector3D nowhere;
@@ -1055,14 +1058,15 @@ void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 		INode* n = l ? nodeOf(l->mName) : nullptr;
 		if (!n)
 			continue;
-		const bool spot = l->mType == aiLightSource_SPOT, directional = l->mType == aiLightSource_DIRECTIONAL;
+		const bool spot = l->mType == aiLightSource_SPOT, directional = l->mType == aiLightSource_DIRECTIONAL,
+		           ambient = l->mType == aiLightSource_AMBIENT;
 		// A 3DS spot aims at a target of its own.
 		const auto of3ds = built.Aimed3ds.find(l->mName.C_Str());
 		const bool targeted = spot && of3ds != built.Aimed3ds.end() && of3ds->second.Kind == C3dsAimed::Spot;
 		GenLight* light = NewLight(targeted ? TSPOT_LIGHT : spot ? FSPOT_LIGHT : directional ? DIR_LIGHT : OMNI_LIGHT);
 		IParamBlock2* pb = light->GetParamBlock(0);
 		// The colour at most 1 a channel, the rest of its strength as the multiplier.
-		const aiColor3D& c = l->mColorDiffuse;
+		const aiColor3D& c = ambient ? l->mColorAmbient : l->mColorDiffuse;
 		const float strength = std::max({c.r, c.g, c.b});
 		if (std::isfinite(strength) && strength > 0)
 		{
@@ -1070,10 +1074,12 @@ void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 			pb->SetValue(GenLight::PMultiplier, 0, strength);
 		}
 		constexpr float degrees = float(180.0 / M_PI);
-		// Half cones, or the file's whole ones in degrees.
+		// Half cones, or the file's whole ones in degrees; a Collada spot's one cone, lit alike to its edge.
 		float outer = 2 * l->mAngleOuterCone * degrees, inner = 2 * l->mAngleInnerCone * degrees;
 		if (targeted)
 			outer = of3ds->second.Falloff, inner = of3ds->second.Hotspot;
+		else if (built.Collada)
+			outer = inner = l->mAngleInnerCone * degrees;
 		if (spot && std::isfinite(outer) && outer > 0 && std::isfinite(inner))
 		{
 			// Full cones, at most a half space.
@@ -1081,6 +1087,8 @@ void addLightsAndCameras(const aiScene* scene, CBuilt& built)
 			pb->SetValue(GenLight::PFalloff, 0, falloff);
 			pb->SetValue(GenLight::PHotspot, 0, std::clamp(inner, 0.f, falloff));
 		}
+		if (ambient)
+			pb->SetValue(GenLight::PAmbientOnly, 0, 1);
 		n->SetObjectRef(light);
 		// A point light has no way to look: where it stands alone.
 		std::optional<Matrix3> aim;
@@ -3349,6 +3357,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	built.CameraPlaceInNode = !built.GltfMaterials;
 	built.Ase = readsAs(importer, readerOf(importer, path), "ase");
 	built.Ac = readsAs(importer, readerOf(importer, path), "ac");
+	built.Collada = readsAs(importer, readerOf(importer, path), "dae");
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{
 		std::ifstream in(path, std::ios::binary);
