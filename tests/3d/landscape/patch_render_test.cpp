@@ -1183,6 +1183,23 @@ TEST_P(PatchRenderPaths, SlotsFollowVisibilityThroughApproachRetreatAndClip)
 		frame(CVector(20, 20, 2), false, half);
 		ASSERT_EQ(checkSlots(), "");
 	}
+	// And far: the blocks of far patches come and go with the plane.
+	for (const float x : {-110.f, -160.f, -200.f})
+		for (const CPlane* planes : {half, NoClip, half})
+		{
+			frame(CVector(x, 20, 2), false, planes);
+			ASSERT_EQ(checkSlots(), "") << x;
+			// The far pass lists the visible blocks' face vectors, the last block first, then the master's.
+			const CPatch& pa = *Land.getZone(1)->getPatch(0);
+			std::vector<const uint32*> shown;
+			for (size_t k = pa.TessBlocks.size(); k-- > 0;)
+				if (pa.TessBlocks[k].visibleFar0() && pa.TessBlocks[k].Far0FaceVector)
+					shown.push_back(pa.TessBlocks[k].Far0FaceVector);
+			if (pa.MasterBlock.Far0FaceVector)
+				shown.push_back(pa.MasterBlock.Far0FaceVector);
+			const auto& listed = pa.getPatchRdrPassFar0()->getRdrFarFaces(0).Vectors;
+			EXPECT_NE(std::search(listed.begin(), listed.end(), shown.begin(), shown.end()), listed.end()) << x;
+		}
 	Land.clear();
 	EXPECT_EQ(Land.getFar0VBAllocator().getNumVerticesAllocated(), 0u);
 	EXPECT_EQ(Land.getTileVBAllocator().getNumVerticesAllocated(), 0u);
