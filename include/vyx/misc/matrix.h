@@ -221,55 +221,57 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		setMulMatrixOther(a, b);
 		return;
 	}
-	if (both & StateRotation)
+	// Translations or identities alone, marked likely so that they follow their test: a loop of
+	// them then takes no jump but its own (laid out after the rotations, they took two a product).
+	// b's translation, plus a's when it has one. Lane 3 holds the projection's last element, which
+	// the result does not store (see store above).
+	if (__builtin_expect(!(both & StateRotation), 1))
 	{
-		// Each a rotation, one or both with a translation.
-		if (__builtin_expect((each & StateRotation) != 0, 1))
+		__m128 t = _mm_setzero_ps();
+		if (both & StateTranslation)
 		{
-			// Column c of the 3x3 product, summed in the order of the general code. Row 3 of a's
-			// columns (a projection that a has not, maybe never written) is not masked: it reaches
-			// only row 3 of the result, which is not stored either.
-			const __m128 a0 = _mm_loadu_ps(ea), a1 = _mm_loadu_ps(ea + 4), a2 = _mm_loadu_ps(ea + 8);
-			// b's column is loaded once and its first three lanes spread, each by one shuffle that
-			// leaves the column as it is (the float shuffle would need a copy first).
-			auto column = [&](const float* bc)
-			{
-				const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bc));
-				const __m128 b0 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(0, 0, 0, 0)));
-				const __m128 b1 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1)));
-				const __m128 b2 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2)));
-				__m128 s = _mm_mul_ps(a0, b0);
-				s = _mm_add_ps(s, _mm_mul_ps(a1, b1));
-				return _mm_add_ps(s, _mm_mul_ps(a2, b2));
-			};
-			const __m128 c0 = column(eb), c1 = column(eb + 4), c2 = column(eb + 8);
-			if (__builtin_expect(both == StateRotation, 1))
-			{
-				store(c0, c1, c2, _mm_setzero_ps());
-				storeUnitScaleState(StateRotation);
-				return;
-			}
-			__m128 t = column(eb + 12);
+			t = _mm_loadu_ps(eb + 12);
 			if (sa & StateTranslation)
 				t = _mm_add_ps(t, _mm_loadu_ps(ea + 12));
-			store(c0, c1, c2, t);
-			storeUnitScaleState(StateRotation | StateTranslation);
-			return;
 		}
-		setMulMatrixOther(a, b);
+		store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t);
+		storeUnitScaleState(both);
 		return;
 	}
-	// Translations or identities alone: b's translation, plus a's when it has one. Lane 3 holds
-	// the projection's last element, which the result does not store (see store above).
-	__m128 t = _mm_setzero_ps();
-	if (both & StateTranslation)
+	// Each a rotation, one or both with a translation.
+	if (__builtin_expect((each & StateRotation) != 0, 1))
 	{
-		t = _mm_loadu_ps(eb + 12);
+		// Column c of the 3x3 product, summed in the order of the general code. Row 3 of a's
+		// columns (a projection that a has not, maybe never written) is not masked: it reaches
+		// only row 3 of the result, which is not stored either.
+		const __m128 a0 = _mm_loadu_ps(ea), a1 = _mm_loadu_ps(ea + 4), a2 = _mm_loadu_ps(ea + 8);
+		// b's column is loaded once and its first three lanes spread, each by one shuffle that
+		// leaves the column as it is (the float shuffle would need a copy first).
+		auto column = [&](const float* bc)
+		{
+			const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bc));
+			const __m128 b0 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(0, 0, 0, 0)));
+			const __m128 b1 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1)));
+			const __m128 b2 = _mm_castsi128_ps(_mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2)));
+			__m128 s = _mm_mul_ps(a0, b0);
+			s = _mm_add_ps(s, _mm_mul_ps(a1, b1));
+			return _mm_add_ps(s, _mm_mul_ps(a2, b2));
+		};
+		const __m128 c0 = column(eb), c1 = column(eb + 4), c2 = column(eb + 8);
+		if (__builtin_expect(both == StateRotation, 1))
+		{
+			store(c0, c1, c2, _mm_setzero_ps());
+			storeUnitScaleState(StateRotation);
+			return;
+		}
+		__m128 t = column(eb + 12);
 		if (sa & StateTranslation)
 			t = _mm_add_ps(t, _mm_loadu_ps(ea + 12));
+		store(c0, c1, c2, t);
+		storeUnitScaleState(StateRotation | StateTranslation);
+		return;
 	}
-	store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t);
-	storeUnitScaleState(both);
+	setMulMatrixOther(a, b);
 #else
 	const bool moves = (both & ~StateTranslation) == 0;
 	if (!moves && !(sa == StateScaleUniform && sb == StateScaleUniform))
