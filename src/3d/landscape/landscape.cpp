@@ -576,62 +576,8 @@ void prefetchFace(const CTessFace* face)
 	__builtin_prefetch(p + sizeof(CTessFace) - 1);
 }
 
-// The first 128 bytes of a face, which its split or merge test reads (records are not line
-// aligned: they may reach a line further).
-void prefetchTestedLines(const CTessFace* face)
-{
-	const char* p = reinterpret_cast<const char*>(face);
-	__builtin_prefetch(p);
-	__builtin_prefetch(p + 64);
-	__builtin_prefetch(p + 127);
-}
-
 // How many runs ahead of the face tested the walk fetches the first face of a run.
 constexpr size_t RunsAhead = 4;
-
-// Fetches what the tests read of the faces of list, walking up to RunWalks of its runs side by
-// side: a walk along one run waits on each link in turn, the links of several runs come in together.
-// heads holds where the runs start, the last run first, as the list stands; maxFaces bounds the
-// faces the list can hold, and so the steps.
-void fetchRuns(const CTessFaceRingNode& list, const std::vector<CTessFaceRingNode*>& heads, size_t maxFaces)
-{
-	constexpr size_t RunWalks = 16;
-	const CTessFaceRingNode* at[RunWalks];
-	const CTessFaceRingNode* end[RunWalks];
-	// heads[next - 1] starts the next run to walk, which ends where the run after it starts.
-	size_t next = heads.size();
-	const auto start = [&](size_t walk)
-	{
-		if (next == 0)
-			return false;
-		--next;
-		at[walk] = heads[next];
-		end[walk] = next > 0 ? heads[next - 1] : &list;
-		prefetchTestedLines(static_cast<const CTessFace*>(at[walk]));
-		return true;
-	};
-	size_t walks = 0;
-	while (walks < RunWalks && start(walks))
-		++walks;
-	for (size_t steps = 0; walks > 0 && steps < maxFaces;)
-		for (size_t w = 0; w < walks;)
-		{
-			const CTessFaceRingNode* n = at[w]->getNext();
-			if (n != end[w] && n != &list)
-			{
-				at[w] = n;
-				prefetchTestedLines(static_cast<const CTessFace*>(n));
-				++steps;
-			}
-			else if (!start(w))
-			{
-				at[w] = at[--walks];
-				end[w] = end[walks];
-				continue;
-			}
-			++w;
-		}
-}
 
 // Runs test on every face of list, the most recently linked first, until the list is empty.
 // heads holds where the list's runs started when it was made, the last run first: the first
@@ -716,12 +662,6 @@ void CLandscape::refine(const CVector& refineCenter)
 
 	refreshGlobalsAndLock(refineCenter);
 	++CLandscapeGlobals::RefineDate;
-
-	// The pulled faces are fetched while their runs are as the shifts left them: the merges change
-	// the split list's before its turn.
-	const size_t maxFaces = size_t(std::max<sint32>(_FacePool.getNumAllocatedElements(), 0));
-	fetchRuns(splitList, _SplitHeads, maxFaces);
-	fetchRuns(mergeList, _MergeHeads, maxFaces);
 
 	// Both tests queue the filing of the faces they test.
 	drainFaces(mergeList, _MergeHeads, [](CTessFace* f) { f->updateRefineMerge(); });
