@@ -3515,22 +3515,29 @@ gboolean keepToolkitDialogInside(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
+// A step on a shown dialog run with the timers, which an idle call would wait behind as long as
+// one is due; the steps queued together run in their order.
+void queueWithTimers(GSourceFunc step, GtkWidget* dialog)
+{
+	g_idle_add_full(G_PRIORITY_DEFAULT, step, g_object_ref(dialog), nullptr);
+}
+
 gboolean onToolkitDialogShown(GtkWidget* dialog, GdkEvent*, gpointer)
 {
-	// With the timers, which an idle call would wait behind as long as one is due.
-	g_idle_add_full(G_PRIORITY_DEFAULT, &keepToolkitDialogInside, g_object_ref(dialog), nullptr);
+	queueWithTimers(&keepToolkitDialogInside, dialog);
 	return FALSE;
 }
 
 // A dialog the toolkit runs in its own loop, as the model's modal dialogs run: the keyboard its
-// own once it shows, no input for the model's windows meanwhile.
-gint runModal(GtkDialog* dialog)
+// own once it shows, no input for the model's windows meanwhile; shown is what places it each time
+// it shows, moves or is resized.
+gint runModal(GtkDialog* dialog, GCallback shown = G_CALLBACK(onToolkitDialogShown))
 {
 	CModalInput modal(nullptr);
 	unsigned long before = 0;
 	const gulong mapped = g_signal_connect(dialog, "map-event", G_CALLBACK(onModalMapped), &before);
-	g_signal_connect(dialog, "map-event", G_CALLBACK(onToolkitDialogShown), nullptr);
-	g_signal_connect(dialog, "configure-event", G_CALLBACK(onToolkitDialogShown), nullptr);
+	g_signal_connect(dialog, "map-event", shown, nullptr);
+	g_signal_connect(dialog, "configure-event", shown, nullptr);
 	const gint answer = gtk_dialog_run(dialog);
 	g_signal_handler_disconnect(dialog, mapped);
 	giveBackModalKeys(GTK_WIDGET(dialog), before);
@@ -3726,9 +3733,10 @@ gboolean fitChooser(gpointer data)
 }
 
 // After the toolkit's own placing (keepToolkitDialogInside), whose size it replaces.
-gboolean onChooserShown(GtkWidget* chooser, GdkEvent*, gpointer)
+gboolean onChooserShown(GtkWidget* chooser, GdkEvent* event, gpointer)
 {
-	g_idle_add_full(G_PRIORITY_LOW, &fitChooser, g_object_ref(chooser), nullptr);
+	onToolkitDialogShown(chooser, event, nullptr);
+	queueWithTimers(&fitChooser, chooser);
 	return FALSE;
 }
 
@@ -3791,9 +3799,7 @@ bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 	g_signal_connect(chooser, "set-focus", G_CALLBACK(onChooserFocus), nullptr);
 	g_object_set_data_full(G_OBJECT(chooser), "vyx-chooser-fit", new CChooserFit,
 	                       [](gpointer fit) { delete static_cast<CChooserFit*>(fit); });
-	g_signal_connect(chooser, "map-event", G_CALLBACK(onChooserShown), nullptr);
-	g_signal_connect(chooser, "configure-event", G_CALLBACK(onChooserShown), nullptr);
-	if (runModal(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
+	if (runModal(GTK_DIALOG(chooser), G_CALLBACK(onChooserShown)) == GTK_RESPONSE_ACCEPT)
 		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
 		{
 			answer = std::string(name);
