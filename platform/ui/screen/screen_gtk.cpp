@@ -3527,29 +3527,28 @@ gboolean keepToolkitDialogInside(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-// A step on a shown dialog run with the timers, which an idle call would wait behind as long as
-// one is due; the steps queued together run in their order.
-void queueWithTimers(GSourceFunc step, GtkWidget* dialog)
+// A step on a shown dialog, run at that priority, the dialog kept until then.
+void queueDialogStep(GSourceFunc step, GtkWidget* dialog, gint priority)
 {
-	g_idle_add_full(G_PRIORITY_DEFAULT, step, g_object_ref(dialog), nullptr);
+	g_idle_add_full(priority, step, g_object_ref(dialog), nullptr);
 }
 
 gboolean onToolkitDialogShown(GtkWidget* dialog, GdkEvent*, gpointer)
 {
-	queueWithTimers(&keepToolkitDialogInside, dialog);
+	// With the timers, which an idle call would wait behind as long as one is due.
+	queueDialogStep(&keepToolkitDialogInside, dialog, G_PRIORITY_DEFAULT);
 	return FALSE;
 }
 
 // A dialog the toolkit runs in its own loop, as the model's modal dialogs run: the keyboard its
-// own once it shows, no input for the model's windows meanwhile; shown is what places it each time
-// it shows, moves or is resized.
-gint runModal(GtkDialog* dialog, GCallback shown = G_CALLBACK(onToolkitDialogShown))
+// own once it shows, no input for the model's windows meanwhile.
+gint runModal(GtkDialog* dialog)
 {
 	CModalInput modal(nullptr);
 	unsigned long before = 0;
 	const gulong mapped = g_signal_connect(dialog, "map-event", G_CALLBACK(onModalMapped), &before);
-	g_signal_connect(dialog, "map-event", shown, nullptr);
-	g_signal_connect(dialog, "configure-event", shown, nullptr);
+	g_signal_connect(dialog, "map-event", G_CALLBACK(onToolkitDialogShown), nullptr);
+	g_signal_connect(dialog, "configure-event", G_CALLBACK(onToolkitDialogShown), nullptr);
 	const gint answer = gtk_dialog_run(dialog);
 	g_signal_handler_disconnect(dialog, mapped);
 	giveBackModalKeys(GTK_WIDGET(dialog), before);
@@ -3744,11 +3743,12 @@ gboolean fitChooser(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-// After the toolkit's own placing (keepToolkitDialogInside), whose size it replaces.
-gboolean onChooserShown(GtkWidget* chooser, GdkEvent* event, gpointer)
+// After the toolkit's own placing (keepToolkitDialogInside), whose size it replaces, and its
+// sizing (at redraw priority); beside the program's idle calls, which a lower priority would wait
+// behind as long as one is due.
+gboolean onChooserShown(GtkWidget* chooser, GdkEvent*, gpointer)
 {
-	onToolkitDialogShown(chooser, event, nullptr);
-	queueWithTimers(&fitChooser, chooser);
+	queueDialogStep(&fitChooser, chooser, G_PRIORITY_DEFAULT_IDLE);
 	return FALSE;
 }
 
@@ -3811,7 +3811,9 @@ bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 	g_signal_connect(chooser, "set-focus", G_CALLBACK(onChooserFocus), nullptr);
 	g_object_set_data_full(G_OBJECT(chooser), "vyx-chooser-fit", new CChooserFit,
 	                       [](gpointer fit) { delete static_cast<CChooserFit*>(fit); });
-	if (runModal(GTK_DIALOG(chooser), G_CALLBACK(onChooserShown)) == GTK_RESPONSE_ACCEPT)
+	g_signal_connect(chooser, "map-event", G_CALLBACK(onChooserShown), nullptr);
+	g_signal_connect(chooser, "configure-event", G_CALLBACK(onChooserShown), nullptr);
+	if (runModal(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
 		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
 		{
 			answer = std::string(name);
