@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "model_internal.h"
 
@@ -1112,6 +1113,28 @@ void* nativeHandle(HWND hwnd)
 	Lock l = lockModel();
 	CWindow* w = find(hwnd);
 	return w ? w->Native : nullptr;
+}
+
+namespace
+{
+std::mutex NativeTakerMutex;
+std::function<bool(HWND)> NativeTaker;
+} // namespace
+
+void setNativeTaker(std::function<bool(HWND)> takes)
+{
+	std::lock_guard<std::mutex> l(NativeTakerMutex);
+	NativeTaker = std::move(takes);
+}
+
+bool nativeTaken(HWND hwnd)
+{
+	std::function<bool(HWND)> takes;
+	{
+		std::lock_guard<std::mutex> l(NativeTakerMutex);
+		takes = NativeTaker;
+	}
+	return takes && takes(hwnd);
 }
 
 void handInput(std::vector<CHandInput> input)

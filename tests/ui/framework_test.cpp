@@ -1,5 +1,6 @@
 // The window-class-library face: module state, frame, view, bars, commands and their update,
 // menus, dialogs, property sheets and data exchange.
+#include <cstdlib>
 #include <stdexcept>
 
 #include "framework_fixture.h"
@@ -187,6 +188,31 @@ TEST_F(FrameworkTest, FrameHasItsClassMenuBarsAndAViewThatFillsTheClientArea)
 
 	frame->DestroyWindow(); // the frame deletes itself with its window
 	EXPECT_TRUE(VXUI::topLevelWindows().empty());
+}
+
+// While the screen face is open, it takes the native window of a frame's view into the frame, and
+// that of no other window; once it closes, none.
+TEST_F(FrameworkTest, TheScreenFaceTakesTheNativeWindowOfAFramesViewOnly)
+{
+	const char* display = std::getenv("DISPLAY");
+	if (!display || !*display)
+		GTEST_SKIP() << "no display";
+	setenv("GSETTINGS_BACKEND", "memory", 0);
+	if (!VXUI::openScreen())
+		GTEST_SKIP() << "the screen face does not open on this display";
+	struct CFace
+	{
+		~CFace() { VXUI::closeScreen(); }
+	} face;
+	CTestView* view = nullptr;
+	CTestFrame* frame = makeFrame(&view);
+	ASSERT_TRUE(frame && view);
+	EXPECT_TRUE(VXUI::nativeTaken(view->m_hWnd));
+	EXPECT_FALSE(VXUI::nativeTaken(frame->m_hWnd));
+	EXPECT_FALSE(VXUI::nativeTaken(frame->StatusBar.m_hWnd));
+	VXUI::closeScreen();
+	EXPECT_FALSE(VXUI::nativeTaken(view->m_hWnd));
+	frame->DestroyWindow();
 }
 
 TEST_F(FrameworkTest, AToolBarThatDoesNotLoadFailsTheFrame)

@@ -155,6 +155,36 @@ protected:
 		return watch;
 	}
 
+	// A chooser as it opens on a screen of a person's size: no larger than two thirds of it each way
+	// (where it needs no more), inside it (where it can be that small), over its owner's middle.
+	static void expectFitted(const CChooserShown& chooser, const RECT& area, HWND owner)
+	{
+		const GdkRectangle& shown = chooser.Shown;
+		const LONG wide = area.right - area.left, tall = area.bottom - area.top;
+		EXPECT_GT(shown.width, 0);
+		EXPECT_LE(shown.width, std::max<LONG>(2 * wide / 3, chooser.Least.width));
+		EXPECT_LE(shown.height, std::max<LONG>(2 * tall / 3, chooser.Least.height));
+		// Inside the screen, where the toolkit can make it that small.
+		EXPECT_GE(shown.x, area.left);
+		EXPECT_GE(shown.y, area.top);
+		if (chooser.Least.width <= wide)
+		{
+			EXPECT_LE(shown.x + shown.width, area.right);
+		}
+		if (chooser.Least.height <= tall)
+		{
+			EXPECT_LE(shown.y + shown.height, area.bottom);
+		}
+		// Over its owner: across its middle, as near the owner's middle as the screen allows.
+		GdkRectangle o{};
+		gdk_window_get_frame_extents(gtk_widget_get_window(widget<GtkWidget>(owner)), &o);
+		const int middleX = o.x + o.width / 2, middleY = o.y + o.height / 2;
+		EXPECT_TRUE(shown.x <= middleX && middleX <= shown.x + shown.width && shown.y <= middleY &&
+		            middleY <= shown.y + shown.height)
+		    << "(" << shown.x << ", " << shown.y << ", " << shown.width << " x " << shown.height
+		    << ") is not over its owner's middle (" << middleX << ", " << middleY << ")";
+	}
+
 	// A chooser accepted once it has read its folder, as a user clicks its button.
 	static void acceptLater(GtkWidget* chooser)
 	{
@@ -1348,33 +1378,38 @@ TEST_F(ScreenTest, ChoosersLeaveTheScreenAroundThemInSight)
 			SCOPED_TRACE(folder ? "folder" : "file");
 			const CChooserShown chooser = openChooser(owner, folder);
 			ASSERT_TRUE(chooser.Done);
-			const GdkRectangle& shown = chooser.Shown;
-			const LONG wide = area.right - area.left, tall = area.bottom - area.top;
-			EXPECT_GT(shown.width, 0);
-			EXPECT_LE(shown.width, std::max<LONG>(2 * wide / 3, chooser.Least.width));
-			EXPECT_LE(shown.height, std::max<LONG>(2 * tall / 3, chooser.Least.height));
-			// Inside the screen, where the toolkit can make it that small.
-			EXPECT_GE(shown.x, area.left);
-			EXPECT_GE(shown.y, area.top);
-			if (chooser.Least.width <= wide)
-			{
-				EXPECT_LE(shown.x + shown.width, area.right);
-			}
-			if (chooser.Least.height <= tall)
-			{
-				EXPECT_LE(shown.y + shown.height, area.bottom);
-			}
-			// Over its owner: across its middle, as near the owner's middle as the screen allows.
-			GdkRectangle o{};
-			gdk_window_get_frame_extents(gtk_widget_get_window(widget<GtkWidget>(owner)), &o);
-			const int middleX = o.x + o.width / 2, middleY = o.y + o.height / 2;
-			EXPECT_TRUE(shown.x <= middleX && middleX <= shown.x + shown.width && shown.y <= middleY &&
-			            middleY <= shown.y + shown.height)
-			    << "(" << shown.x << ", " << shown.y << ", " << shown.width << " x " << shown.height
-			    << ") is not over its owner's middle (" << middleX << ", " << middleY << ")";
+			expectFitted(chooser, area, owner);
 		}
 		DestroyWindow(owner);
 	}
+}
+
+// A chooser takes its size and place while the program's idle work keeps the toolkit busy (always
+// due, as a view drawn continuously from an idle call), not the larger size it had last.
+TEST_F(ScreenTest, AChooserIsFittedWhileIdleWorkIsAlwaysDue)
+{
+	GSettingsSchema* schema =
+	    g_settings_schema_source_lookup(g_settings_schema_source_get_default(), "org.gtk.Settings.FileChooser", TRUE);
+	if (!schema)
+		GTEST_SKIP() << "no chooser settings";
+	g_settings_schema_unref(schema);
+	GSettings* settings = g_settings_new("org.gtk.Settings.FileChooser");
+	gint lastWidth = 0, lastHeight = 0;
+	g_settings_get(settings, "window-size", "(ii)", &lastWidth, &lastHeight);
+	g_settings_set(settings, "window-size", "(ii)", 900, 700);
+	const RECT area{0, 0, 1024, 768};
+	setWorkAreaLimit(area);
+	HWND owner = openControls();
+	MoveWindow(owner, area.right - 400, area.bottom - 300, 300, 200, TRUE);
+	pumpScreen();
+	const guint busy = g_idle_add([](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+	const CChooserShown chooser = openChooser(owner, false);
+	g_source_remove(busy);
+	g_settings_set(settings, "window-size", "(ii)", lastWidth, lastHeight);
+	g_object_unref(settings);
+	ASSERT_TRUE(chooser.Done);
+	expectFitted(chooser, area, owner);
+	DestroyWindow(owner);
 }
 
 // A wildcard initial name is the chooser's filter, not a name; an open dialog that asks for an

@@ -202,6 +202,10 @@ private:
 	void waitForDisplayRefresh();
 	// Puts the X11 window where the display window is on the screen.
 	void followOrigin();
+	// Whether the X11 window is a child of the root, not put into another window.
+	bool xWindowOnRoot() const;
+	// Shown now when the model window is, unless a screen face takes it and it is not inside yet.
+	void mapXWindow();
 	// A new frame size (the window's), the X11 window following.
 	void resizeDisplay(uint32 width, uint32 height);
 	// Reads the frame rectangle (GL rows from the bottom) into RGBA rows from the top.

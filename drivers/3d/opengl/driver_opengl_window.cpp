@@ -371,12 +371,12 @@ bool CDriverGL::openXWindow(uint32 width, uint32 height, bool show)
 	Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
 	XSetWMProtocols(x, _XWindow, &close, 1);
 	_XGC = XCreateGC(x, _XWindow, 0, nullptr);
+	// Where a screen face shows the model window, it puts this window into its own and shows it.
+	VXUI::setNativeHandle(modelOf(_Window), reinterpret_cast<void*>(uintptr_t(_XWindow)));
 	if (show)
-		XMapWindow(x, _XWindow);
+		mapXWindow();
 	_XShown = show;
 	XFlush(x);
-	// Where a screen face shows the model window, it puts this window into its own.
-	VXUI::setNativeHandle(modelOf(_Window), reinterpret_cast<void*>(uintptr_t(_XWindow)));
 	return true;
 }
 
@@ -510,7 +510,7 @@ void CDriverGL::windowShown()
 	if (visible == _XShown)
 		return;
 	if (visible)
-		XMapWindow(x, _XWindow);
+		mapXWindow();
 	else
 		XUnmapWindow(x, _XWindow);
 	_XShown = visible;
@@ -538,15 +538,28 @@ void CDriverGL::followOrigin()
 	_XOrigin.x = at.x;
 	_XOrigin.y = at.y;
 	// Put into a screen face's own window, it moves with that window and stays at its corner.
-	::Window root = 0, parent = 0, *children = nullptr;
-	unsigned count = 0;
-	const bool queried = XQueryTree(x, _XWindow, &root, &parent, &children, &count) != 0;
-	if (children)
-		XFree(children);
-	if (queried && parent != root)
+	if (!xWindowOnRoot())
 		return;
 	XMoveWindow(x, _XWindow, int(at.x * long(_XScale)), int(at.y * long(_XScale)));
 	XFlush(x);
+}
+
+bool CDriverGL::xWindowOnRoot() const
+{
+	::Display* x = OpenedX.load();
+	::Window root = 0, parent = 0, *children = nullptr;
+	unsigned count = 0;
+	const bool queried = x && XQueryTree(x, _XWindow, &root, &parent, &children, &count) != 0;
+	if (children)
+		XFree(children);
+	return !queried || parent == root;
+}
+
+void CDriverGL::mapXWindow()
+{
+	::Display* x = OpenedX.load();
+	if (x && (!VXUI::nativeTaken(modelOf(_Window)) || !xWindowOnRoot()))
+		XMapWindow(x, _XWindow);
 }
 
 void CDriverGL::readWindowSystem()

@@ -2496,6 +2496,20 @@ bool isFrame(HWND hwnd)
 	return dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(hwnd)) != nullptr;
 }
 
+// The view a frame shows in its drawing area, whose native window the face takes into it.
+HWND viewOf(HWND frame)
+{
+	auto* frameWnd = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(frame));
+	CView* view = frameWnd ? frameWnd->GetActiveView() : nullptr;
+	return view ? view->m_hWnd : nullptr;
+}
+
+bool takesNative(HWND hwnd)
+{
+	const HWND root = rootOf(hwnd);
+	return root && root != hwnd && viewOf(root) == hwnd;
+}
+
 void buildFrame(CTopView& top, HWND frame)
 {
 	GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -2509,7 +2523,6 @@ void buildFrame(CTopView& top, HWND frame)
 		fillMenu(top.MenuBar, top.Menu, frame);
 		gtk_box_pack_start(GTK_BOX(box), top.MenuBar, FALSE, FALSE, 0);
 	}
-	auto* frameWnd = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(frame));
 	for (HWND child : state(frame).Children)
 	{
 		const CWindowState s = state(child);
@@ -2521,8 +2534,7 @@ void buildFrame(CTopView& top, HWND frame)
 		else if (s.Kind == KindStatusBar && !top.StatusWindow)
 			top.StatusWindow = child;
 	}
-	CView* view = frameWnd ? frameWnd->GetActiveView() : nullptr;
-	top.ViewWindow = view ? view->m_hWnd : nullptr;
+	top.ViewWindow = viewOf(frame);
 	top.View = gtk_drawing_area_new();
 	RECT client{};
 	if (top.ViewWindow)
@@ -3515,10 +3527,16 @@ gboolean keepToolkitDialogInside(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
+// A step on a shown dialog, run at that priority, the dialog kept until then.
+void queueDialogStep(GSourceFunc step, GtkWidget* dialog, gint priority)
+{
+	g_idle_add_full(priority, step, g_object_ref(dialog), nullptr);
+}
+
 gboolean onToolkitDialogShown(GtkWidget* dialog, GdkEvent*, gpointer)
 {
 	// With the timers, which an idle call would wait behind as long as one is due.
-	g_idle_add_full(G_PRIORITY_DEFAULT, &keepToolkitDialogInside, g_object_ref(dialog), nullptr);
+	queueDialogStep(&keepToolkitDialogInside, dialog, G_PRIORITY_DEFAULT);
 	return FALSE;
 }
 
@@ -3725,10 +3743,12 @@ gboolean fitChooser(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-// After the toolkit's own placing (keepToolkitDialogInside), whose size it replaces.
+// After the toolkit's own placing (keepToolkitDialogInside), whose size it replaces, and its
+// sizing (at redraw priority); beside the program's idle calls, which a lower priority would wait
+// behind as long as one is due.
 gboolean onChooserShown(GtkWidget* chooser, GdkEvent*, gpointer)
 {
-	g_idle_add_full(G_PRIORITY_LOW, &fitChooser, g_object_ref(chooser), nullptr);
+	queueDialogStep(&fitChooser, chooser, G_PRIORITY_DEFAULT_IDLE);
 	return FALSE;
 }
 
@@ -4216,6 +4236,7 @@ bool openScreen()
 	screenHooks().TextWidth = &measureTextWidth;
 	screenHooks().TreeTextPlace = &treeTextPlace;
 	screenHooks().CheckRoom = &checkRoom;
+	setNativeTaker(&takesNative);
 	// A handler set before (a test's scripted answers) stays.
 	VXWIN::IMessageBoxHandler* before = VXWIN::setMessageBoxHandler(&ScreenBoxes);
 	if (before)
@@ -4256,6 +4277,7 @@ void closeScreen()
 	screenHooks().TextWidth = nullptr;
 	screenHooks().TreeTextPlace = nullptr;
 	screenHooks().CheckRoom = nullptr;
+	setNativeTaker(nullptr);
 	if (BoxesInstalled)
 	{
 		VXWIN::IMessageBoxHandler* now = VXWIN::setMessageBoxHandler(BoxesBefore);

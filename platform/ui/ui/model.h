@@ -370,6 +370,10 @@ VXUI_API void setWindowObserver(HWND hwnd, IWindowObserver* observer); // not ow
 VXUI_API IWindowObserver* windowObserver(HWND hwnd);                   // null when none
 VXUI_API void setNativeHandle(HWND hwnd, void* native);
 VXUI_API void* nativeHandle(HWND hwnd);
+// Whether a screen face takes a window's native window into one of its own, which shows it there:
+// its maker leaves it unshown while it is not yet inside (a window of its own on the screen).
+VXUI_API void setNativeTaker(std::function<bool(HWND)> takes);
+VXUI_API bool nativeTaken(HWND hwnd);
 // PeekMessage and GetMessage call this first, so that a window system pumps its events and
 // posts its input as model messages; GetMessage passes wait = true when nothing waits, and the
 // hook may block there until input comes.

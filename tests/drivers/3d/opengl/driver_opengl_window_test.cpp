@@ -464,4 +464,68 @@ TEST_F(OpenGLWindow, FollowsTheFramesVisibilityAndTheViewsEnd)
 	EXPECT_TRUE(Driver->swapBuffers());
 }
 
+// Where a screen face takes the view's X11 window into a window of its own, the window never shows
+// as a child of the root (a window of its own on the screen for a moment), whether the frame shows
+// before the display is made or after: it shows once inside, and follows the frame's visibility there.
+TEST_F(OpenGLWindow, AWindowAScreenFaceTakesNeverShowsOnTheRoot)
+{
+	::Display* x = static_cast<::Display*>(glSharedXDisplay());
+	if (!x)
+		GTEST_SKIP() << "no X server (DISPLAY)";
+	::Display* watch = XOpenDisplay(nullptr);
+	ASSERT_NE(watch, nullptr);
+	const ::Window root = DefaultRootWindow(watch);
+	XSelectInput(watch, root, SubstructureNotifyMask);
+	for (bool shownFirst : {true, false})
+	{
+		SCOPED_TRACE(shownFirst ? "frame shown first" : "frame shown after");
+		HWND frame = CreateWindowExA(0, "VyxTestFrame", "frame", shownFirst ? DWORD(WS_VISIBLE) : 0u, 20, 20, 60, 40,
+		                             nullptr, 0, nullptr, nullptr);
+		HWND view =
+		    CreateWindowExA(0, "VyxTestView", "view", WS_CHILD | WS_VISIBLE, 0, 0, 60, 40, frame, 0, nullptr, nullptr);
+		struct CTaker
+		{
+			explicit CTaker(HWND taken)
+			{
+				VXUI::setNativeTaker([taken](HWND hwnd) { return hwnd == taken; });
+			}
+			~CTaker() { VXUI::setNativeTaker(nullptr); }
+		} taker(view);
+		display(view, false);
+		const ::Window xw = Driver->getXWindow();
+		ASSERT_NE(xw, 0u);
+		ShowWindow(frame, SW_SHOW);
+		XSync(x, False);
+		// As the face takes it: into a window of its own, shown there.
+		const ::Window host = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 80, 60, 0, 0, 0);
+		XReparentWindow(x, xw, host, 0, 0);
+		XMapWindow(x, xw);
+		XMapWindow(x, host);
+		auto mapped = [&]
+		{
+			XSync(x, False);
+			XWindowAttributes attributes{};
+			XGetWindowAttributes(x, xw, &attributes);
+			return attributes.map_state != IsUnmapped;
+		};
+		ShowWindow(frame, SW_HIDE);
+		EXPECT_FALSE(mapped());
+		ShowWindow(frame, SW_SHOW);
+		EXPECT_TRUE(mapped());
+		DestroyWindow(frame);
+		XDestroyWindow(x, host);
+		XSync(x, False);
+		XSync(watch, False);
+		bool onRoot = false;
+		while (XPending(watch))
+		{
+			XEvent event;
+			XNextEvent(watch, &event);
+			onRoot = onRoot || (event.type == MapNotify && event.xmap.window == xw);
+		}
+		EXPECT_FALSE(onRoot) << "shown as a child of the root";
+	}
+	XCloseDisplay(watch);
+}
+
 } // namespace
