@@ -1522,6 +1522,60 @@ TEST_F(ImportedModels, GltfLinesAndPointsAreWarnedOfAsLeftOut)
 	EXPECT_EQ(meshOf(square)->getNumFaces(), 2);
 }
 
+// A glTF 1.0 node given by translation, rotation and scale stands where its file puts it (T·R·S),
+// as the same node of a glTF 2.0 file does, and so does a child under it given so; a node given by
+// a matrix keeps it. The truck's wheels stand under its body where the file says. Before, such a
+// node came in at R·S·T: the turned node at (2.66, 3.59, 6), the wheel at (0, 0, -1) in it.
+TEST_F(ImportedModels, Gltf1NodesOfTranslationRotationScaleStandWhereTheFileSays)
+{
+	const std::string v1 = readAll(SquareModels + "turned_nodes_v1.gltf");
+	std::string numbered = v1;
+	numbered.replace(numbered.find("\"1.0\""), 5, "1");
+	writeAll(Dir / "numbered_v1.gltf", numbered);
+	// 2 x turned -10 degrees about Z, at (1, 2, 3); the wheel turned 90 degrees about Y one along
+	// its parent's X; the fixed node one along its parent's Y.
+	const float c = 0.98480775f, s = 0.17364818f;
+	const Point3 x(2 * c, -2 * s, 0), y(2 * s, 2 * c, 0), z(0, 0, 2), at(1, 2, 3);
+	const struct
+	{
+		const char* Node;
+		Point3 Rows[4];
+	} nodes[] = {
+	    {"turned", {x, y, z, at}},
+	    {"wheel", {-z, y, x, at + x}},
+	    {"fixed", {x, y, z, at + y}},
+	};
+	CImportOptions options;
+	options.UpAxis = CImportOptions::ZUp;
+	for (const std::string& model : {SquareModels + "turned_nodes_v1.gltf", (Dir / "numbered_v1.gltf").string(),
+	                                 SquareModels + "turned_nodes_v2.gltf"})
+	{
+		SCOPED_TRACE(model);
+		ASSERT_TRUE(import(model, options));
+		for (const auto& n : nodes)
+		{
+			INode* node = GetCOREInterface()->GetINodeByName(n.Node);
+			ASSERT_NE(node, nullptr) << n.Node;
+			const Matrix3 tm = node->GetNodeTM(0);
+			for (int r = 0; r < 4; ++r)
+				for (int k = 0; k < 3; ++k)
+					EXPECT_NEAR(tm.GetRow(r)[k], n.Rows[r][k], 1e-5f) << n.Node << " row " << r << " " << k;
+		}
+	}
+	const std::string truck = Models + "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf";
+	if (!fs::exists(truck))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(truck, options));
+	for (const auto& [name, place] : {std::pair{"Geometry-mesh001Node", Point3(1.43267f, 0.427722f, 0)},
+	                                  std::pair{"meshInst962Node", Point3(-1.35233f, 0.427722f, 0)}})
+	{
+		INode* wheels = GetCOREInterface()->GetINodeByName(name);
+		ASSERT_NE(wheels, nullptr) << name;
+		for (int k = 0; k < 3; ++k)
+			EXPECT_NEAR(wheels->GetNodeTM(0).GetTrans()[k], place[k], 1e-5f) << name << " " << k;
+	}
+}
+
 // The nodes of a glTF 1.0 file by id, with their children and their translation, rotation (made
 // of unit length) and scale; nothing from a glTF 2.0 file or from text that is malformed anywhere
 // (the importer's scene is then left as it is).

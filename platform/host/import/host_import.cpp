@@ -2048,6 +2048,54 @@ void rateTakes(const Assimp::Importer& importer, const aiScene* scene, const std
 			scene->mAnimations[i]->mTicksPerSecond = rate;
 }
 
+// A glTF 1.0 file's nodes given by translation, rotation and scale get the file's T·R·S transform,
+// which the importer composes as R·S·T. The scene is left as it is unless each of its nodes but
+// the root is a node of the file by its id, its children the file's in their order.
+void mendGltf1Nodes(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+{
+	// The importer reads no binary glTF 1.0 file.
+	if (!readsAs(importer, readerOf(importer, path), "gltf"))
+		return;
+	std::ifstream in(path, std::ios::binary);
+	const std::map<std::string, CGltf1Node> nodes =
+	    Gltf1Nodes(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+	if (nodes.empty())
+		return;
+	const auto nameOf = [](const aiNode* n) { return std::string(n->mName.C_Str()); };
+	std::vector<std::pair<aiNode*, const CGltf1Node*>> given;
+	std::set<const aiNode*> seen;
+	std::vector<aiNode*> todo{scene->mRootNode};
+	while (!todo.empty())
+	{
+		aiNode* node = todo.back();
+		todo.pop_back();
+		if (!seen.insert(node).second || (node->mNumChildren && !node->mChildren))
+			return;
+		const auto found = nodes.find(nameOf(node));
+		if (found == nodes.end() && node != scene->mRootNode)
+			return;
+		if (found != nodes.end())
+		{
+			const std::vector<std::string>& children = found->second.Children;
+			if (children.size() != node->mNumChildren)
+				return;
+			for (unsigned i = 0; i < node->mNumChildren; ++i)
+				if (!node->mChildren[i] || nameOf(node->mChildren[i]) != children[i])
+					return;
+			if (found->second.Trs)
+				given.emplace_back(node, &found->second);
+		}
+		for (unsigned i = 0; i < node->mNumChildren; ++i)
+			if (node->mChildren[i])
+				todo.push_back(node->mChildren[i]);
+	}
+	for (const auto& [node, n] : given)
+		node->mTransformation =
+		    aiMatrix4x4(aiVector3D(n->Scale[0], n->Scale[1], n->Scale[2]),
+		                aiQuaternion(n->Rotation[3], n->Rotation[0], n->Rotation[1], n->Rotation[2]),
+		                aiVector3D(n->Translation[0], n->Translation[1], n->Translation[2]));
+}
+
 // The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
 bool turnsTheRoot(const Assimp::Importer& importer, const aiScene*, const std::string& path)
 {
@@ -3597,6 +3645,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		windTerrainUp(importer, scene, path);
 		linkHl1Bones(importer, scene, path);
 		rateTakes(importer, scene, path);
+		mendGltf1Nodes(importer, scene, path);
 		polygons = polygonsOf(scene);
 		projected = projectedMaterials(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenUVCoords);
