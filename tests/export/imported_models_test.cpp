@@ -1438,24 +1438,30 @@ TEST_F(ImportedModels, ColladaSkinWeightsAfterBlanksAreRead)
 	EXPECT_EQ(ColladaWeightsLeftAligned(text), "");
 }
 
+namespace
+{
+// The text with each edit's first text replaced by its second, once.
+std::string editedCopy(std::string text, const std::vector<std::pair<std::string, std::string>>& edits)
+{
+	for (const auto& [from, to] : edits)
+	{
+		const size_t at = text.find(from);
+		EXPECT_NE(at, std::string::npos) << from;
+		if (at != std::string::npos)
+			text.replace(at, from.size(), to);
+	}
+	return text;
+}
+} // namespace
+
 // The binding is read through a skin's controller and from a mesh's <vertices> as from its
 // primitives; one whose semantic the material's texture does not use binds nothing. A cut or
 // damaged file gives what was read before the damage.
 TEST(ColladaBoundSets, FollowsTheMaterialsBindingToItsMesh)
 {
 	const std::string text = readAll(SquareModels + "square_uv_sets.dae");
-	const auto edited = [&](std::vector<std::pair<std::string, std::string>> edits)
-	{
-		std::string copy = text;
-		for (const auto& [from, to] : edits)
-		{
-			const size_t at = copy.find(from);
-			EXPECT_NE(at, std::string::npos) << from;
-			if (at != std::string::npos)
-				copy.replace(at, from.size(), to);
-		}
-		return copy;
-	};
+	const auto edited = [&](const std::vector<std::pair<std::string, std::string>>& edits)
+	{ return editedCopy(text, edits); };
 	const std::string bind = "input_set=\"1\"/>";
 	// Ten entities of ten of the one before: 10^10 letters in the material's id once expanded.
 	std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE COLLADA [<!ENTITY a0 \"xxxxxxxxxx\">";
@@ -1514,6 +1520,132 @@ TEST_F(ImportedModels, GltfLinesAndPointsAreWarnedOfAsLeftOut)
 	ASSERT_NE(square, nullptr);
 	ASSERT_NE(meshOf(square), nullptr);
 	EXPECT_EQ(meshOf(square)->getNumFaces(), 2);
+}
+
+// A glTF 1.0 node given by translation, rotation and scale stands where its file puts it (T·R·S),
+// as the same node of a glTF 2.0 file does, and so does a child under it given so; a node given by
+// a matrix keeps it. The truck's wheels stand under its body where the file says. Before, such a
+// node came in at R·S·T: the turned node at (2.66, 3.59, 6), the wheel at (0, 0, -1) in it.
+TEST_F(ImportedModels, Gltf1NodesOfTranslationRotationScaleStandWhereTheFileSays)
+{
+	const std::string v1 = readAll(SquareModels + "turned_nodes_v1.gltf");
+	std::string numbered = v1;
+	numbered.replace(numbered.find("\"1.0\""), 5, "1");
+	writeAll(Dir / "numbered_v1.gltf", numbered);
+	// 2 x turned -10 degrees about Z, at (1, 2, 3); the wheel turned 90 degrees about Y one along
+	// its parent's X; the fixed node one along its parent's Y.
+	const float c = 0.98480775f, s = 0.17364818f;
+	const Point3 x(2 * c, -2 * s, 0), y(2 * s, 2 * c, 0), z(0, 0, 2), at(1, 2, 3);
+	const struct
+	{
+		const char* Node;
+		Point3 Rows[4];
+	} nodes[] = {
+	    {"turned", {x, y, z, at}},
+	    {"wheel", {-z, y, x, at + x}},
+	    {"fixed", {x, y, z, at + y}},
+	};
+	CImportOptions options;
+	options.UpAxis = CImportOptions::ZUp;
+	for (const std::string& model : {SquareModels + "turned_nodes_v1.gltf", (Dir / "numbered_v1.gltf").string(),
+	                                 SquareModels + "turned_nodes_v2.gltf"})
+	{
+		SCOPED_TRACE(model);
+		ASSERT_TRUE(import(model, options));
+		for (const auto& n : nodes)
+		{
+			INode* node = GetCOREInterface()->GetINodeByName(n.Node);
+			ASSERT_NE(node, nullptr) << n.Node;
+			const Matrix3 tm = node->GetNodeTM(0);
+			for (int r = 0; r < 4; ++r)
+				for (int k = 0; k < 3; ++k)
+					EXPECT_NEAR(tm.GetRow(r)[k], n.Rows[r][k], 1e-5f) << n.Node << " row " << r << " " << k;
+		}
+	}
+	const std::string truck = Models + "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf";
+	if (!fs::exists(truck))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(truck, options));
+	for (const auto& [name, place] : {std::pair{"Geometry-mesh001Node", Point3(1.43267f, 0.427722f, 0)},
+	                                  std::pair{"meshInst962Node", Point3(-1.35233f, 0.427722f, 0)}})
+	{
+		INode* wheels = GetCOREInterface()->GetINodeByName(name);
+		ASSERT_NE(wheels, nullptr) << name;
+		for (int k = 0; k < 3; ++k)
+			EXPECT_NEAR(wheels->GetNodeTM(0).GetTrans()[k], place[k], 1e-5f) << name << " " << k;
+	}
+}
+
+// The nodes of a glTF 1.0 file by id, with their children and their translation, rotation (made
+// of unit length) and scale; nothing from a glTF 2.0 file or from text that is malformed anywhere
+// (the importer's scene is then left as it is).
+TEST(Gltf1Nodes, ReadsTheNodesOfStrictJsonOnly)
+{
+	const std::string text = readAll(SquareModels + "turned_nodes_v1.gltf");
+	const std::map<std::string, CGltf1Node> nodes = Gltf1Nodes(text);
+	ASSERT_EQ(nodes.size(), 3u);
+	const CGltf1Node& turned = nodes.at("turned");
+	EXPECT_EQ(turned.Children, (std::vector<std::string>{"wheel", "fixed"}));
+	EXPECT_TRUE(turned.Trs);
+	EXPECT_EQ(std::vector<float>(turned.Translation, turned.Translation + 3), (std::vector<float>{1, 2, 3}));
+	EXPECT_EQ(std::vector<float>(turned.Scale, turned.Scale + 3), (std::vector<float>{2, 2, 2}));
+	EXPECT_NEAR(turned.Rotation[2], -0.087155743f, 1e-7f);
+	EXPECT_NEAR(turned.Rotation[3], 0.996194698f, 1e-7f);
+	// A node given by a translation and rotation alone keeps a scale of 1; one given by a matrix
+	// is no node of translation, rotation and scale.
+	EXPECT_TRUE(nodes.at("wheel").Trs);
+	EXPECT_TRUE(nodes.at("wheel").Children.empty());
+	EXPECT_EQ(std::vector<float>(nodes.at("wheel").Scale, nodes.at("wheel").Scale + 3), (std::vector<float>{1, 1, 1}));
+	EXPECT_FALSE(nodes.at("fixed").Trs);
+
+	const auto edited = [&](const std::string& from, const std::string& to) { return editedCopy(text, {{from, to}}); };
+	const std::string wheel = "\"wheel\": {";
+	// An id written with escapes, a rotation of no unit length, versions 1 and 1.0.1.
+	const std::map<std::string, CGltf1Node> escaped =
+	    Gltf1Nodes(edited("\"wheel\": {", "\"wh\\u00e9\\\"el\\ud83d\\ude00\": {"));
+	EXPECT_EQ(escaped.count("wh\xc3\xa9\"el\xf0\x9f\x98\x80"), 1u);
+	const CGltf1Node doubled =
+	    Gltf1Nodes(edited("[0, 0.70710678, 0, 0.70710678]", "[0, 1.41421356, 0, 1.41421356]")).at("wheel");
+	EXPECT_NEAR(doubled.Rotation[1], 0.70710678f, 1e-6f);
+	EXPECT_NEAR(doubled.Rotation[3], 0.70710678f, 1e-6f);
+	EXPECT_EQ(Gltf1Nodes(edited("\"version\": \"1.0\"", "\"version\": 1")).size(), 3u);
+	EXPECT_EQ(Gltf1Nodes(edited("\"version\": \"1.0\"", "\"version\": \"1.0.1\"")).size(), 3u);
+
+	std::string deep =
+	    edited("\"asset\":", "\"extras\": " + std::string(64, '[') + std::string(64, ']') + ", \"asset\":");
+	EXPECT_EQ(Gltf1Nodes(deep).size(), 3u) << "64 levels";
+	const struct
+	{
+		const char* Name;
+		std::string Text;
+	} malformed[] = {
+	    {"glTF 2.0", readAll(SquareModels + "turned_nodes_v2.gltf")},
+	    {"version 2 in the 1.0 layout", edited("\"version\": \"1.0\"", "\"version\": \"2.0\"")},
+	    {"version 10", edited("\"version\": \"1.0\"", "\"version\": \"10\"")},
+	    {"no version", edited("\"version\": \"1.0\"", "\"generator\": \"hand\"")},
+	    {"cut", text.substr(0, text.size() / 2)},
+	    {"cut in a string", text.substr(0, text.find("wheel") + 2)},
+	    {"trailing text", text + "}"},
+	    {"a comma too many", edited("\"scale\": [2, 2, 2]", "\"scale\": [2, 2, 2],")},
+	    {"a repeated key", edited(wheel, "\"wheel\": {\"name\": \"a\", \"name\": \"b\", ")},
+	    {"a repeated node", edited(wheel, "\"turned\": {}, " + wheel)},
+	    {"a rotation of 3 numbers", edited("[0, 0.70710678, 0, 0.70710678]", "[0, 0.70710678, 0]")},
+	    {"a rotation of no length", edited("[0, 0.70710678, 0, 0.70710678]", "[0, 0, 0, 0]")},
+	    {"a translation of a string", edited("\"translation\": [1, 0, 0]", "\"translation\": [\"1\", 0, 0]")},
+	    {"a scale past any float", edited("\"scale\": [2, 2, 2]", "\"scale\": [2, 1e999, 2]")},
+	    {"a number JSON has not", edited("\"scale\": [2, 2, 2]", "\"scale\": [2, .5, 2]")},
+	    {"a child that is no id", edited("\"children\": [\"wheel\", \"fixed\"]", "\"children\": [\"wheel\", 3]")},
+	    {"nodes in a list", edited("\"nodes\": {", "\"nodes\": [], \"unused\": {")},
+	    {"a line break in a string", edited("\"Wheel\"", "\"Wh\neel\"")},
+	    {"a lone surrogate", edited("\"Wheel\"", "\"Wh\\ud83deel\"")},
+	    {"a bad escape", edited("\"Wheel\"", "\"Wh\\qeel\"")},
+	    {"65 levels",
+	     edited("\"asset\":", "\"extras\": " + std::string(65, '[') + std::string(65, ']') + ", \"asset\":")},
+	    {"nested without end", "{\"a\": " + std::string(100000, '[')},
+	    {"empty", ""},
+	};
+	for (const auto& c : malformed)
+		EXPECT_TRUE(Gltf1Nodes(c.Text).empty()) << c.Name;
 }
 
 namespace

@@ -2048,6 +2048,54 @@ void rateTakes(const Assimp::Importer& importer, const aiScene* scene, const std
 			scene->mAnimations[i]->mTicksPerSecond = rate;
 }
 
+// A glTF 1.0 file's nodes given by translation, rotation and scale get the file's T·R·S transform,
+// which the importer composes as R·S·T. The scene is left as it is unless each of its nodes but
+// the root is a node of the file by its id, its children the file's in their order.
+void mendGltf1Nodes(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+{
+	// The importer reads no binary glTF 1.0 file.
+	if (!readsAs(importer, readerOf(importer, path), "gltf"))
+		return;
+	std::ifstream in(path, std::ios::binary);
+	const std::map<std::string, CGltf1Node> nodes =
+	    Gltf1Nodes(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+	if (nodes.empty())
+		return;
+	const auto nameOf = [](const aiNode* n) { return std::string(n->mName.C_Str()); };
+	std::vector<std::pair<aiNode*, const CGltf1Node*>> given;
+	std::set<const aiNode*> seen;
+	std::vector<aiNode*> todo{scene->mRootNode};
+	while (!todo.empty())
+	{
+		aiNode* node = todo.back();
+		todo.pop_back();
+		if (!seen.insert(node).second || (node->mNumChildren && !node->mChildren))
+			return;
+		const auto found = nodes.find(nameOf(node));
+		if (found == nodes.end() && node != scene->mRootNode)
+			return;
+		if (found != nodes.end())
+		{
+			const std::vector<std::string>& children = found->second.Children;
+			if (children.size() != node->mNumChildren)
+				return;
+			for (unsigned i = 0; i < node->mNumChildren; ++i)
+				if (!node->mChildren[i] || nameOf(node->mChildren[i]) != children[i])
+					return;
+			if (found->second.Trs)
+				given.emplace_back(node, &found->second);
+		}
+		for (unsigned i = 0; i < node->mNumChildren; ++i)
+			if (node->mChildren[i])
+				todo.push_back(node->mChildren[i]);
+	}
+	for (const auto& [node, n] : given)
+		node->mTransformation =
+		    aiMatrix4x4(aiVector3D(n->Scale[0], n->Scale[1], n->Scale[2]),
+		                aiQuaternion(n->Rotation[3], n->Rotation[0], n->Rotation[1], n->Rotation[2]),
+		                aiVector3D(n->Translation[0], n->Translation[1], n->Translation[2]));
+}
+
 // The formats whose reader puts its turn to +Y up, or the file's unit, on the root node.
 bool turnsTheRoot(const Assimp::Importer& importer, const aiScene*, const std::string& path)
 {
@@ -2818,6 +2866,333 @@ std::string ColladaWeightsLeftAligned(const std::string& text)
 	return leftAligned(text, {"vcount", "v"});
 }
 
+namespace
+{
+// A JSON value as the glTF 1.0 nodes' reading keeps it.
+struct CJson
+{
+	enum TKind
+	{
+		Null,
+		Bool,
+		Number,
+		String,
+		Array,
+		Object
+	} Kind = Null;
+	double Value = 0; // NaN for a number past a double's range
+	std::string Text;
+	std::vector<CJson> Items;      // an array's, or an object's values
+	std::vector<std::string> Keys; // an object's names, one for each of its values
+
+	const CJson* member(const std::string& key) const
+	{
+		for (size_t i = 0; i < Keys.size() && i < Items.size(); ++i)
+			if (Keys[i] == key)
+				return &Items[i];
+		return nullptr;
+	}
+};
+
+// A strict JSON reader of one value, which keeps the values asked for and checks the others alone.
+class CJsonReader
+{
+public:
+	static constexpr int MaxDepth = 64;
+	static constexpr size_t MaxKept = 1 << 20;
+
+	explicit CJsonReader(const std::string& text) : Text(text) {}
+
+	// The top object, its members named in kept read whole, the others checked only.
+	bool readTop(CJson& top, std::initializer_list<const char*> kept)
+	{
+		skip();
+		if (At >= Text.size() || Text[At] != '{')
+			return false;
+		top.Kind = CJson::Object;
+		std::set<std::string> names;
+		++At;
+		skip();
+		if (peek('}'))
+			return end();
+		for (;;)
+		{
+			std::string name;
+			if (!key(name, names))
+				return false;
+			const bool keep = std::any_of(kept.begin(), kept.end(), [&](const char* k) { return name == k; });
+			CJson value;
+			if (!read(value, 1, keep))
+				return false;
+			if (keep)
+				top.Keys.push_back(std::move(name)), top.Items.push_back(std::move(value));
+			skip();
+			if (peek('}'))
+				return end();
+			if (!peek(','))
+				return false;
+			skip();
+		}
+	}
+
+private:
+	const std::string& Text;
+	size_t At = 0, Kept = 0;
+
+	bool end()
+	{
+		skip();
+		return At == Text.size();
+	}
+	void skip()
+	{
+		while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\n' || Text[At] == '\r'))
+			++At;
+	}
+	bool peek(char c)
+	{
+		if (At >= Text.size() || Text[At] != c)
+			return false;
+		++At;
+		return true;
+	}
+	bool literal(const char* word)
+	{
+		const size_t n = std::strlen(word);
+		if (Text.compare(At, n, word) != 0)
+			return false;
+		At += n;
+		return true;
+	}
+	// An object's member name, unique in it, and its colon.
+	bool key(std::string& name, std::set<std::string>& names)
+	{
+		if (!peek('"') || !string(name, true) || !names.insert(name).second)
+			return false;
+		skip();
+		if (!peek(':'))
+			return false;
+		skip();
+		return true;
+	}
+	bool read(CJson& value, int depth, bool keep)
+	{
+		if (At >= Text.size() || depth > MaxDepth || (keep && ++Kept > MaxKept))
+			return false;
+		switch (Text[At])
+		{
+			case '{':
+			case '[':
+			{
+				const bool object = Text[At] == '{';
+				const char close = object ? '}' : ']';
+				value.Kind = object ? CJson::Object : CJson::Array;
+				std::set<std::string> names;
+				++At;
+				skip();
+				if (peek(close))
+					return true;
+				for (;;)
+				{
+					std::string name;
+					if (object && !key(name, names))
+						return false;
+					CJson item;
+					if (!read(item, depth + 1, keep))
+						return false;
+					if (keep && object)
+						value.Keys.push_back(std::move(name));
+					if (keep)
+						value.Items.push_back(std::move(item));
+					skip();
+					if (peek(close))
+						return true;
+					if (!peek(','))
+						return false;
+					skip();
+				}
+			}
+			case '"':
+				value.Kind = CJson::String;
+				++At;
+				return string(value.Text, keep);
+			case 't':
+				value.Kind = CJson::Bool, value.Value = 1;
+				return literal("true");
+			case 'f':
+				value.Kind = CJson::Bool;
+				return literal("false");
+			case 'n':
+				return literal("null");
+			default:
+				value.Kind = CJson::Number;
+				return number(value.Value);
+		}
+	}
+	bool digits()
+	{
+		const size_t from = At;
+		while (At < Text.size() && std::isdigit(static_cast<unsigned char>(Text[At])))
+			++At;
+		return At > from;
+	}
+	bool number(double& value)
+	{
+		const size_t from = At;
+		peek('-');
+		if (peek('0'))
+		{
+			if (At < Text.size() && std::isdigit(static_cast<unsigned char>(Text[At])))
+				return false;
+		}
+		else if (!digits())
+			return false;
+		if (peek('.') && !digits())
+			return false;
+		if (peek('e') || peek('E'))
+		{
+			if (!peek('+'))
+				peek('-');
+			if (!digits())
+				return false;
+		}
+		const auto [end, failed] = std::from_chars(Text.data() + from, Text.data() + At, value);
+		if (failed == std::errc::result_out_of_range)
+			value = std::numeric_limits<double>::quiet_NaN();
+		return end == Text.data() + At && (failed == std::errc() || failed == std::errc::result_out_of_range);
+	}
+	bool hex4(unsigned& unit)
+	{
+		if (At + 4 > Text.size())
+			return false;
+		unit = 0;
+		for (int i = 0; i < 4; ++i)
+		{
+			const char c = Text[At++];
+			const int digit = c >= '0' && c <= '9'   ? c - '0'
+			                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+			                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+			                                         : -1;
+			if (digit < 0)
+				return false;
+			unit = unit * 16 + unsigned(digit);
+		}
+		return true;
+	}
+	// The rest of a string after its opening quote, its escapes undone, in UTF-8.
+	bool string(std::string& out, bool keep)
+	{
+		for (;;)
+		{
+			const size_t from = At;
+			while (At < Text.size() && Text[At] != '"' && Text[At] != '\\' &&
+			       static_cast<unsigned char>(Text[At]) >= 0x20)
+				++At;
+			if (keep)
+				out.append(Text, from, At - from);
+			if (At >= Text.size() || static_cast<unsigned char>(Text[At]) < 0x20)
+				return false;
+			if (Text[At++] == '"')
+				return true;
+			if (At >= Text.size())
+				return false;
+			const char escape = Text[At++];
+			const char* plain = std::strchr("\"\\/bfnrt", escape);
+			if (escape && plain)
+			{
+				out += "\"\\/\b\f\n\r\t"[plain - "\"\\/bfnrt"];
+				continue;
+			}
+			unsigned code = 0;
+			if (escape != 'u' || !hex4(code) || (code >= 0xdc00 && code < 0xe000))
+				return false;
+			if (code >= 0xd800 && code < 0xdc00)
+			{
+				unsigned low = 0;
+				if (!peek('\\') || !peek('u') || !hex4(low) || low < 0xdc00 || low >= 0xe000)
+					return false;
+				code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+			}
+			if (code < 0x80)
+				out += char(code);
+			else if (code < 0x800)
+				out += char(0xc0 | code >> 6), out += char(0x80 | (code & 0x3f));
+			else if (code < 0x10000)
+				out += char(0xe0 | code >> 12), out += char(0x80 | ((code >> 6) & 0x3f)),
+				    out += char(0x80 | (code & 0x3f));
+			else
+				out += char(0xf0 | code >> 18), out += char(0x80 | ((code >> 12) & 0x3f)),
+				    out += char(0x80 | ((code >> 6) & 0x3f)), out += char(0x80 | (code & 0x3f));
+		}
+	}
+};
+
+// The count finite numbers of a JSON array into to; false for any other value.
+bool finiteNumbers(const CJson& array, size_t count, float* to)
+{
+	if (array.Kind != CJson::Array || array.Items.size() != count)
+		return false;
+	for (size_t i = 0; i < count; ++i)
+	{
+		const double v = array.Items[i].Value;
+		if (array.Items[i].Kind != CJson::Number || !std::isfinite(v) ||
+		    std::fabs(v) > std::numeric_limits<float>::max())
+			return false;
+		to[i] = float(v);
+	}
+	return true;
+}
+} // namespace
+
+std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text)
+{
+	std::map<std::string, CGltf1Node> nodes;
+	CJson top;
+	if (text.size() > (size_t(1) << 30) || !CJsonReader(text).readTop(top, {"asset", "nodes"}))
+		return nodes;
+	const CJson* asset = top.member("asset");
+	const CJson* version = asset ? asset->member("version") : nullptr;
+	const bool one =
+	    version && (version->Kind == CJson::String
+	                    ? version->Text.rfind('1', 0) == 0 && (version->Text.size() == 1 || version->Text[1] == '.')
+	                    : version->Kind == CJson::Number && std::floor(version->Value) == 1);
+	const CJson* given = top.member("nodes");
+	if (!one || !given || given->Kind != CJson::Object)
+		return nodes;
+	for (size_t i = 0; i < given->Keys.size(); ++i)
+	{
+		const std::string& id = given->Keys[i];
+		const CJson& node = given->Items[i];
+		if (node.Kind != CJson::Object)
+			return {};
+		CGltf1Node& n = nodes[id];
+		if (const CJson* children = node.member("children"))
+		{
+			if (children->Kind != CJson::Array)
+				return {};
+			for (const CJson& child : children->Items)
+			{
+				if (child.Kind != CJson::String)
+					return {};
+				n.Children.push_back(child.Text);
+			}
+		}
+		const CJson *translation = node.member("translation"), *rotation = node.member("rotation"),
+		            *scale = node.member("scale");
+		if ((translation && !finiteNumbers(*translation, 3, n.Translation)) ||
+		    (rotation && !finiteNumbers(*rotation, 4, n.Rotation)) || (scale && !finiteNumbers(*scale, 3, n.Scale)))
+			return {};
+		const double length = std::sqrt(double(n.Rotation[0]) * n.Rotation[0] + double(n.Rotation[1]) * n.Rotation[1] +
+		                                double(n.Rotation[2]) * n.Rotation[2] + double(n.Rotation[3]) * n.Rotation[3]);
+		if (!(length > 1e-12))
+			return {};
+		for (float& q : n.Rotation)
+			q = float(q / length);
+		n.Trs = !node.member("matrix") && (translation || rotation || scale);
+	}
+	return nodes;
+}
+
 std::map<std::string, int> ColladaBoundSets(const std::string& text)
 {
 	std::map<std::string, int> bound;
@@ -3270,6 +3645,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		windTerrainUp(importer, scene, path);
 		linkHl1Bones(importer, scene, path);
 		rateTakes(importer, scene, path);
+		mendGltf1Nodes(importer, scene, path);
 		polygons = polygonsOf(scene);
 		projected = projectedMaterials(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenUVCoords);

@@ -91,6 +91,23 @@ std::string Utf16TextAsUtf8(const std::string& bytes);
 // name as read when the file holds no such name, or holds it with different last characters.
 std::string SibFullName(const std::string& bytes, const std::string& cut);
 
+// A node of a glTF 1.0 file: its children's ids in their order, and its translation, rotation (a
+// unit quaternion x, y, z, w) and scale when it is given by them (any of the three, the others
+// their defaults) and not by a matrix.
+struct CGltf1Node
+{
+	std::vector<std::string> Children;
+	bool Trs = false;
+	float Translation[3] = {0, 0, 0}, Rotation[4] = {0, 0, 0, 1}, Scale[3] = {1, 1, 1};
+};
+// The nodes of a glTF 1.0 file's text (its asset's version 1 or 1.x) by their ids, which the
+// importer names them by. Empty when the text is no glTF 1.0 file or is malformed anywhere: not
+// one strict JSON value, nested deeper than 64 levels, over 1 GiB, holding more than a million
+// values in its asset and nodes, or a node whose translation, rotation or scale is not 3, 4 or 3
+// finite numbers, or whose rotation has no length. The importer composes such a node's transform
+// as R·S·T, where the file means T·R·S.
+std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text);
+
 // A camera or light of a 3DS file as its chunks give it, in the file's axes: where its object
 // chunk puts it and what it aims at, and the keys of its keyframer nodes (the node of a camera or
 // light, and that of its target), by frame.
