@@ -2056,6 +2056,10 @@ void mendGltf1Nodes(const Assimp::Importer& importer, const aiScene* scene, cons
 	// The importer reads no binary glTF 1.0 file.
 	if (!readsAs(importer, readerOf(importer, path), "gltf"))
 		return;
+	// Larger than the node reader takes: not read at all.
+	std::error_code ec;
+	if (const auto size = std::filesystem::file_size(path, ec); ec || size > Gltf1MaxText)
+		return;
 	std::ifstream in(path, std::ios::binary);
 	const std::map<std::string, CGltf1Node> nodes =
 	    Gltf1Nodes(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
@@ -3148,7 +3152,7 @@ std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text)
 {
 	std::map<std::string, CGltf1Node> nodes;
 	CJson top;
-	if (text.size() > (size_t(1) << 30) || !CJsonReader(text).readTop(top, {"asset", "nodes"}))
+	if (text.size() > Gltf1MaxText || !CJsonReader(text).readTop(top, {"asset", "nodes"}))
 		return nodes;
 	const CJson* asset = top.member("asset");
 	const CJson* version = asset ? asset->member("version") : nullptr;

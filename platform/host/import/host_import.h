@@ -107,6 +107,8 @@ struct CGltf1Node
 // finite numbers, or whose rotation has no length. The importer composes such a node's transform
 // as R·S·T, where the file means T·R·S.
 std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text);
+// The largest text Gltf1Nodes reads.
+constexpr size_t Gltf1MaxText = size_t(1) << 30;
 
 // A camera or light of a 3DS file as its chunks give it, in the file's axes: where its object
 // chunk puts it and what it aims at, and the keys of its keyframer nodes (the node of a camera or
