@@ -63,6 +63,15 @@ protected:
 		received().clear();
 		return dlg;
 	}
+	// A chooser's owner on a screen of the area, near its lower right corner.
+	HWND openOwnerOnScreen(const RECT& area)
+	{
+		setWorkAreaLimit(area);
+		HWND owner = openControls();
+		MoveWindow(owner, area.right - 400, area.bottom - 300, 300, 200, TRUE);
+		pumpScreen();
+		return owner;
+	}
 	template <typename T> static T* widget(HWND hwnd) { return reinterpret_cast<T*>(screenWidget(hwnd)); }
 	// The first top-level GTK window of this type, once one shows (a nested loop's).
 	static GtkWidget* findTop(GType type)
@@ -1369,10 +1378,7 @@ TEST_F(ScreenTest, ChoosersLeaveTheScreenAroundThemInSight)
 	for (const RECT& area : screens)
 	{
 		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
-		setWorkAreaLimit(area);
-		HWND owner = openControls();
-		MoveWindow(owner, area.right - 400, area.bottom - 300, 300, 200, TRUE);
-		pumpScreen();
+		HWND owner = openOwnerOnScreen(area);
 		for (bool folder : {false, true})
 		{
 			SCOPED_TRACE(folder ? "folder" : "file");
@@ -1384,31 +1390,71 @@ TEST_F(ScreenTest, ChoosersLeaveTheScreenAroundThemInSight)
 	}
 }
 
+// The toolkit's remembered chooser size set for a test, put back after it.
+class CRememberedChooserSize
+{
+public:
+	explicit CRememberedChooserSize(gint width, gint height)
+	{
+		GSettingsSchema* schema = g_settings_schema_source_lookup(g_settings_schema_source_get_default(),
+		                                                          "org.gtk.Settings.FileChooser", TRUE);
+		if (!schema)
+			return;
+		g_settings_schema_unref(schema);
+		_Settings = g_settings_new("org.gtk.Settings.FileChooser");
+		g_settings_get(_Settings, "window-size", "(ii)", &_Width, &_Height);
+		g_settings_set(_Settings, "window-size", "(ii)", width, height);
+	}
+	~CRememberedChooserSize()
+	{
+		if (!_Settings)
+			return;
+		g_settings_set(_Settings, "window-size", "(ii)", _Width, _Height);
+		g_object_unref(_Settings);
+	}
+	CRememberedChooserSize(const CRememberedChooserSize&) = delete;
+	CRememberedChooserSize& operator=(const CRememberedChooserSize&) = delete;
+	bool set() const { return _Settings != nullptr; }
+
+private:
+	GSettings* _Settings = nullptr;
+	gint _Width = 0, _Height = 0;
+};
+
 // A chooser takes its size and place while the program's idle work keeps the toolkit busy (always
 // due, as a view drawn continuously from an idle call), not the larger size it had last.
 TEST_F(ScreenTest, AChooserIsFittedWhileIdleWorkIsAlwaysDue)
 {
-	GSettingsSchema* schema =
-	    g_settings_schema_source_lookup(g_settings_schema_source_get_default(), "org.gtk.Settings.FileChooser", TRUE);
-	if (!schema)
+	const CRememberedChooserSize remembered(900, 700);
+	if (!remembered.set())
 		GTEST_SKIP() << "no chooser settings";
-	g_settings_schema_unref(schema);
-	GSettings* settings = g_settings_new("org.gtk.Settings.FileChooser");
-	gint lastWidth = 0, lastHeight = 0;
-	g_settings_get(settings, "window-size", "(ii)", &lastWidth, &lastHeight);
-	g_settings_set(settings, "window-size", "(ii)", 900, 700);
 	const RECT area{0, 0, 1024, 768};
-	setWorkAreaLimit(area);
-	HWND owner = openControls();
-	MoveWindow(owner, area.right - 400, area.bottom - 300, 300, 200, TRUE);
-	pumpScreen();
+	HWND owner = openOwnerOnScreen(area);
 	const guint busy = g_idle_add([](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
 	const CChooserShown chooser = openChooser(owner, false);
 	g_source_remove(busy);
-	g_settings_set(settings, "window-size", "(ii)", lastWidth, lastHeight);
-	g_object_unref(settings);
 	ASSERT_TRUE(chooser.Done);
 	expectFitted(chooser, area, owner);
+	DestroyWindow(owner);
+}
+
+// A chooser reopened at the size the toolkit remembers from a larger screen is shrunk and placed
+// inside this one, its buttons in reach.
+TEST_F(ScreenTest, AChooserRememberedLargerThanTheScreenIsFittedInsideIt)
+{
+	const RECT area{0, 0, 1024, 768};
+	HWND owner = openOwnerOnScreen(area);
+	for (bool folder : {false, true})
+	{
+		SCOPED_TRACE(folder ? "folder" : "file");
+		// Each opens at it: a chooser that closes remembers its own size.
+		const CRememberedChooserSize remembered(1400, 1000);
+		if (!remembered.set())
+			GTEST_SKIP() << "no chooser settings";
+		const CChooserShown chooser = openChooser(owner, folder);
+		ASSERT_TRUE(chooser.Done);
+		expectFitted(chooser, area, owner);
+	}
 	DestroyWindow(owner);
 }
 

@@ -3499,15 +3499,19 @@ GtkWindow* ownerWindow(HWND owner)
 	return owner && top != screen().Widgets.end() && GTK_IS_WINDOW(top->second) ? GTK_WINDOW(top->second) : nullptr;
 }
 
+bool chooserPlaced(GtkWindow* dialog);
+
 // A toolkit dialog kept inside the screen's work area: one the toolkit sizes or centres past the
 // screen's edges (a file chooser on a small screen) at most the screen's size, inside it, once the
-// toolkit has given it its size (when it shows, and each time it is moved or resized).
+// toolkit has given it its size (when it shows, and each time it is moved or resized). A chooser
+// is left to its fitting while that places it, which a move here from a size not yet taken would
+// undo.
 gboolean keepToolkitDialogInside(gpointer data)
 {
 	GtkWindow* dialog = GTK_WINDOW(data);
 	RECT area{};
 	GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(dialog));
-	if (window && gtk_widget_get_mapped(GTK_WIDGET(dialog)) && workArea(area))
+	if (window && gtk_widget_get_mapped(GTK_WIDGET(dialog)) && !chooserPlaced(dialog) && workArea(area))
 	{
 		GdkRectangle r{};
 		gdk_window_get_frame_extents(window, &r);
@@ -3692,7 +3696,14 @@ struct CChooserFit
 	std::optional<GdkRectangle> Target;
 	gint64 Since = 0; // when the place was worked out, in µs
 	int Tries = 0;
+	bool underWay() const { return Tries < 40 && (!Target || g_get_monotonic_time() - Since < 1500000); }
 };
+
+bool chooserPlaced(GtkWindow* dialog)
+{
+	const auto* fit = static_cast<CChooserFit*>(g_object_get_data(G_OBJECT(dialog), "vyx-chooser-fit"));
+	return fit && fit->Target && fit->underWay();
+}
 
 gboolean fitChooser(gpointer data)
 {
@@ -3700,8 +3711,7 @@ gboolean fitChooser(gpointer data)
 	auto* fit = static_cast<CChooserFit*>(g_object_get_data(G_OBJECT(chooser), "vyx-chooser-fit"));
 	GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(chooser));
 	RECT area{};
-	if (fit && fit->Tries < 40 && (!fit->Target || g_get_monotonic_time() - fit->Since < 1500000) && window &&
-	    gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
+	if (fit && fit->underWay() && window && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && workArea(area))
 	{
 		GdkRectangle r{};
 		gdk_window_get_frame_extents(window, &r);
