@@ -1355,6 +1355,61 @@ TEST_F(ImportedModels, ColladaTextureReadsTheCoordinateSetItsMaterialBinds)
 	}
 }
 
+// A texture named by a file URL (its separators either way, its bytes percent-escaped), in a
+// Collada file and in an MTL file, is the file it names, relative to the model's folder when
+// relative; one on another host, or one whose escapes do not decode to a name, is no file found.
+TEST_F(ImportedModels, TextureNamedByAFileUrlIsFound)
+{
+	const std::string collada = readAll(SquareModels + "square_uv_sets.dae");
+	fs::create_directories(Dir / "model");
+	fs::create_directories(Dir / "maps");
+	fs::copy_file(SquareModels + "square.png", Dir / "maps" / "earth map.png");
+	const fs::path picture = Dir / "maps" / "earth map.png";
+	std::string escaped = fs::absolute(picture).string();
+	escaped.replace(escaped.rfind(' '), 1, "%20");
+	const struct
+	{
+		std::string Name;
+		bool Found;
+	} cases[] = {{"file://..\\maps\\earth%20map.png", true},
+	             {"file://../maps/earth%20map.png", true},
+	             {"file:..\\maps\\earth%20map.png", true},
+	             {"file:///" + escaped.substr(1), true},
+	             {"FILE:" + escaped, true},
+	             {"file://localhost" + escaped, true},
+	             {"..\\maps\\earth%20map.png", true},
+	             {"../maps/earth map.png", true},
+	             {"file://server" + escaped, false},
+	             {"file://../maps/earth%00map.png", false},
+	             {"file://../maps/earth%2map.png", false}};
+	for (const bool mtl : {false, true})
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE((mtl ? "mtl: " : "collada: ") + c.Name);
+			const fs::path model = Dir / "model" / (mtl ? "url.obj" : "url.dae");
+			if (mtl)
+			{
+				writeAll(Dir / "model" / "url.mtl", "newmtl earth\nKd 1 1 1\nmap_Kd " + c.Name + "\n");
+				writeAll(model, "mtllib url.mtl\no square\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+				                "usemtl earth\nf 1/1 2/2 3/3\n");
+			}
+			else
+			{
+				std::string named = collada;
+				const std::string from = "<init_from>square.png</init_from>";
+				named.replace(named.find(from), from.size(), "<init_from>" + c.Name + "</init_from>");
+				writeAll(model, named);
+			}
+			ASSERT_TRUE(import(model.string()));
+			INode* node = GetCOREInterface()->GetINodeByName("square");
+			ASSERT_NE(node, nullptr);
+			auto* map = dynamic_cast<BitmapTex*>(node->GetMtl() ? node->GetMtl()->GetSubTexmap(ID_DI) : nullptr);
+			ASSERT_NE(map, nullptr);
+			std::error_code ec;
+			EXPECT_EQ(fs::equivalent(map->GetMapName(), picture, ec), c.Found) << map->GetMapName();
+		}
+}
+
 // A file of points alone (a PLY point cloud) is refused saying so, not by the importer's check of
 // its meshes ("Mesh contains no faces").
 TEST_F(ImportedModels, PointCloudIsRefusedSayingItHoldsPointsOnly)

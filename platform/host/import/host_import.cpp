@@ -461,27 +461,89 @@ std::string fileName(const std::string& path)
 	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A texture's file: a relative name (either separator) is taken from the model's folder;
-// textures held in the file itself ("*N") are left out.
+std::string lowered(std::string text)
+{
+	std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+	return text;
+}
+
+// The name with its percent-escapes decoded; none when one does not decode to a byte of a name
+// (a malformed escape, or a NUL).
+std::optional<std::string> percentDecoded(const std::string& name)
+{
+	std::string decoded;
+	for (size_t i = 0; i < name.size(); ++i)
+	{
+		if (name[i] != '%')
+		{
+			decoded += name[i];
+			continue;
+		}
+		unsigned byte = 0;
+		if (i + 2 >= name.size() || !std::isxdigit(static_cast<unsigned char>(name[i + 1])) ||
+		    !std::isxdigit(static_cast<unsigned char>(name[i + 2])))
+			return std::nullopt;
+		std::from_chars(name.data() + i + 1, name.data() + i + 3, byte, 16);
+		if (byte == 0)
+			return std::nullopt;
+		decoded += char(byte);
+		i += 2;
+	}
+	return decoded;
+}
+
+// The place a "file:" URL names, its escapes kept: a path (a relative one too, as some writers put
+// it, "file://..\\maps\\a.png"), or none when it names a file of another host.
+std::optional<std::string> fileUrlPlace(std::string url)
+{
+	for (char& c : url)
+		if (c == '\\')
+			c = '/';
+	std::string path = url.substr(5);
+	if (path.compare(0, 2, "//") == 0)
+	{
+		const size_t end = path.find('/', 2);
+		const std::string host = path.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+		if (host == "." || host == "..")
+			path.erase(0, 2);
+		else if (host.empty() || lowered(host) == "localhost")
+			path = end == std::string::npos ? std::string() : path.substr(end);
+		else
+			return std::nullopt;
+	}
+	return path;
+}
+
+bool isFileUrl(const std::string& name)
+{
+	return lowered(name.substr(0, 5)) == "file:";
+}
+
+// A texture's file: a relative name (either separator) is taken from the model's folder; a
+// "file:" URL names the file it gives; textures held in the file itself ("*N") are left out.
 std::string texturePath(const std::string& modelPath, std::string name)
 {
 	if (name.empty() || name[0] == '*')
 		return std::string();
+	if (isFileUrl(name))
+		if (const std::optional<std::string> place = fileUrlPlace(name))
+			if (const std::optional<std::string> path = percentDecoded(*place); path && !path->empty())
+				name = *path;
 	for (char& c : name)
 		if (c == '\\')
 			c = '/';
 	while (name.compare(0, 2, "./") == 0)
 		name.erase(0, 2);
-	if (name[0] == '/')
-		return name;
 	const size_t slash = modelPath.find_last_of("/\\");
-	return slash == std::string::npos ? name : modelPath.substr(0, slash + 1) + name;
-}
-
-std::string lowered(std::string text)
-{
-	std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-	return text;
+	const auto placed = [&](const std::string& file)
+	{ return file[0] == '/' || slash == std::string::npos ? file : modelPath.substr(0, slash + 1) + file; };
+	// A plain name percent-escaped as a URL is: the file it decodes to when the name as written is none.
+	std::error_code ec;
+	if (name.find('%') != std::string::npos && !std::filesystem::exists(placed(name), ec))
+		if (const std::optional<std::string> decoded = percentDecoded(name);
+		    decoded && std::filesystem::exists(placed(*decoded), ec))
+			return placed(*decoded);
+	return placed(name);
 }
 
 // The bytes in place of the file at path: written into a temporary file beside it that replaces
@@ -2230,6 +2292,8 @@ const aiScene* readFile(Assimp::Importer& importer, const std::string& path, uns
 			copy = std::move(aligned);
 		if (std::string aligned = ColladaWeightsLeftAligned(copy.empty() ? whole.str() : copy); !aligned.empty())
 			copy = std::move(aligned);
+		if (std::string paths = ColladaFileUrlsAsPaths(copy.empty() ? whole.str() : copy); !paths.empty())
+			copy = std::move(paths);
 		return copy.empty() ? importer.ReadFile(path, flags)
 		                    : importer.ReadFileFromMemory(copy.data(), copy.size(), flags, "dae");
 	}
@@ -2868,6 +2932,35 @@ std::string ColladaColoursLeftAligned(const std::string& text)
 std::string ColladaWeightsLeftAligned(const std::string& text)
 {
 	return leftAligned(text, {"vcount", "v"});
+}
+
+// The text with each image named by a "file:" URL named by the path it gives (its escapes kept,
+// which the reader decodes); empty when no image is so named.
+std::string ColladaFileUrlsAsPaths(const std::string& text)
+{
+	if (text.find("<COLLADA") == std::string::npos)
+		return std::string();
+	std::string copy;
+	ptrdiff_t moved = 0;
+	forEachElementText(text, "init_from",
+	                   [&](size_t first, size_t last)
+	                   {
+		                   while (first < last && std::isspace((unsigned char)text[first]))
+			                   ++first;
+		                   while (last > first && std::isspace((unsigned char)text[last - 1]))
+			                   --last;
+		                   const std::string named = text.substr(first, last - first);
+		                   if (!isFileUrl(named))
+			                   return;
+		                   const std::optional<std::string> place = fileUrlPlace(named);
+		                   if (!place || place->empty())
+			                   return;
+		                   if (copy.empty())
+			                   copy = text;
+		                   copy.replace(size_t(ptrdiff_t(first) + moved), named.size(), *place);
+		                   moved += ptrdiff_t(place->size()) - ptrdiff_t(named.size());
+	                   });
+	return copy;
 }
 
 namespace

@@ -70,6 +70,11 @@ std::string ColladaColoursLeftAligned(const std::string& text);
 // such a list from its first character, losing or misplacing weights (or crashing) when that is
 // no digit. Empty when no such list is written.
 std::string ColladaWeightsLeftAligned(const std::string& text);
+// The text of a Collada file whose images are named by "file:" URLs (file:///a.png,
+// file://localhost/a.png, file:a.png, file://..\\a.png), which the importer reads as names in the
+// model's folder, with the path each URL gives in its place, its escapes kept. Empty when no
+// image is so named (one of another host is left as written).
+std::string ColladaFileUrlsAsPaths(const std::string& text);
 // The texture coordinate set each material of a Collada file's text reads its diffuse texture
 // with, as the first <instance_material> of it binds the texture's coordinate semantic to a
 // TEXCOORD set (<bind_vertex_input>): the place of that set among the sets below 8 of the
