@@ -5,6 +5,10 @@
 
 #include "framework_fixture.h"
 
+#if VYX_UI_XTEST
+#include <X11/Xlib.h>
+#endif
+
 using namespace FWTEST;
 
 BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
@@ -112,6 +116,21 @@ CTestFrame* makeFrame(CTestView** viewOut, bool failToolBar = false)
 	return frame;
 }
 
+// The screen face open for a test, closed at its end; why not where it does not open.
+struct CFace
+{
+	std::string Why;
+	CFace()
+	{
+		const char* display = std::getenv("DISPLAY");
+		setenv("GSETTINGS_BACKEND", "memory", 0);
+		Why = !display || !*display ? "no display"
+		      : VXUI::openScreen()  ? ""
+		                            : "the screen face does not open on this display";
+	}
+	~CFace() { VXUI::closeScreen(); }
+};
+
 } // namespace
 
 TEST_F(FrameworkTest, ManagedStateMakesTheLibraryCurrentAndRestoresItOnEveryExit)
@@ -194,16 +213,9 @@ TEST_F(FrameworkTest, FrameHasItsClassMenuBarsAndAViewThatFillsTheClientArea)
 // that of no other window; once it closes, none.
 TEST_F(FrameworkTest, TheScreenFaceTakesTheNativeWindowOfAFramesViewOnly)
 {
-	const char* display = std::getenv("DISPLAY");
-	if (!display || !*display)
-		GTEST_SKIP() << "no display";
-	setenv("GSETTINGS_BACKEND", "memory", 0);
-	if (!VXUI::openScreen())
-		GTEST_SKIP() << "the screen face does not open on this display";
-	struct CFace
-	{
-		~CFace() { VXUI::closeScreen(); }
-	} face;
+	const CFace face;
+	if (!face.Why.empty())
+		GTEST_SKIP() << face.Why;
 	CTestView* view = nullptr;
 	CTestFrame* frame = makeFrame(&view);
 	ASSERT_TRUE(frame && view);
@@ -214,6 +226,135 @@ TEST_F(FrameworkTest, TheScreenFaceTakesTheNativeWindowOfAFramesViewOnly)
 	EXPECT_FALSE(VXUI::nativeTaken(view->m_hWnd));
 	frame->DestroyWindow();
 }
+
+#if VYX_UI_XTEST
+// A native window as the 3D driver makes one for a view: on the root, shown at once unless the
+// screen face takes it; the test's own connection, which watches the root for windows shown there.
+struct CNativeView
+{
+	::Display* X = XOpenDisplay(nullptr);
+	::Display* Watch = XOpenDisplay(nullptr);
+	::Window Window = 0;
+	HWND View = nullptr;
+	CNativeView()
+	{
+		if (Watch)
+		{
+			XSelectInput(Watch, DefaultRootWindow(Watch), SubstructureNotifyMask);
+			XSync(Watch, False);
+		}
+	}
+	~CNativeView()
+	{
+		if (Window && View && IsWindow(View))
+			VXUI::setNativeHandle(View, nullptr);
+		if (X)
+		{
+			if (Window)
+				XDestroyWindow(X, Window);
+			XCloseDisplay(X);
+		}
+		if (Watch)
+			XCloseDisplay(Watch);
+	}
+	void open(HWND view)
+	{
+		View = view;
+		Window = XCreateSimpleWindow(X, DefaultRootWindow(X), 0, 0, 64, 48, 0, 0, 0);
+		VXUI::setNativeHandle(view, reinterpret_cast<void*>(uintptr_t(Window)));
+		if (!VXUI::nativeTaken(view))
+			XMapWindow(X, Window);
+		XSync(X, False);
+	}
+	bool onRoot() const
+	{
+		::Window root = 0, parent = 0, *children = nullptr;
+		unsigned count = 0;
+		XQueryTree(X, Window, &root, &parent, &children, &count);
+		if (children)
+			XFree(children);
+		return parent == root;
+	}
+	bool viewable() const
+	{
+		XWindowAttributes attributes{};
+		XGetWindowAttributes(X, Window, &attributes);
+		return attributes.map_state == IsViewable;
+	}
+	// Whether the window was shown on the root since last asked.
+	bool shownOnRoot()
+	{
+		XSync(X, False);
+		XSync(Watch, False);
+		bool shown = false;
+		while (XPending(Watch))
+		{
+			XEvent event;
+			XNextEvent(Watch, &event);
+			shown = shown || (event.type == MapNotify && event.xmap.window == Window);
+		}
+		return shown;
+	}
+};
+
+void pumpFor(int times)
+{
+	for (int i = 0; i < times; ++i)
+		VXUI::pumpScreen();
+}
+
+// A frame's view whose native window is made before the view is the frame's active one, while the
+// frame shows (whether the face showed the frame already or not), is shown only inside the frame;
+// hidden, the frame takes it out of sight, and so does the face when it closes with the frame still
+// shown: never a window of its own on the root.
+TEST_F(FrameworkTest, AFramesViewsNativeWindowNeverShowsOnTheRoot)
+{
+	const CFace face;
+	if (!face.Why.empty())
+		GTEST_SKIP() << face.Why;
+	for (bool frameShownFirst : {false, true})
+	{
+		SCOPED_TRACE(frameShownFirst ? "frame on screen first" : "frame not yet on screen");
+		CNativeView native;
+		ASSERT_TRUE(native.X && native.Watch);
+		auto* frame = new CTestFrame;
+		ASSERT_TRUE(frame->Create(AfxRegisterWndClass(0), "frame", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, nullptr,
+		                          MAKEINTRESOURCE(MainMenu)));
+		frame->ShowWindow(SW_SHOW);
+		CCreateContext context;
+		context.m_pNewViewClass = RUNTIME_CLASS(CTestView);
+		auto* view = static_cast<CTestView*>(frame->CreateView(&context, AFX_IDW_PANE_FIRST));
+		ASSERT_NE(view, nullptr);
+		view->ShowWindow(SW_SHOW);
+		if (frameShownFirst)
+			pumpFor(20);
+		native.open(view->m_hWnd);
+		frame->SetActiveView(view);
+		frame->RecalcLayout();
+		pumpFor(20);
+		EXPECT_FALSE(native.onRoot());
+		EXPECT_TRUE(native.viewable());
+		EXPECT_FALSE(native.shownOnRoot()) << "shown on the root before its frame took it";
+
+		// The native window still shown by its maker when the frame hides, or when the face closes.
+		frame->ShowWindow(SW_HIDE);
+		pumpFor(5);
+		EXPECT_FALSE(native.shownOnRoot()) << "shown on the root when its frame hid";
+		frame->ShowWindow(SW_SHOW);
+		pumpFor(20);
+		EXPECT_FALSE(native.onRoot());
+		EXPECT_TRUE(native.viewable());
+		if (frameShownFirst)
+		{
+			VXUI::closeScreen();
+			EXPECT_FALSE(native.shownOnRoot()) << "shown on the root when the face closed";
+			EXPECT_TRUE(native.onRoot()) << "the maker's window outlives the face's";
+		}
+		frame->DestroyWindow();
+		pumpFor(5);
+	}
+}
+#endif
 
 TEST_F(FrameworkTest, AToolBarThatDoesNotLoadFailsTheFrame)
 {

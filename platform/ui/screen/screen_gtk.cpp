@@ -2504,10 +2504,26 @@ HWND viewOf(HWND frame)
 	return view ? view->m_hWnd : nullptr;
 }
 
+// The frame's active view; before it has one, a view in it, which the frame shows once it is made
+// the active one.
 bool takesNative(HWND hwnd)
 {
 	const HWND root = rootOf(hwnd);
-	return root && root != hwnd && viewOf(root) == hwnd;
+	if (!root || root == hwnd || !isFrame(root))
+		return false;
+	if (const HWND active = viewOf(root))
+		return active == hwnd;
+	return GetParent(hwnd) == root && dynamic_cast<CView*>(CWnd::FromHandlePermanent(hwnd)) != nullptr;
+}
+
+// The frame's view, shown in the drawing area, its keys the frame's too: once the frame has one.
+void takeView(CTopView& top, HWND frame)
+{
+	if (top.ViewWindow || !top.View || !(top.ViewWindow = viewOf(frame)))
+		return;
+	screen().Widgets[top.ViewWindow] = top.View;
+	// After the toolkit's own handling: an open menu's Escape and the focused widget's first.
+	g_signal_connect_after(top.Shell, "key-press-event", G_CALLBACK(onFrameKey), frame);
 }
 
 void buildFrame(CTopView& top, HWND frame)
@@ -2534,11 +2550,10 @@ void buildFrame(CTopView& top, HWND frame)
 		else if (s.Kind == KindStatusBar && !top.StatusWindow)
 			top.StatusWindow = child;
 	}
-	top.ViewWindow = viewOf(frame);
 	top.View = gtk_drawing_area_new();
 	RECT client{};
-	if (top.ViewWindow)
-		GetClientRect(top.ViewWindow, &client);
+	if (const HWND view = viewOf(frame))
+		GetClientRect(view, &client);
 	gtk_widget_set_size_request(top.View, std::max<int>(1, client.right - client.left),
 	                            std::max<int>(1, client.bottom - client.top));
 	gtk_box_pack_start(GTK_BOX(box), top.View, TRUE, TRUE, 0);
@@ -2548,12 +2563,7 @@ void buildFrame(CTopView& top, HWND frame)
 	g_signal_connect(top.View, "size-allocate", G_CALLBACK(onViewSize), frame);
 	top.Line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
 	gtk_box_pack_end(GTK_BOX(box), top.Line, FALSE, FALSE, 0);
-	if (top.ViewWindow)
-	{
-		screen().Widgets[top.ViewWindow] = top.View;
-		// After the toolkit's own handling: an open menu's Escape and the focused widget's first.
-		g_signal_connect_after(top.Shell, "key-press-event", G_CALLBACK(onFrameKey), frame);
-	}
+	takeView(top, frame);
 	if (top.ToolBarWindow)
 		screen().Widgets[top.ToolBarWindow] = top.ToolBar;
 	if (top.StatusWindow)
@@ -3318,6 +3328,7 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 		syncToolBar(top);
 	if (top.StatusWindow)
 		syncStatus(top);
+	takeView(top, hwnd);
 	embedView(top);
 	giveViewTheKeys(hwnd, top);
 }
@@ -3338,11 +3349,13 @@ void dropTop(HWND hwnd)
 	giveBackModalKeys(it->second.Shell, it->second.KeysBefore);
 	if (it->second.EmbeddedX)
 	{
-		// The driver's window back to the root, so that it outlives the GTK one.
+		// The driver's window back to the root, so that it outlives the GTK one; out of sight
+		// first, or it would show there as a window of its own.
 		GdkWindow* area = gtk_widget_get_window(it->second.View);
 		if (area && GDK_IS_X11_WINDOW(area) && nativeHandle(it->second.ViewWindow))
 		{
 			::Display* x = GDK_WINDOW_XDISPLAY(area);
+			XUnmapWindow(x, ::Window(it->second.EmbeddedX));
 			XReparentWindow(x, ::Window(it->second.EmbeddedX), DefaultRootWindow(x), 0, 0);
 			XFlush(x);
 		}
