@@ -476,6 +476,8 @@ TEST_F(OpenGLWindow, AWindowAScreenFaceTakesNeverShowsOnTheRoot)
 	ASSERT_NE(watch, nullptr);
 	const ::Window root = DefaultRootWindow(watch);
 	XSelectInput(watch, root, SubstructureNotifyMask);
+	// Selected before any window is shown.
+	XSync(watch, False);
 	for (bool shownFirst : {true, false})
 	{
 		SCOPED_TRACE(shownFirst ? "frame shown first" : "frame shown after");
