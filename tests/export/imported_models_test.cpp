@@ -2000,6 +2000,33 @@ TEST_F(ImportedModels, Utf16TextFileIsReadAsItsText)
 	}
 }
 
+// Other text formats in UTF-16 too (ASE and OBJ files are written so): before, the importer found
+// no mesh in them.
+TEST_F(ImportedModels, Utf16TextOfAnyTextFormatIsRead)
+{
+	const struct
+	{
+		const char* File;
+		std::u16string Text;
+	} cases[] = {
+	    {"tri.ase", u"*3DSMAX_ASCIIEXPORT\t200\n*GEOMOBJECT {\n*NODE_NAME \"tri\u00e9\"\n*MESH {\n"
+	                u"*MESH_NUMVERTEX 3\n*MESH_NUMFACES 1\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0\t0 0 0\n"
+	                u"*MESH_VERTEX 1\t1 0 0\n*MESH_VERTEX 2\t0 1 0\n}\n*MESH_FACE_LIST {\n"
+	                u"*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1\n}\n}\n}\n"},
+	    {"tri.obj", u"# tri\u00e9\no tri\u00e9\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+	};
+	for (const auto& c : cases)
+		for (const bool little : {true, false})
+		{
+			SCOPED_TRACE(std::string(c.File) + (little ? " little-endian" : " big-endian"));
+			std::ofstream(Dir / c.File, std::ios::binary) << utf16Text(c.Text, little);
+			ASSERT_TRUE(import((Dir / c.File).string()));
+			Mesh* mesh = meshOf(GetCOREInterface()->GetINodeByName("tri\xc3\xa9"));
+			ASSERT_NE(mesh, nullptr);
+			EXPECT_EQ(mesh->getNumFaces(), 1);
+		}
+}
+
 // A light the importer gives without a node (an OpenGEX file's light comes twice, once at its node)
 // is left out, told as a warning: before, the importer's check refused the whole file.
 TEST_F(ImportedModels, LightAtNoNodeIsLeftOut)

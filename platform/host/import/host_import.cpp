@@ -2239,8 +2239,16 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 	return "not a model";
 }
 
+// Whether text holds no control character but tabs, line ends and form feeds.
+bool plainText(const std::string& text)
+{
+	return std::all_of(text.begin(), text.end(),
+	                   [](char c)
+	                   { return (unsigned char)c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+}
+
 // The files the importer opens, a text one written in UTF-16 given as UTF-8: the importer reads
-// XML and AC3D files only in UTF-8 (or ASCII), and tells one in UTF-16 as no such file.
+// text files (XML, AC3D, ASE, OBJ, ...) only in UTF-8 (or ASCII), and finds nothing in one in UTF-16.
 class CUtf16TextIO : public Assimp::DefaultIOSystem
 {
 public:
@@ -2262,7 +2270,8 @@ public:
 		bytes.resize(read + 2);
 		std::string text = Utf16TextAsUtf8(bytes);
 		const size_t first = text.find_first_not_of(" \t\r\n");
-		if (first == std::string::npos || !(text[first] == '<' || text.compare(first, 4, "AC3D") == 0))
+		if (first == std::string::npos ||
+		    !(text[first] == '<' || text.compare(first, 4, "AC3D") == 0 || plainText(text)))
 		{
 			stream->Seek(0, aiOrigin_SET);
 			return stream;
