@@ -2051,6 +2051,38 @@ TEST_F(ImportedModels, LightAtNoNodeIsLeftOut)
 	                                             "left out"});
 }
 
+// A mesh of no vertex (an STL file's empty solid) is left out, told as a warning, and the file's
+// other meshes come in: before, the importer's check refused the whole file. A file of nothing
+// but such meshes, or of lights at no node, is refused as one that holds no mesh, not in the
+// check's words.
+TEST_F(ImportedModels, EmptyMeshIsLeftOutAndAFileOfNoMeshSaysSo)
+{
+	const std::string triangle = "solid tri\nfacet normal 0 0 1\nouter loop\nvertex 1 1 0\nvertex -1 1 0\n"
+	                             "vertex 0 -1 0\nendloop\nendfacet\nendsolid\n";
+	std::ofstream(Dir / "two.stl") << triangle << "solid emptySolid\nendsolid\n";
+	ASSERT_TRUE(import((Dir / "two.stl").string()));
+	size_t triangles = 0;
+	for (int i = 0; i < GetCOREInterface()->GetRootNode()->NumberOfChildren(); ++i)
+		for (INode* node = GetCOREInterface()->GetRootNode()->GetChildNode(i); node;
+		     node = node->NumberOfChildren() ? node->GetChildNode(0) : nullptr)
+			if (Mesh* mesh = meshOf(node))
+				triangles += size_t(mesh->getNumFaces());
+	EXPECT_EQ(triangles, 1u);
+	EXPECT_EQ(Warnings, std::vector<std::string>{"mesh \"emptySolid\" of two.stl holds no vertex: it is left out"});
+
+	// Lights, or cameras, at no node: the importer gives the second file no tree at all.
+	std::ofstream(Dir / "lamps.ogex") << "LightObject (type = \"point\") {\n"
+	                                     "Param (attrib = \"intensity\") {float {0.5}}\n}\n";
+	std::ofstream(Dir / "cameras.ogex") << "CameraObject {\nParam (attrib = \"fov\") {float {0.97}}\n}\n"
+	                                       "CameraObject {}\n";
+	for (const char* file : {"lamps.ogex", "cameras.ogex"})
+	{
+		std::string error;
+		EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / file).string(), CImportOptions(), &error));
+		EXPECT_EQ(error, (Dir / file).string() + ": holds no mesh to import");
+	}
+}
+
 // A file of an extension the importer has no reader of, which a reader takes for its own by its
 // content, is refused saying what it was read as: before, a VRML file that names Blender was refused
 // with the Blender reader's words alone.

@@ -2393,6 +2393,50 @@ bool mendHoles(const aiScene* scene, const std::string& model, std::vector<std::
 	return true;
 }
 
+// Leaves out the meshes of no vertex (an STL file's empty solid), told in left: the importer's check
+// refuses a file that has one.
+bool dropEmpty(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
+{
+	auto* edited = const_cast<aiScene*>(scene);
+	if (!edited->mMeshes)
+		return false;
+	std::vector<unsigned> index(edited->mNumMeshes);
+	unsigned kept = 0;
+	for (unsigned i = 0; i < edited->mNumMeshes; ++i)
+	{
+		aiMesh* mesh = edited->mMeshes[i];
+		if (mesh && mesh->mNumVertices == 0)
+		{
+			if (left)
+				left->push_back("mesh \"" + std::string(mesh->mName.C_Str()) + "\" of " + model +
+				                " holds no vertex: it is left out");
+			delete mesh;
+			index[i] = ~0u;
+			continue;
+		}
+		index[i] = kept;
+		edited->mMeshes[kept++] = mesh;
+	}
+	if (kept == edited->mNumMeshes)
+		return false;
+	edited->mNumMeshes = kept;
+	std::vector<std::pair<aiNode*, int>> nodes{{edited->mRootNode, 0}};
+	while (!nodes.empty())
+	{
+		const auto [node, depth] = nodes.back();
+		nodes.pop_back();
+		unsigned held = 0;
+		for (unsigned i = 0; node->mMeshes && i < node->mNumMeshes; ++i)
+			if (node->mMeshes[i] < index.size() && index[node->mMeshes[i]] != ~0u)
+				node->mMeshes[held++] = index[node->mMeshes[i]];
+		node->mNumMeshes = held;
+		for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+			if (node->mChildren[i] && depth < 1000)
+				nodes.emplace_back(node->mChildren[i], depth + 1);
+	}
+	return true;
+}
+
 // Reads a model into a new importer, checked as flags ask. One that the check refuses is read again
 // unchecked (by an importer of its own: a reader keeps what it read), and checked once its lights
 // and cameras that stand at no node are left out and a tree with holes mended (told in left); when
@@ -2414,8 +2458,15 @@ const aiScene* readChecked(std::unique_ptr<Assimp::Importer>& importer, const st
 	if (scene && scene->mRootNode)
 	{
 		const bool dropped = dropUnplaced(scene, fileName(path), &told);
-		if (mendHoles(scene, fileName(path), &told) || dropped)
+		const bool emptied = dropEmpty(scene, fileName(path), &told);
+		if (mendHoles(scene, fileName(path), &told) || dropped || emptied)
 		{
+			// Nothing left to place: no mesh, light or camera.
+			if (!scene->mNumMeshes && !scene->mNumLights && !scene->mNumCameras)
+			{
+				why = "holds no mesh to import";
+				return nullptr;
+			}
 			if (left)
 				left->insert(left->end(), told.begin(), told.end());
 			importer = std::move(again);
@@ -2435,6 +2486,12 @@ const aiScene* readChecked(std::unique_ptr<Assimp::Importer>& importer, const st
 			      ", no faces), which a host mesh cannot hold: nothing to import";
 			return nullptr;
 		}
+	}
+	// A tree the reader did not make, of a file of objects that no node places.
+	else if (scene && !scene->mRootNode && (!scene->mNumMeshes || !scene->mMeshes))
+	{
+		why = "holds no mesh to import";
+		return nullptr;
 	}
 	why = refused;
 	return nullptr;
