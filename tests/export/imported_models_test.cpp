@@ -2083,6 +2083,43 @@ TEST_F(ImportedModels, EmptyMeshIsLeftOutAndAFileOfNoMeshSaysSo)
 	}
 }
 
+// An OFF file whose header gives more vertices or faces than its size holds is refused from its
+// header: before, the importer took more than 4 GB reading it.
+TEST_F(ImportedModels, OffFileOfCountsPastItsSizeIsRefusedFromItsHeader)
+{
+	const std::string body = "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+	const struct
+	{
+		std::string Head;
+		unsigned long long Size;
+		std::string Why;
+	} cases[] = {
+	    {"OFF\n3 1 0\n" + body, 0, ""},
+	    {"OFF\n353535235358 6 0\n" + body, 0,
+	     "its header gives 353535235358 vertices and 6 faces, more than its 47 bytes hold (a damaged file)"},
+	    {"COFF 3 4000000000 0\n", 100,
+	     "its header gives 3 vertices and 4000000000 faces, more than its 100 bytes hold (a damaged file)"},
+	    {"# made by hand\nNOFF\n# counts\n\t20 0 0\n", 120, ""},
+	    {"nOFF\n3\n50 1 0\n", 100,
+	     "its header gives 50 vertices and 1 face, more than its 100 bytes hold (a damaged file)"},
+	    {"OFF\n99999999999999999999999 1 0\n", 100,
+	     "its header gives 99999999999999999999999 vertices and 1 face, more than its 100 bytes hold (a damaged "
+	     "file)"},
+	    {"OFFICE 9999 1\n", 100, ""},
+	    {"OFF\n", 4, ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(OffCountsPastSize(c.Head, c.Size ? c.Size : c.Head.size()), c.Why) << c.Head;
+
+	std::ofstream(Dir / "huge.off") << "OFF\n353535235358 6 0\n" << body;
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "huge.off").string(), CImportOptions(), &error));
+	EXPECT_EQ(error, (Dir / "huge.off").string() + ": its header gives 353535235358 vertices and 6 faces, more "
+	                                               "than its 47 bytes hold (a damaged file)");
+	std::ofstream(Dir / "tri.off") << "OFF\n3 1 0\n" << body;
+	EXPECT_TRUE(import((Dir / "tri.off").string()));
+}
+
 // A file of an extension the importer has no reader of, which a reader takes for its own by its
 // content, is refused saying what it was read as: before, a VRML file that names Blender was refused
 // with the Blender reader's words alone.

@@ -2620,6 +2620,28 @@ CPlyHeader readPlyHeader(const std::string& path)
 	return header;
 }
 
+// Why a file the importer reads as an OFF file gives more in its header than it holds; empty when
+// it does not.
+std::string offCountsPastSize(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::string head(4096, '\0');
+	in.read(head.data(), std::streamsize(head.size()));
+	head.resize(size_t(in.gcount()));
+	std::error_code ec;
+	const auto size = std::filesystem::file_size(path, ec);
+	if (ec)
+		return std::string();
+	std::string why = OffCountsPastSize(head, size);
+	if (!why.empty())
+	{
+		Assimp::Importer importer;
+		if (!readsAs(importer, readerOf(importer, path), "off"))
+			why.clear();
+	}
+	return why;
+}
+
 // The materials whose diffuse texture is laid by a projection, and its kind.
 std::map<const aiMaterial*, int> projectedMaterials(const aiScene* scene)
 {
@@ -2846,6 +2868,56 @@ std::string Utf16TextAsUtf8(const std::string& bytes)
 			    text += char(0x80 | (code >> 6 & 0x3f)), text += char(0x80 | (code & 0x3f));
 	}
 	return text;
+}
+
+std::string OffCountsPastSize(const std::string& head, unsigned long long size)
+{
+	size_t at = 0;
+	// The next word, past blanks and comments.
+	const auto word = [&]
+	{
+		for (;;)
+		{
+			while (at < head.size() && std::isspace((unsigned char)head[at]))
+				++at;
+			if (at < head.size() && head[at] == '#')
+			{
+				at = head.find('\n', at);
+				at = at == std::string::npos ? head.size() : at;
+				continue;
+			}
+			break;
+		}
+		const size_t start = at;
+		while (at < head.size() && !std::isspace((unsigned char)head[at]) && head[at] != '#')
+			++at;
+		return head.substr(start, at - start);
+	};
+	const std::string keyword = word();
+	size_t k = 0;
+	if (keyword.compare(0, 2, "ST") == 0)
+		k = 2;
+	for (const char flag : {'C', 'N', '4', 'n'})
+		if (k < keyword.size() && keyword[k] == flag)
+			++k;
+	if (keyword.compare(k, std::string::npos, "OFF") != 0)
+		return std::string();
+	if (keyword.find("nOFF") != std::string::npos)
+		word();
+	const std::string vertices = word(), faces = word();
+	const auto digits = [](const std::string& w)
+	{ return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+	if (!digits(vertices) || !digits(faces))
+		return std::string();
+	// Past 18 digits a count is past any file's size.
+	bool past = vertices.size() > 18 || faces.size() > 18;
+	if (!past)
+		past = std::stoull(vertices) * 6 + std::stoull(faces) * 2 > size;
+	if (!past)
+		return std::string();
+	return "its header gives " + vertices + (vertices == "1" ? " vertex" : " vertices") + " and " + faces +
+	       (faces == "1" ? " face" : " faces") + ", more than its " + std::to_string(size) +
+	       " bytes hold (a damaged file)";
 }
 
 std::string SibFullName(const std::string& bytes, const std::string& cut)
@@ -3754,6 +3826,13 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	{
 		if (error)
 			*error = path + ": its header has no end (a cut or damaged file)";
+		return false;
+	}
+	// The importer allocates what an OFF file's header gives before it reads on.
+	if (const std::string why = offCountsPastSize(path); !why.empty())
+	{
+		if (error)
+			*error = path + ": " + why;
 		return false;
 	}
 	const CProbe probe = probeRead(path);
