@@ -2000,6 +2000,33 @@ TEST_F(ImportedModels, Utf16TextFileIsReadAsItsText)
 	}
 }
 
+// Other text formats in UTF-16 too (ASE and OBJ files are written so): before, the importer found
+// no mesh in them.
+TEST_F(ImportedModels, Utf16TextOfAnyTextFormatIsRead)
+{
+	const struct
+	{
+		const char* File;
+		std::u16string Text;
+	} cases[] = {
+	    {"tri.ase", u"*3DSMAX_ASCIIEXPORT\t200\n*GEOMOBJECT {\n*NODE_NAME \"tri\u00e9\"\n*MESH {\n"
+	                u"*MESH_NUMVERTEX 3\n*MESH_NUMFACES 1\n*MESH_VERTEX_LIST {\n*MESH_VERTEX 0\t0 0 0\n"
+	                u"*MESH_VERTEX 1\t1 0 0\n*MESH_VERTEX 2\t0 1 0\n}\n*MESH_FACE_LIST {\n"
+	                u"*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1\n}\n}\n}\n"},
+	    {"tri.obj", u"# tri\u00e9\no tri\u00e9\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+	};
+	for (const auto& c : cases)
+		for (const bool little : {true, false})
+		{
+			SCOPED_TRACE(std::string(c.File) + (little ? " little-endian" : " big-endian"));
+			std::ofstream(Dir / c.File, std::ios::binary) << utf16Text(c.Text, little);
+			ASSERT_TRUE(import((Dir / c.File).string()));
+			Mesh* mesh = meshOf(GetCOREInterface()->GetINodeByName("tri\xc3\xa9"));
+			ASSERT_NE(mesh, nullptr);
+			EXPECT_EQ(mesh->getNumFaces(), 1);
+		}
+}
+
 // A light the importer gives without a node (an OpenGEX file's light comes twice, once at its node)
 // is left out, told as a warning: before, the importer's check refused the whole file.
 TEST_F(ImportedModels, LightAtNoNodeIsLeftOut)
@@ -2022,6 +2049,75 @@ TEST_F(ImportedModels, LightAtNoNodeIsLeftOut)
 	EXPECT_EQ(lamp->GetNodeTM(0).GetTrans(), Point3(4, 1, 6));
 	EXPECT_EQ(Warnings, std::vector<std::string>{"light \"light1\" of lamp.ogex stands at no node of the file: it is "
 	                                             "left out"});
+}
+
+// A mesh of no vertex (an STL file's empty solid) is left out, told as a warning, and the file's
+// other meshes come in: before, the importer's check refused the whole file. A file of nothing
+// but such meshes, or of lights at no node, is refused as one that holds no mesh, not in the
+// check's words.
+TEST_F(ImportedModels, EmptyMeshIsLeftOutAndAFileOfNoMeshSaysSo)
+{
+	const std::string triangle = "solid tri\nfacet normal 0 0 1\nouter loop\nvertex 1 1 0\nvertex -1 1 0\n"
+	                             "vertex 0 -1 0\nendloop\nendfacet\nendsolid\n";
+	std::ofstream(Dir / "two.stl") << triangle << "solid emptySolid\nendsolid\n";
+	ASSERT_TRUE(import((Dir / "two.stl").string()));
+	size_t triangles = 0;
+	for (int i = 0; i < GetCOREInterface()->GetRootNode()->NumberOfChildren(); ++i)
+		for (INode* node = GetCOREInterface()->GetRootNode()->GetChildNode(i); node;
+		     node = node->NumberOfChildren() ? node->GetChildNode(0) : nullptr)
+			if (Mesh* mesh = meshOf(node))
+				triangles += size_t(mesh->getNumFaces());
+	EXPECT_EQ(triangles, 1u);
+	EXPECT_EQ(Warnings, std::vector<std::string>{"mesh \"emptySolid\" of two.stl holds no vertex: it is left out"});
+
+	// Lights, or cameras, at no node: the importer gives the second file no tree at all.
+	std::ofstream(Dir / "lamps.ogex") << "LightObject (type = \"point\") {\n"
+	                                     "Param (attrib = \"intensity\") {float {0.5}}\n}\n";
+	std::ofstream(Dir / "cameras.ogex") << "CameraObject {\nParam (attrib = \"fov\") {float {0.97}}\n}\n"
+	                                       "CameraObject {}\n";
+	for (const char* file : {"lamps.ogex", "cameras.ogex"})
+	{
+		std::string error;
+		EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / file).string(), CImportOptions(), &error));
+		EXPECT_EQ(error, (Dir / file).string() + ": holds no mesh to import");
+	}
+}
+
+// An OFF file whose header gives more vertices or faces than its size holds is refused from its
+// header: before, the importer took more than 4 GB reading it.
+TEST_F(ImportedModels, OffFileOfCountsPastItsSizeIsRefusedFromItsHeader)
+{
+	const std::string body = "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+	const struct
+	{
+		std::string Head;
+		unsigned long long Size;
+		std::string Why;
+	} cases[] = {
+	    {"OFF\n3 1 0\n" + body, 0, ""},
+	    {"OFF\n353535235358 6 0\n" + body, 0,
+	     "its header gives 353535235358 vertices and 6 faces, more than its 47 bytes hold (a damaged file)"},
+	    {"COFF 3 4000000000 0\n", 100,
+	     "its header gives 3 vertices and 4000000000 faces, more than its 100 bytes hold (a damaged file)"},
+	    {"# made by hand\nNOFF\n# counts\n\t20 0 0\n", 120, ""},
+	    {"nOFF\n3\n50 1 0\n", 100,
+	     "its header gives 50 vertices and 1 face, more than its 100 bytes hold (a damaged file)"},
+	    {"OFF\n99999999999999999999999 1 0\n", 100,
+	     "its header gives 99999999999999999999999 vertices and 1 face, more than its 100 bytes hold (a damaged "
+	     "file)"},
+	    {"OFFICE 9999 1\n", 100, ""},
+	    {"OFF\n", 4, ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(OffCountsPastSize(c.Head, c.Size ? c.Size : c.Head.size()), c.Why) << c.Head;
+
+	std::ofstream(Dir / "huge.off") << "OFF\n353535235358 6 0\n" << body;
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "huge.off").string(), CImportOptions(), &error));
+	EXPECT_EQ(error, (Dir / "huge.off").string() + ": its header gives 353535235358 vertices and 6 faces, more "
+	                                               "than its 47 bytes hold (a damaged file)");
+	std::ofstream(Dir / "tri.off") << "OFF\n3 1 0\n" << body;
+	EXPECT_TRUE(import((Dir / "tri.off").string()));
 }
 
 // A file of an extension the importer has no reader of, which a reader takes for its own by its

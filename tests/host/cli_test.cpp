@@ -671,11 +671,17 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	EXPECT_EQ(r.Out, "");
 	EXPECT_EQ(r.Err, "vyx_host: cut.md5mesh: the importer crashed reading it (a cut or damaged file)\n");
 	// A damaged count that the importer would allocate for without bound.
+	std::ofstream("big.ply") << "ply\nformat ascii 1.0\nelement vertex 400000000\nproperty float x\nproperty float y\n"
+	                            "property float z\nend_header\n0 0 0\n";
+	r = runHost({"--import", "big.ply", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: big.ply: reading it takes more than 4 GB of memory (a damaged or too large file)\n");
+	// An OFF file's such count is refused from its header, before the importer reads it.
 	r = runHost({"--import", TestModels + "/invalid/OutOfMemory.off", "--list"});
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Err, "vyx_host: " + TestModels +
-	                     "/invalid/OutOfMemory.off: reading it takes more than 4 GB of memory (a damaged or too large "
-	                     "file)\n");
+	                     "/invalid/OutOfMemory.off: its header gives 353535235358 vertices and 6 faces, more than its "
+	                     "309 bytes hold (a damaged file)\n");
 	r = runHost({"--import", "whole.ply", "--list"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\tmesh\tparent $'whole (Z up)'\t2 triangles\n"), std::string::npos) << r.Out;

@@ -614,6 +614,8 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	writeBoxes(Dir / "clear.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1), false, 0);
 	writeBoxes(Dir / "black.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1), false, 255, true);
 	writeFloorFacingDown(Dir / "floor.shape");
+	// A shape of no faces, as the export writes of a mesh of lines alone.
+	writeBoxes(Dir / "faceless.shape", {}, CVector(1, 1, 1));
 	writeBoxes(Dir / "nan.shape", {{CVector(std::nanf(""), 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeGroup(Dir / "gone.ig", {"gone.shape", "lost.shape"});
 	// Names from a damaged group: control bytes and broken UTF-8 shown as \xNN, a long one by its ends.
@@ -641,6 +643,10 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	     "floor",
 	     0,
 	     png("floor") + ": nothing was drawn: its faces may be seen from behind or lie outside the view\n"},
+	    {{(Dir / "faceless.shape").string()},
+	     "faceless",
+	     0,
+	     png("faceless") + ": nothing was drawn: " + (Dir / "faceless.shape").string() + " has no faces\n"},
 	    {{(Dir / "black.shape").string()},
 	     "black",
 	     0,

@@ -2239,8 +2239,16 @@ std::string noModelReason(const Assimp::Importer& importer, const aiScene* scene
 	return "not a model";
 }
 
+// Whether text holds no control character but tabs, line ends and form feeds.
+bool plainText(const std::string& text)
+{
+	return std::all_of(text.begin(), text.end(),
+	                   [](char c)
+	                   { return (unsigned char)c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+}
+
 // The files the importer opens, a text one written in UTF-16 given as UTF-8: the importer reads
-// XML and AC3D files only in UTF-8 (or ASCII), and tells one in UTF-16 as no such file.
+// text files (XML, AC3D, ASE, OBJ, ...) only in UTF-8 (or ASCII), and finds nothing in one in UTF-16.
 class CUtf16TextIO : public Assimp::DefaultIOSystem
 {
 public:
@@ -2262,7 +2270,8 @@ public:
 		bytes.resize(read + 2);
 		std::string text = Utf16TextAsUtf8(bytes);
 		const size_t first = text.find_first_not_of(" \t\r\n");
-		if (first == std::string::npos || !(text[first] == '<' || text.compare(first, 4, "AC3D") == 0))
+		if (first == std::string::npos ||
+		    !(text[first] == '<' || text.compare(first, 4, "AC3D") == 0 || plainText(text)))
 		{
 			stream->Seek(0, aiOrigin_SET);
 			return stream;
@@ -2384,6 +2393,50 @@ bool mendHoles(const aiScene* scene, const std::string& model, std::vector<std::
 	return true;
 }
 
+// Leaves out the meshes of no vertex (an STL file's empty solid), told in left: the importer's check
+// refuses a file that has one.
+bool dropEmpty(const aiScene* scene, const std::string& model, std::vector<std::string>* left)
+{
+	auto* edited = const_cast<aiScene*>(scene);
+	if (!edited->mMeshes)
+		return false;
+	std::vector<unsigned> index(edited->mNumMeshes);
+	unsigned kept = 0;
+	for (unsigned i = 0; i < edited->mNumMeshes; ++i)
+	{
+		aiMesh* mesh = edited->mMeshes[i];
+		if (mesh && mesh->mNumVertices == 0)
+		{
+			if (left)
+				left->push_back("mesh \"" + std::string(mesh->mName.C_Str()) + "\" of " + model +
+				                " holds no vertex: it is left out");
+			delete mesh;
+			index[i] = ~0u;
+			continue;
+		}
+		index[i] = kept;
+		edited->mMeshes[kept++] = mesh;
+	}
+	if (kept == edited->mNumMeshes)
+		return false;
+	edited->mNumMeshes = kept;
+	std::vector<std::pair<aiNode*, int>> nodes{{edited->mRootNode, 0}};
+	while (!nodes.empty())
+	{
+		const auto [node, depth] = nodes.back();
+		nodes.pop_back();
+		unsigned held = 0;
+		for (unsigned i = 0; node->mMeshes && i < node->mNumMeshes; ++i)
+			if (node->mMeshes[i] < index.size() && index[node->mMeshes[i]] != ~0u)
+				node->mMeshes[held++] = index[node->mMeshes[i]];
+		node->mNumMeshes = held;
+		for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+			if (node->mChildren[i] && depth < 1000)
+				nodes.emplace_back(node->mChildren[i], depth + 1);
+	}
+	return true;
+}
+
 // Reads a model into a new importer, checked as flags ask. One that the check refuses is read again
 // unchecked (by an importer of its own: a reader keeps what it read), and checked once its lights
 // and cameras that stand at no node are left out and a tree with holes mended (told in left); when
@@ -2405,8 +2458,15 @@ const aiScene* readChecked(std::unique_ptr<Assimp::Importer>& importer, const st
 	if (scene && scene->mRootNode)
 	{
 		const bool dropped = dropUnplaced(scene, fileName(path), &told);
-		if (mendHoles(scene, fileName(path), &told) || dropped)
+		const bool emptied = dropEmpty(scene, fileName(path), &told);
+		if (mendHoles(scene, fileName(path), &told) || dropped || emptied)
 		{
+			// Nothing left to place: no mesh, light or camera.
+			if (!scene->mNumMeshes && !scene->mNumLights && !scene->mNumCameras)
+			{
+				why = "holds no mesh to import";
+				return nullptr;
+			}
 			if (left)
 				left->insert(left->end(), told.begin(), told.end());
 			importer = std::move(again);
@@ -2426,6 +2486,12 @@ const aiScene* readChecked(std::unique_ptr<Assimp::Importer>& importer, const st
 			      ", no faces), which a host mesh cannot hold: nothing to import";
 			return nullptr;
 		}
+	}
+	// A tree the reader did not make, of a file of objects that no node places.
+	else if (scene && !scene->mRootNode && (!scene->mNumMeshes || !scene->mMeshes))
+	{
+		why = "holds no mesh to import";
+		return nullptr;
 	}
 	why = refused;
 	return nullptr;
@@ -2552,6 +2618,28 @@ CPlyHeader readPlyHeader(const std::string& path)
 			header.Faces = count;
 	}
 	return header;
+}
+
+// Why a file the importer reads as an OFF file gives more in its header than it holds; empty when
+// it does not.
+std::string offCountsPastSize(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::string head(4096, '\0');
+	in.read(head.data(), std::streamsize(head.size()));
+	head.resize(size_t(in.gcount()));
+	std::error_code ec;
+	const auto size = std::filesystem::file_size(path, ec);
+	if (ec)
+		return std::string();
+	std::string why = OffCountsPastSize(head, size);
+	if (!why.empty())
+	{
+		Assimp::Importer importer;
+		if (!readsAs(importer, readerOf(importer, path), "off"))
+			why.clear();
+	}
+	return why;
 }
 
 // The materials whose diffuse texture is laid by a projection, and its kind.
@@ -2780,6 +2868,56 @@ std::string Utf16TextAsUtf8(const std::string& bytes)
 			    text += char(0x80 | (code >> 6 & 0x3f)), text += char(0x80 | (code & 0x3f));
 	}
 	return text;
+}
+
+std::string OffCountsPastSize(const std::string& head, unsigned long long size)
+{
+	size_t at = 0;
+	// The next word, past blanks and comments.
+	const auto word = [&]
+	{
+		for (;;)
+		{
+			while (at < head.size() && std::isspace((unsigned char)head[at]))
+				++at;
+			if (at < head.size() && head[at] == '#')
+			{
+				at = head.find('\n', at);
+				at = at == std::string::npos ? head.size() : at;
+				continue;
+			}
+			break;
+		}
+		const size_t start = at;
+		while (at < head.size() && !std::isspace((unsigned char)head[at]) && head[at] != '#')
+			++at;
+		return head.substr(start, at - start);
+	};
+	const std::string keyword = word();
+	size_t k = 0;
+	if (keyword.compare(0, 2, "ST") == 0)
+		k = 2;
+	for (const char flag : {'C', 'N', '4', 'n'})
+		if (k < keyword.size() && keyword[k] == flag)
+			++k;
+	if (keyword.compare(k, std::string::npos, "OFF") != 0)
+		return std::string();
+	if (keyword.find("nOFF") != std::string::npos)
+		word();
+	const std::string vertices = word(), faces = word();
+	const auto digits = [](const std::string& w)
+	{ return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+	if (!digits(vertices) || !digits(faces))
+		return std::string();
+	// Past 18 digits a count is past any file's size.
+	bool past = vertices.size() > 18 || faces.size() > 18;
+	if (!past)
+		past = std::stoull(vertices) * 6 + std::stoull(faces) * 2 > size;
+	if (!past)
+		return std::string();
+	return "its header gives " + vertices + (vertices == "1" ? " vertex" : " vertices") + " and " + faces +
+	       (faces == "1" ? " face" : " faces") + ", more than its " + std::to_string(size) +
+	       " bytes hold (a damaged file)";
 }
 
 std::string SibFullName(const std::string& bytes, const std::string& cut)
@@ -3688,6 +3826,13 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	{
 		if (error)
 			*error = path + ": its header has no end (a cut or damaged file)";
+		return false;
+	}
+	// The importer allocates what an OFF file's header gives before it reads on.
+	if (const std::string why = offCountsPastSize(path); !why.empty())
+	{
+		if (error)
+			*error = path + ": " + why;
 		return false;
 	}
 	const CProbe probe = probeRead(path);

@@ -86,9 +86,13 @@ std::map<std::string, int> ColladaBoundSets(const std::string& text);
 
 // A text file in UTF-16 (either byte order, told by its byte order mark) as UTF-8, without the mark;
 // a unit of a pair that has no partner as U+FFFD. Empty when the bytes do not begin with such a mark.
-// The importer reads XML (Irrlicht's scenes and meshes, as that engine writes them) and AC3D files
-// so written through this.
+// The importer reads text files so written (Irrlicht's XML, AC3D, ASE, OBJ, ...) through this.
 std::string Utf16TextAsUtf8(const std::string& bytes);
+
+// Why an OFF file whose text begins with head and that holds size bytes is damaged: the vertices
+// and faces its header gives need more bytes than it holds (a vertex at least 6, "0 0 0\n", a face
+// 2). Empty when they fit, or when head begins with no OFF keyword or gives no counts.
+std::string OffCountsPastSize(const std::string& head, unsigned long long size);
 
 // A name of a SIB file as the file holds it, given the name the importer read, which lacks its last
 // character: the file writes a name as its length in bytes and its UTF-16 characters, and the

@@ -14,6 +14,8 @@
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/ps_util.h"
 #include "vyx/3d/scene.h"
@@ -244,6 +246,16 @@ bool boxNotFinite(const VX3D::IShape* shape)
 	return false;
 }
 
+// The faces of a mesh's or an MRM mesh's most detailed level; -1 for another shape.
+float facesOf(VX3D::IShape* shape)
+{
+	if (auto* mesh = dynamic_cast<VX3D::CMesh*>(shape))
+		return mesh->getMeshGeom().getNumTriangles(0.f);
+	if (auto* mrm = dynamic_cast<VX3D::CMeshMRM*>(shape))
+		return mrm->getMeshGeom().getNumTriangles(0.f);
+	return -1.f;
+}
+
 } // namespace
 
 std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool& anyLoaded) const
@@ -267,6 +279,9 @@ std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool
 	for (const CInstanceEntry* e : _Instances)
 		if (e->TransformShape && boxNotFinite(e->TransformShape->Shape))
 			add(e->Saved.ShapeFilename + " has a vertex that is not finite");
+	for (const CInstanceEntry* e : _Instances)
+		if (e->TransformShape && facesOf(e->TransformShape->Shape.getPtr()) == 0.f)
+			add(e->Saved.ShapeFilename + " has no faces");
 	for (const CInstanceEntry* e : _Instances)
 		if (auto* mesh = dynamic_cast<const VX3D::CMeshBaseInstance*>(e->TransformShape))
 			for (uint32 m = 0; m < mesh->getNumMaterial(); ++m)
