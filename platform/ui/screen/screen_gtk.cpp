@@ -3380,6 +3380,24 @@ std::vector<HWND> inOpeningOrder()
 	return windows;
 }
 
+// A dialog that scrolls opens at its top left: the toolkit's first focus scrolls its pane to show
+// as much of that control as fits, which hides what lies above and left of it (a list taller than
+// the screen under its label). A focused control that would lie wholly out of view stays in view.
+void openAtTopLeft(const CTopView& top)
+{
+	if (!top.Scrolled)
+		return;
+	GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top.Shell));
+	int x = 0, y = 0;
+	if (!focus || !gtk_widget_translate_coordinates(focus, top.Fixed, 0, 0, &x, &y))
+		x = y = 0;
+	GtkScrolledWindow* pane = GTK_SCROLLED_WINDOW(top.Scrolled);
+	for (const auto& [adjustment, start] : {std::pair{gtk_scrolled_window_get_hadjustment(pane), x},
+	                                        std::pair{gtk_scrolled_window_get_vadjustment(pane), y}})
+		if (start < gtk_adjustment_get_page_size(adjustment))
+			gtk_adjustment_set_value(adjustment, gtk_adjustment_get_lower(adjustment));
+}
+
 void syncAll()
 {
 	std::set<HWND> live;
@@ -3465,6 +3483,7 @@ void syncAll()
 			// Hidden controls were shown by show_all: back to the model's.
 			for (auto& [control, cv] : top.Controls)
 				gtk_widget_set_visible(cv.Widget, cv.Shown.Visible);
+			openAtTopLeft(top);
 			if (top.View)
 			{
 				const SIZE size = fitFrameInScreen(top);
