@@ -2225,6 +2225,45 @@ TEST_F(ScreenTest, AFixedSizeWindowResizedFromOutsideTakesItsSizeBack)
 	pumpScreen();
 }
 
+// A dialog larger than the screen opens with its top left corner in view, though the toolkit's
+// first focus, a list larger than the screen under a label, would show more of the list from further
+// down and right; a control Tab reaches out of view is scrolled to.
+TEST_F(ScreenTest, ADialogLargerThanTheScreenOpensAtItsTopLeft)
+{
+	const RECT area{0, 0, 400, 300};
+	setWorkAreaLimit(area);
+	HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(TallDialog), nullptr, CALLBACK_recording, 0);
+	ShowWindow(dlg, SW_SHOW);
+	HWND list = GetDlgItem(dlg, 50), ok = GetDlgItem(dlg, IDOK);
+	// The list's widget scrolls its rows; the dialog's pane holds it.
+	GtkWidget* shown = nullptr;
+	ASSERT_TRUE(pumpUntil(
+	    [&]
+	    {
+		    shown = widget<GtkWidget>(list);
+		    GtkWidget* focus = shown ? gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(shown))) : nullptr;
+		    return shown && gtk_widget_get_mapped(shown) && focus && gtk_widget_is_ancestor(focus, shown);
+	    }));
+	GtkWidget* scrolled = gtk_widget_get_ancestor(gtk_widget_get_parent(shown), GTK_TYPE_SCROLLED_WINDOW);
+	ASSERT_NE(scrolled, nullptr) << "the dialog does not scroll";
+	GtkScrolledWindow* pane = GTK_SCROLLED_WINDOW(scrolled);
+	pumpScreen();
+	EXPECT_EQ(gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(pane)), 0);
+	EXPECT_EQ(gtk_adjustment_get_value(gtk_scrolled_window_get_hadjustment(pane)), 0);
+	// Tab's move of the focus.
+	GtkWidget* button = widget<GtkWidget>(ok);
+	gtk_widget_grab_focus(button);
+	pumpScreen();
+	int x = 0, y = 0;
+	ASSERT_TRUE(gtk_widget_translate_coordinates(button, scrolled, 0, 0, &x, &y));
+	EXPECT_GE(x, 0);
+	EXPECT_GE(y, 0);
+	EXPECT_LE(x + gtk_widget_get_allocated_width(button), gtk_widget_get_allocated_width(scrolled));
+	EXPECT_LE(y + gtk_widget_get_allocated_height(button), gtk_widget_get_allocated_height(scrolled));
+	DestroyWindow(dlg);
+	pumpScreen();
+}
+
 TEST_F(ScreenTest, AScrollBarTellsItsParentWhatTheWheelAndADragOfItsThumbDid)
 {
 	CHand hand;

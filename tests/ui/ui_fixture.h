@@ -18,6 +18,7 @@ constexpr int DetachDialog = 109;
 constexpr int PanelDialog = 101;
 constexpr int ControlsDialog = 300;
 constexpr int HostDialog = 301;
+constexpr int TallDialog = 302;
 
 inline VXUI::CModuleResources testResources()
 {
@@ -86,6 +87,18 @@ inline VXUI::CModuleResources testResources()
 	                                     {44, KindToolbar, "", 0, 0, 0, 10, 10},
 	                                     {1457, KindColorSwatch, "", 0, 0, 0, 10, 10},
 	                                     {1458, KindColorSwatch, "", 0, 0, 0, 10, 10}}});
+	// Larger than a small screen, its first control a list larger still, under a label.
+	r.Dialogs.push_back(
+	    CDialogTemplate{TallDialog,
+	                    "Tall",
+	                    WS_POPUP | WS_CAPTION,
+	                    520,
+	                    440,
+	                    "MS Sans Serif",
+	                    8,
+	                    {{-1, KindStatic, "Pools:", SS_LEFT, 4, 4, 60, 8},
+	                     {50, KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 14, 500, 400},
+	                     {IDOK, KindButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 460, 420, 50, 14}}});
 	return r;
 }
 

@@ -997,13 +997,29 @@ std::vector<RECT> framesBars(HWND hwnd)
 	return bars;
 }
 
-// Where the room starts under the menu and tool bars of the frames shown for a window that wide,
-// which finds no room beside them: it opens no taller than that room, its controls scrolling,
-// rather than over the bars (where, without a window manager, nothing could move it off them).
+// What a window keeps clear: the frames' menu and tool bars, and the caption and menu bar of the
+// dialog that owns it where that has a menu, whose commands it would hide.
+std::vector<RECT> barsKeptClear(HWND hwnd)
+{
+	std::vector<RECT> bars = framesBars(hwnd);
+	const CWindowState s = state(hwnd);
+	auto& tops = screen().Tops;
+	if (auto owner = s.Parent ? tops.find(rootOf(s.Parent)) : tops.end();
+	    owner != tops.end() && owner->first != hwnd && !owner->second.View && owner->second.MenuBar)
+	{
+		const RECT o = shownRect(owner->first, owner->second);
+		bars.push_back(RECT{o.left, o.top, o.right, std::min<LONG>(o.bottom, o.top + barsHeight(owner->second))});
+	}
+	return bars;
+}
+
+// Where the room starts under the bars a window that wide keeps clear, which finds no room beside
+// them: it opens no taller than that room, its controls scrolling, rather than over the bars
+// (where, without a window manager, nothing could move it off them).
 LONG roomUnderBars(HWND hwnd, LONG width, const RECT& area)
 {
 	LONG top = area.top;
-	for (const RECT& bars : framesBars(hwnd))
+	for (const RECT& bars : barsKeptClear(hwnd))
 		if (width > std::max(bars.left - area.left, area.right - bars.right))
 			top = std::max(top, bars.bottom);
 	return top;
@@ -1050,8 +1066,9 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 			}
 		if (coversMoreThanKept(at, onScreen(*s.Kept, s.Rect, at), kept))
 		{
-			moveInsideScreen(hwnd, top, s, placeNear(SIZE{width, height}, place, shown, area, framesBars(hwnd), frames),
-			                 width, height);
+			moveInsideScreen(hwnd, top, s,
+			                 placeNear(SIZE{width, height}, place, shown, area, barsKeptClear(hwnd), frames), width,
+			                 height);
 			return;
 		}
 	}
@@ -1076,7 +1093,7 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 			if (other != hwnd && other != anchorWindow)
 				others.push_back(shownRect(other, view));
 		const RECT o = shownRect(anchorWindow, *anchor);
-		at = placeBeside(SIZE{width, height}, o, others, area, owned, framesBars(hwnd));
+		at = placeBeside(SIZE{width, height}, o, others, area, owned, barsKeptClear(hwnd));
 		// A modal dialog with no room beside the owner it keeps from input: over its middle, as a
 		// message box, not in a corner.
 		const bool covers = at.x < o.right && o.left < at.x + width && at.y < o.bottom && o.top < at.y + height;
@@ -3393,6 +3410,24 @@ std::vector<HWND> inOpeningOrder()
 	return windows;
 }
 
+// A dialog that scrolls opens at its top left: the toolkit's first focus scrolls its pane to show
+// as much of that control as fits, which hides what lies above and left of it (a list taller than
+// the screen under its label). A focused control that would lie wholly out of view stays in view.
+void openAtTopLeft(const CTopView& top)
+{
+	if (!top.Scrolled)
+		return;
+	GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top.Shell));
+	int x = 0, y = 0;
+	if (!focus || !gtk_widget_translate_coordinates(focus, top.Fixed, 0, 0, &x, &y))
+		x = y = 0;
+	GtkScrolledWindow* pane = GTK_SCROLLED_WINDOW(top.Scrolled);
+	for (const auto& [adjustment, start] : {std::pair{gtk_scrolled_window_get_hadjustment(pane), x},
+	                                        std::pair{gtk_scrolled_window_get_vadjustment(pane), y}})
+		if (start < gtk_adjustment_get_page_size(adjustment))
+			gtk_adjustment_set_value(adjustment, gtk_adjustment_get_lower(adjustment));
+}
+
 void syncAll()
 {
 	std::set<HWND> live;
@@ -3478,6 +3513,7 @@ void syncAll()
 			// Hidden controls were shown by show_all: back to the model's.
 			for (auto& [control, cv] : top.Controls)
 				gtk_widget_set_visible(cv.Widget, cv.Shown.Visible);
+			openAtTopLeft(top);
 			if (top.View)
 			{
 				const SIZE size = fitFrameInScreen(top);

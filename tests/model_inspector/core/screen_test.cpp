@@ -1825,6 +1825,60 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 	}
 }
 
+// On a small screen, where the playback window finds no room beside the particle editor opened from
+// the main window, it opens under the editor's caption and menu bar, no taller than the room there,
+// so that the editor's menus stay in reach, and the main window's bars stay clear too, also once a
+// workspace is loaded; both windows lie inside the screen.
+TEST_F(ParticleEditorScreenTest, OnASmallScreenThePlaybackWindowLeavesTheMenuBarsInSight)
+{
+	for (const RECT& area : {RECT{0, 0, 640, 480}, RECT{0, 0, 800, 600}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		reopenAtFirstStart();
+		// The main window settled, its view laid out under its bars.
+		RECT main{}, view{};
+		const HWND viewWindow = frame().GetActiveView()->m_hWnd;
+		ASSERT_TRUE(waitFor(
+		    [&]
+		    {
+			    return VXUI::screenPlace(frame().m_hWnd, main) && VXUI::screenPlace(viewWindow, view) &&
+			           main.right <= area.right && main.bottom <= area.bottom && view.bottom < main.bottom;
+		    }));
+		frame().runCommand(32838);
+		const HWND shownEditor = editor().m_hWnd, playback = editor().getStartStopDlg()->m_hWnd;
+		ASSERT_TRUE(::IsWindowVisible(shownEditor) && ::IsWindowVisible(playback));
+		// The editor's caption and menu bar, as the screen shows them.
+		auto bars = [&](RECT& r)
+		{
+			GtkWidget* shell = widget<GtkWidget>(shownEditor);
+			GtkWidget* bar = shell ? findMenuBar(shell) : nullptr;
+			int x = 0, y = 0;
+			if (!VXUI::screenPlace(shownEditor, r) || !bar || !gtk_widget_get_mapped(bar) ||
+			    !gtk_widget_translate_coordinates(bar, shell, 0, 0, &x, &y))
+				return false;
+			r.bottom = r.top + y + gtk_widget_get_allocated_height(bar);
+			return true;
+		};
+		const RECT mainBars{main.left, main.top, main.right, view.top};
+		for (const bool loaded : {false, true})
+		{
+			SCOPED_TRACE(loaded ? "a workspace loaded" : "opened");
+			if (loaded)
+				editor().loadWorkspace(Workspace);
+			RECT shown{}, buttons{}, menu{};
+			ASSERT_TRUE(waitFor([&] { return bars(menu) && VXUI::screenPlace(playback, buttons); }));
+			int settling = 0;
+			waitFor([&] { return ++settling > 20; });
+			ASSERT_TRUE(bars(menu) && VXUI::screenPlace(shownEditor, shown) && VXUI::screenPlace(playback, buttons));
+			expectApart({{"the editor's caption and menu bar", menu}, {"the playback window", buttons}});
+			expectApart({{"the main window's bars", mainBars}, {"the playback window", buttons}});
+			expectInside({{"editor", shown}, {"playback", buttons}}, area);
+		}
+		frame().runCommand(32838);
+	}
+}
+
 // A page's shown controls that reach furthest right and furthest down (null when none shows).
 static std::pair<HWND, HWND> outermostControls(HWND page)
 {

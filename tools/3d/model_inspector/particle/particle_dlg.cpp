@@ -533,6 +533,12 @@ void CParticleDlg::keepPlaybackClear(bool editorGaveBack)
 	editor.bottom += unseenFrame();
 	StartStopDlg->GetWindowRect(&playback);
 	playback.bottom += unseenHeight(StartStopDlg->m_hWnd);
+	// At the size the screen shows it: shorter than its template where its controls scroll.
+	if (RECT shown{}; VXUI::screenPlace(StartStopDlg->m_hWnd, shown))
+	{
+		playback.right = playback.left + (shown.right - shown.left);
+		playback.bottom = playback.top + (shown.bottom - shown.top);
+	}
 	const auto covered = [&](const RECT& r) {
 		return r.left < playback.right && playback.left < r.right && r.top < playback.bottom && playback.top < r.bottom;
 	};
