@@ -2475,6 +2475,10 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	std::ofstream(scene) << "vyx-scene 1\nscene 30 0 0 0 0 0 0\n";
 	const std::string pools = (Dir / "pools.wpf").string();
 	std::ofstream(pools) << "<?xml version=\"1.0\"?>\n<WaterPoolManager>\n  <VERSION>0</VERSION>\n";
+	// A tile bank's head is its version, then its tag; a far bank's its tag.
+	const std::string bank = (Dir / "land.bank").string(), farBank = (Dir / "land.farbank").string();
+	std::ofstream(bank, std::ios::binary) << std::string("\x04\0\0\0BANK\x04\x01\0\0", 12);
+	std::ofstream(farBank, std::ios::binary) << std::string("FAR_BANK\0\x6a\0\0", 12);
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
 		COFile z;
@@ -2571,6 +2575,14 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	     "vyx_host: " + zone +
 	         ": holds a landscape zone, not a shape (the viewer shows zones in its test landscape, from the veget_ "
 	         "keys of model_inspector.cfg)\n"},
+	    {{"--view", bank, "--shot", "x.png"},
+	     "vyx_host: " + bank +
+	         ": holds a tile bank, not a shape (the viewer shows its tiles in its test landscape, from the veget_ "
+	         "keys of model_inspector.cfg)\n"},
+	    {{"--view", farBank, "--shot", "x.png"},
+	     "vyx_host: " + farBank +
+	         ": holds a far tile bank, not a shape (the viewer shows its tiles in its test landscape, from the "
+	         "veget_ keys of model_inspector.cfg)\n"},
 	    {{"--view", collision, "--shot", "x.png"},
 	     "vyx_host: " + collision + ": holds a collision mesh, not a shape (the viewer does not show it)\n"},
 	    {{"--view", vegetable, "--shot", "x.png"},
