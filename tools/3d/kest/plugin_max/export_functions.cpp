@@ -388,6 +388,13 @@ template <class TBank> bool readBank(const std::string& path, std::unique_ptr<TB
 	return true;
 }
 
+// Why a bank file that is there did not open, after its message; empty for one that is not there.
+std::string whyNotOpened(const std::string& path)
+{
+	const std::string why = CFile::fileExists(path) ? CFile::whyNotReadable(path) : std::string();
+	return why.empty() ? std::string() : " (" + why + ")";
+}
+
 } // namespace
 
 namespace VXKEST
@@ -411,7 +418,8 @@ bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip
 	}
 	if (!slots.TileBank && !readBank(bankPath, slots.TileBank))
 	{
-		CMaxToKest::errorMessage("Can't open the bank file " + bankPath + " for reading.", title, ip, inDialog);
+		CMaxToKest::errorMessage("Can't open the bank file " + bankPath + " for reading." + whyNotOpened(bankPath),
+		                         title, ip, inDialog);
 		return false;
 	}
 	if (farBank)
@@ -419,7 +427,8 @@ bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip
 		const std::string farPath = farBankPath(bankPath);
 		if (!readBank(farPath, slots.FarBank))
 		{
-			CMaxToKest::errorMessage("Can't open the farbank file " + farPath + " for reading.", title, ip, inDialog);
+			CMaxToKest::errorMessage("Can't open the farbank file " + farPath + " for reading." + whyNotOpened(farPath),
+			                         title, ip, inDialog);
 			return false;
 		}
 	}
