@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -723,6 +724,23 @@ TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 		EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
 		EXPECT_EQ(readText(shape), c.Bytes);
 	}
+	// One that is there but does not open is told with why, not as a shape not found.
+	const std::pair<std::function<void()>, std::string> unread[] = {
+	    {[&] { std::ofstream(shape, std::ios::binary).close(); }, "the file is empty"},
+	    {[&] { fs::create_directory(shape); }, "it is a folder"},
+	    {[&] { ASSERT_EQ(::mkfifo(shape.c_str(), 0600), 0); }, "it is no plain file"},
+	};
+	for (const auto& [make, why] : unread)
+	{
+		SCOPED_TRACE(why);
+		fs::remove(shape);
+		make();
+		std::string err;
+		EXPECT_EQ(host({"--view", ig, "--shot", (Dir / "x.png").string(), "--size", "160x120"}, &err), 1) << err;
+		EXPECT_NE(err.find(ig + ": its shape box.shape cannot be read: " + shape + ": " + why), std::string::npos)
+		    << err;
+	}
+	fs::remove(shape);
 }
 
 // A shot whose picture would replace a file it reads is refused, whatever name reaches the file, and
