@@ -330,6 +330,13 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
 	EXPECT_TRUE(said("kest.farbank for reading. (the file is empty)")) << theListener().Text();
 	EXPECT_TRUE(filesIn(d).empty());
+	// A damaged far bank is named as the bank that failed, not the tile bank beside it.
+	const std::string farBank = (VXTEST::workDir() / "banks" / "kest.farbank").string();
+	std::ofstream(farBank, std::ios::binary) << "FAR_BANK\x01";
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
+	EXPECT_TRUE(said("Error while loading the file bank " + farBank + " : ")) << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
 
 	// No zones directory: said, false, and no element for a zone that is not there.
 	const fs::path noZones = freshDir("export_nozones", {"zoneKests"});

@@ -425,7 +425,19 @@ bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip
 	if (farBank)
 	{
 		const std::string farPath = farBankPath(bankPath);
-		if (!readBank(farPath, slots.FarBank))
+		bool opened = false;
+		try
+		{
+			opened = readBank(farPath, slots.FarBank);
+		}
+		catch (const Exception& e)
+		{
+			// Named as the far bank, not the tile bank the caller's message would name.
+			CMaxToKest::errorMessage("Error while loading the file bank " + farPath + " : " + e.what(), title, ip,
+			                         inDialog);
+			return false;
+		}
+		if (!opened)
 		{
 			CMaxToKest::errorMessage("Can't open the farbank file " + farPath + " for reading." + whyNotOpened(farPath),
 			                         title, ip, inDialog);
