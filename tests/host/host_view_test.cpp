@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -729,6 +730,23 @@ TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 		EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
 		EXPECT_EQ(readText(shape), c.Bytes);
 	}
+	// One that is there but does not open is told with why, not as a shape not found.
+	const std::pair<std::function<void()>, std::string> unread[] = {
+	    {[&] { std::ofstream(shape, std::ios::binary).close(); }, "the file is empty"},
+	    {[&] { fs::create_directory(shape); }, "it is a folder"},
+	    {[&] { ASSERT_EQ(::mkfifo(shape.c_str(), 0600), 0); }, "it is no plain file"},
+	};
+	for (const auto& [make, why] : unread)
+	{
+		SCOPED_TRACE(why);
+		fs::remove(shape);
+		make();
+		std::string err;
+		EXPECT_EQ(host({"--view", ig, "--shot", (Dir / "x.png").string(), "--size", "160x120"}, &err), 1) << err;
+		EXPECT_NE(err.find(ig + ": its shape box.shape cannot be read: " + shape + ": " + why), std::string::npos)
+		    << err;
+	}
+	fs::remove(shape);
 }
 
 // A shot whose picture would replace a file it reads is refused, whatever name reaches the file, and
@@ -2481,6 +2499,10 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	std::ofstream(scene) << "vyx-scene 1\nscene 30 0 0 0 0 0 0\n";
 	const std::string pools = (Dir / "pools.wpf").string();
 	std::ofstream(pools) << "<?xml version=\"1.0\"?>\n<WaterPoolManager>\n  <VERSION>0</VERSION>\n";
+	// A tile bank's head is its version, then its tag; a far bank's its tag.
+	const std::string bank = (Dir / "land.bank").string(), farBank = (Dir / "land.farbank").string();
+	std::ofstream(bank, std::ios::binary) << std::string("\x04\0\0\0BANK\x04\x01\0\0", 12);
+	std::ofstream(farBank, std::ios::binary) << std::string("FAR_BANK\0\x6a\0\0", 12);
 	const std::string zone = (Dir / "1_AA.zone").string();
 	{
 		COFile z;
@@ -2577,6 +2599,14 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	     "vyx_host: " + zone +
 	         ": holds a landscape zone, not a shape (the viewer shows zones in its test landscape, from the veget_ "
 	         "keys of model_inspector.cfg)\n"},
+	    {{"--view", bank, "--shot", "x.png"},
+	     "vyx_host: " + bank +
+	         ": holds a tile bank, not a shape (the viewer shows its tiles in its test landscape, from the veget_ "
+	         "keys of model_inspector.cfg)\n"},
+	    {{"--view", farBank, "--shot", "x.png"},
+	     "vyx_host: " + farBank +
+	         ": holds a far tile bank, not a shape (the viewer shows its tiles in its test landscape, from the "
+	         "veget_ keys of model_inspector.cfg)\n"},
 	    {{"--view", collision, "--shot", "x.png"},
 	     "vyx_host: " + collision + ": holds a collision mesh, not a shape (the viewer does not show it)\n"},
 	    {{"--view", vegetable, "--shot", "x.png"},

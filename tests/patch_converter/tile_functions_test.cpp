@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "converter_fixture.h"
 #include "host/scene_file.h"
@@ -396,6 +397,12 @@ TEST_F(TileFunctionsTest, ZoneImportErrorsGoToTheListenerOrABox)
 		EXPECT_EQ(listened().rfind("Error when loading file " + path("bad.zone") + ": " + reason, 0), 0u) << listened();
 		EXPECT_EQ(countNodes(Ip->GetRootNode()), 1);
 	}
+	// A pipe is neither read (which would wait for a writer) nor told as empty.
+	ASSERT_EQ(::mkfifo(path("pipe.zone").c_str(), 0600), 0);
+	theListener().Clear();
+	EXPECT_EQ(call("VyxImportZone", {str(path("pipe.zone")), false_value}), undefined);
+	EXPECT_EQ(listened(), "Error when loading file " + path("pipe.zone") + ": it is no plain file\n");
+	EXPECT_EQ(countNodes(Ip->GetRootNode()), 1);
 }
 
 TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)

@@ -232,6 +232,14 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string()), false_value);
 	EXPECT_EQ(lines(),
 	          std::vector<std::string>{"Can't open the bank file " + (d / "gone.bank").string() + " for reading."});
+	// One that is there but is no plain file says why.
+	fs::create_directories(d / "folder.bank");
+	SetBankPathInRegistry((d / "folder.bank").string());
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the bank file " + (d / "folder.bank").string() +
+	                                            " for reading. (it is a folder)"});
+	fs::remove(d / "folder.bank");
 
 	// A zone off the grid: the node, the cells it misses and where its border lies.
 	theListener().Clear();
@@ -315,6 +323,19 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
 	EXPECT_TRUE(said("Can't open the farbank file ")) << theListener().Text();
 	EXPECT_TRUE(said("kest.farbank for reading.")) << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
+	// One that is there but cannot be read says why.
+	std::ofstream(VXTEST::workDir() / "banks" / "kest.farbank").close();
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
+	EXPECT_TRUE(said("kest.farbank for reading. (the file is empty)")) << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
+	// A damaged far bank is named as the bank that failed, not the tile bank beside it.
+	const std::string farBank = (VXTEST::workDir() / "banks" / "kest.farbank").string();
+	std::ofstream(farBank, std::ios::binary) << "FAR_BANK\x01";
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
+	EXPECT_TRUE(said("Error while loading the file bank " + farBank + " : ")) << theListener().Text();
 	EXPECT_TRUE(filesIn(d).empty());
 
 	// No zones directory: said, false, and no element for a zone that is not there.

@@ -188,7 +188,8 @@ struct EParseError : public EConfigFile
 
 struct EFileNotFound : public EConfigFile
 {
-	EFileNotFound(const std::string& fileName);
+	// whyNotRead, when given, tells a file that is there but cannot be read.
+	EFileNotFound(const std::string& fileName, const std::string& whyNotRead = std::string());
 };
 
 // A chain of root files that comes back to a file it already read.

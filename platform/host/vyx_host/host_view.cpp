@@ -201,6 +201,11 @@ std::string heldKind(const std::string& path)
 	// A zone's check value follows its version byte.
 	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
 		return "a landscape zone";
+	// A far bank starts with its tag; a tile bank's follows its version.
+	if (tag.rfind("FAR_BANK", 0) == 0)
+		return "a far tile bank";
+	if (tag.size() >= 8 && tag.compare(4, 4, "BANK") == 0)
+		return "a tile bank";
 	if (tag.size() >= 17 && tag.compare(1, 16, "VYX__VEGETABLE__") == 0)
 		return "a vegetable";
 	if (tag.rfind("VYX_CLOD", 0) == 0)
@@ -260,6 +265,8 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (load it with --scene and export its nodes first)";
 	else if (kind == "navigation primitives")
 		hint = " (the viewer does not show them)";
+	else if (kind == "a tile bank" || kind == "a far tile bank")
+		hint = " (the viewer shows its tiles in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	else if (kind == "a landscape zone")
 		hint = " (the viewer shows zones in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	return path + ": holds " + kind + ", not " + named + hint;

@@ -523,9 +523,12 @@ EParseError::EParseError(const std::string& fileName, sint32 currentLine)
 	setReason(toString("Parse error on the \"%s\" file, line %d", fileName.c_str(), currentLine), true);
 }
 
-EFileNotFound::EFileNotFound(const std::string& fileName)
+EFileNotFound::EFileNotFound(const std::string& fileName, const std::string& whyNotRead)
 {
-	setReason(toString("File \"%s\" not found", fileName.c_str()), false);
+	if (whyNotRead.empty())
+		setReason(toString("File \"%s\" not found", fileName.c_str()), false);
+	else
+		setReason(toString("File \"%s\" cannot be read: %s", fileName.c_str(), whyNotRead.c_str()), false);
 }
 
 ERootConfigCycle::ERootConfigCycle(const std::string& fileName, const std::string& rootName)

@@ -78,6 +78,10 @@ void CConfigFile::reparse(bool lookupPaths)
 		FileNames.push_back(name);
 		LastModified.push_back(CFile::getFileModificationDate(name));
 
+		// A folder, a pipe or a device, or a file that does not open, is told with why, not read.
+		if (CFile::fileExists(name) &&
+		    (CFile::isDirectory(name) || CFile::isSpecialFile(name) || !CFile::isOpenable(name)))
+			throw EFileNotFound(name, CFile::whyNotReadable(name));
 		if (CPath::lookup(name, false, true, true).empty())
 		{
 			vxwarning("CF: Config file '%s' not found in the path '%s'", name.c_str(),

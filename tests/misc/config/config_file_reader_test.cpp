@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "../file_fixtures.h"
 #include "test_displayer.h"
 #include "test_support.h"
@@ -92,6 +94,25 @@ TEST_F(ReaderFixture, MissingAndEmptyNames)
 
 	// Found nowhere through the search paths.
 	EXPECT_THROW(cf.load("nowhere_at_all.cfg", true), EPathNotFound);
+}
+
+TEST_F(ReaderFixture, ANameThatIsNoPlainFileIsToldAsSuch)
+{
+	std::filesystem::create_directories(Dir + "folder.cfg");
+	ASSERT_EQ(::mkfifo((Dir + "pipe.cfg").c_str(), 0600), 0);
+	const std::pair<std::string, std::string> cases[] = {{"folder.cfg", "it is a folder"},
+	                                                     {"pipe.cfg", "it is no plain file"}};
+	for (const auto& [name, why] : cases)
+	{
+		CConfigFile cf;
+		EXPECT_EQ(thrown<EFileNotFound>([&] { cf.load(Dir + name); }),
+		          "File \"" + Dir + name + "\" cannot be read: " + why);
+	}
+	// An empty file is an empty configuration.
+	writeBytes(Dir + "empty.cfg", "");
+	CConfigFile cf;
+	EXPECT_NO_THROW(cf.load(Dir + "empty.cfg"));
+	EXPECT_TRUE(cf.Variables.empty());
 }
 
 TEST_F(ReaderFixture, IncludeAndRootChainKeepTheMainFilesPrecedence)

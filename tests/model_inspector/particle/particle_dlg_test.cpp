@@ -139,15 +139,21 @@ TEST_F(ParticleDlgTest, LoadReportsTheFirstFailureOnceAndActivatesTheFirstLoaded
 	editor().loadWorkspace(writeWorkspace("bad2.pws", {"s.ps"}));
 	EXPECT_EQ(text, "s.ps : Couldn't instanciate ps, bad shape type ?");
 
-	// A damaged workspace file: its text in a box and on the status line.
+	// A damaged workspace file: its text in a box; the open workspace stays, and the damaged
+	// file is not taken for an empty workspace that a save would write over it.
 	Boxes.Calls.clear();
 	writeText((Dir / "broken.pws").string(), "<PARTICLE_WORKSPACE>");
 	editor().loadWorkspace((Dir / "broken.pws").string());
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
+	EXPECT_NE(Boxes.Calls[0].Text.find("broken.pws"), std::string::npos) << Boxes.Calls[0].Text;
 	EXPECT_EQ(status(), "Ready.");
 	ASSERT_TRUE(editor().getWorkspace());
-	EXPECT_EQ(editor().getWorkspace()->getNumNode(), 0u);
+	EXPECT_EQ(editor().getWorkspace()->getFilename(), (Dir / "bad2.pws").string());
+	EXPECT_EQ(editor().getWorkspace()->getNumNode(), 1u);
+	EXPECT_EQ(captions(), (std::vector<std::string>{"bad2.pws", "s.ps"}));
+	command(32970);
+	EXPECT_EQ(readText((Dir / "broken.pws").string()), "<PARTICLE_WORKSPACE>");
 }
 
 TEST_F(ParticleDlgTest, SaveAllAsksToGoOnAfterAFailureAndStopsOnNo)

@@ -388,6 +388,13 @@ template <class TBank> bool readBank(const std::string& path, std::unique_ptr<TB
 	return true;
 }
 
+// Why a bank file that is there did not open, after its message; empty for one that is not there.
+std::string whyNotOpened(const std::string& path)
+{
+	const std::string why = CFile::fileExists(path) ? CFile::whyNotReadable(path) : std::string();
+	return why.empty() ? std::string() : " (" + why + ")";
+}
+
 } // namespace
 
 namespace VXKEST
@@ -411,15 +418,29 @@ bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip
 	}
 	if (!slots.TileBank && !readBank(bankPath, slots.TileBank))
 	{
-		CMaxToKest::errorMessage("Can't open the bank file " + bankPath + " for reading.", title, ip, inDialog);
+		CMaxToKest::errorMessage("Can't open the bank file " + bankPath + " for reading." + whyNotOpened(bankPath),
+		                         title, ip, inDialog);
 		return false;
 	}
 	if (farBank)
 	{
 		const std::string farPath = farBankPath(bankPath);
-		if (!readBank(farPath, slots.FarBank))
+		bool opened = false;
+		try
 		{
-			CMaxToKest::errorMessage("Can't open the farbank file " + farPath + " for reading.", title, ip, inDialog);
+			opened = readBank(farPath, slots.FarBank);
+		}
+		catch (const Exception& e)
+		{
+			// Named as the far bank, not the tile bank the caller's message would name.
+			CMaxToKest::errorMessage("Error while loading the file bank " + farPath + " : " + e.what(), title, ip,
+			                         inDialog);
+			return false;
+		}
+		if (!opened)
+		{
+			CMaxToKest::errorMessage("Can't open the farbank file " + farPath + " for reading." + whyNotOpened(farPath),
+			                         title, ip, inDialog);
 			return false;
 		}
 	}

@@ -793,6 +793,17 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 			if (name.empty() || group->getInstance(i).ExcludedFromScene ||
 			    toLower(CFile::getExtension(name)) == "pacs_prim")
 				continue;
+			// A file beside the group that does not open is told with why, not as a shape not found.
+			const std::string beside = CFile::getPath(fileName) + name;
+			if (!name.empty() && name[0] != '/' && CFile::fileExists(beside))
+				if (const std::string why = CFile::whyNotReadable(beside); !why.empty())
+				{
+					delete group;
+					warningBox(_MainFrame, beside + ": " + why);
+					_GroupError = "its shape " + escapeForDisplay(name, ShownNameBytes) + " cannot be read: " + beside +
+					              ": " + why;
+					return false;
+				}
 			try
 			{
 				CVYXU::ShapeBank->load(name);

@@ -1116,8 +1116,11 @@ void CParticleDlg::loadWorkspace(const std::string& fullPath)
 	}
 	catch (const EStream& e)
 	{
+		// The open workspace stays: the damaged file is not taken for an empty workspace.
 		localizedMessageBox(m_hWnd, e.what(), 32861, Warning);
-		setStatusBarText(e.what());
+		newPW->setModificationCallback(nullptr);
+		setStatusBarText(getStrRsc(32906));
+		return;
 	}
 	TReportMode reportMode = ReportErrorSkippable;
 	CParticleWorkspace::CNode* firstLoaded = nullptr;

@@ -273,6 +273,12 @@ Value* import_zone_cf(Value** arg_list, int count)
 	};
 	// An empty file, and one whose head is not a zone's, are told as such, not as a file that
 	// does not open or a zone of a later version.
+	// A pipe or a device is not opened: reading one would wait for a writer or never end.
+	if (CFile::isSpecialFile(fileName))
+	{
+		importFailed("Error when loading file " + fileName + ": it is no plain file");
+		return undefined;
+	}
 	if (CFile::fileExists(fileName) && !CFile::isDirectory(fileName) && CFile::getFileSize(fileName) == 0)
 	{
 		importFailed("Error when loading file " + fileName + ": it is empty");
