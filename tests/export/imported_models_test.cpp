@@ -2120,6 +2120,69 @@ TEST_F(ImportedModels, OffFileOfCountsPastItsSizeIsRefusedFromItsHeader)
 	EXPECT_TRUE(import((Dir / "tri.off").string()));
 }
 
+// A PLY file whose header gives more than its size holds is refused from its header: before, the
+// importer took more than 4 GB reading it.
+TEST_F(ImportedModels, PlyFileOfCountsPastItsSizeIsRefusedFromItsHeader)
+{
+	const std::string ascii = "ply\nformat ascii 1.0\n", xyz = "property float x\nproperty float y\nproperty float z\n",
+	                  faces = "property list uchar int vertex_indices\n";
+	const std::string tri = ascii + "element vertex 3\n" + xyz + "element face 1\n" + faces + "end_header\n";
+	const std::string body = "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+	const std::string bin = "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty double x\n"
+	                        "property int16 y\nelement face 2\nproperty list uint int i\nend_header\n";
+	const std::string crlf = "ply\r\nformat binary_big_endian 1.0\r\nelement vertex 1\r\nproperty double x\r\n"
+	                         "property uchar y\r\nelement edge 1\r\nproperty int a\r\nend_header\r\n";
+	const struct
+	{
+		std::string Head;
+		unsigned long long Size;
+		std::string Why;
+	} cases[] = {
+	    {tri + body, 0, ""},
+	    // Each scalar at least "0 ", the last without its blank.
+	    {tri + "0 0 0 1 0 0 0 1 0 3", 0, ""},
+	    {tri + "0 0 0 1 0 0 0 1 0 ", 0,
+	     "its header gives 3 vertices and 1 face, more than its " + std::to_string(tri.size() + 18) +
+	         " bytes hold (a damaged file)"},
+	    {ascii + "element vertex 400000000\n" + xyz + "end_header\n0 0 0\n", 0,
+	     "its header gives 400000000 vertices, more than its 114 bytes hold (a damaged file)"},
+	    // A binary scalar its type's size, a list its count's: 8 + 2 and 2 faces of 4.
+	    {bin, bin.size() + 18, ""},
+	    {bin, bin.size() + 17,
+	     "its header gives 1 vertex and 2 faces, more than its " + std::to_string(bin.size() + 17) +
+	         " bytes hold (a damaged file)"},
+	    {crlf, crlf.size() + 12,
+	     "its header gives 1 vertex and 1 edge, more than its " + std::to_string(crlf.size() + 12) +
+	         " bytes hold (a damaged file)"},
+	    {crlf, crlf.size() + 13, ""},
+	    {"ply\nformat ascii 1.0\ncomment by hand\nelement face 99999999999999999999999\n" + faces + "end_header\n", 500,
+	     "its header gives 99999999999999999999999 faces, more than its 500 bytes hold (a damaged file)"},
+	    // No verdict of a header that does not end, a type or format not known, a count no number.
+	    {ascii + "element vertex 400000000\n" + xyz, 0, ""},
+	    {ascii + "element vertex 400000000\nproperty quad x\nend_header\n", 0, ""},
+	    {"ply\nformat utf16 1.0\nelement vertex 400000000\n" + xyz + "end_header\n", 0, ""},
+	    {ascii + "element vertex many\n" + xyz + "end_header\n", 0, ""},
+	    // An element of no properties needs no bytes.
+	    {ascii + "element vertex 400000000\nend_header\n", 0, ""},
+	    {"OFF\n353535235358 6 0\n", 0, ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(PlyCountsPastSize(c.Head, c.Size ? c.Size : c.Head.size()), c.Why) << c.Head;
+
+	const std::string huge = ascii + "element vertex 400000000\n" + xyz + "end_header\n0 0 0\n";
+	std::ofstream(Dir / "huge.ply") << huge;
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "huge.ply").string(), CImportOptions(), &error));
+	EXPECT_EQ(error, (Dir / "huge.ply").string() +
+	                     ": its header gives 400000000 vertices, more than its 114 bytes hold (a damaged file)");
+	std::ofstream(Dir / "tri.ply") << tri << body;
+	EXPECT_TRUE(import((Dir / "tri.ply").string()));
+	// A file the importer reads as no PLY file is left to its reader.
+	std::ofstream(Dir / "huge.obj") << huge;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "huge.obj").string(), CImportOptions(), &error));
+	EXPECT_EQ(error.find("its header gives"), std::string::npos) << error;
+}
+
 // A file of an extension the importer has no reader of, which a reader takes for its own by its
 // content, is refused saying what it was read as: before, a VRML file that names Blender was refused
 // with the Blender reader's words alone.

@@ -641,22 +641,35 @@ TEST(HostImport, TestModelKeepsNodesAndFaces)
 
 TEST(HostImport, CutModelIsRefusedNotAborted)
 {
-	// A square whose face list is cut off: its faces are read with no corners.
+	// A square whose faces are given no corners.
 	const std::string head = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
 	                         "property float z\nelement face 2\nproperty list uchar int vertex_indices\n"
 	                         "end_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
-	std::ofstream("cut.ply") << head;
+	std::ofstream("nocorners.ply") << head << "0\n0\n";
 	std::ofstream("whole.ply") << head << "3 0 1 2\n3 0 2 3\n";
-	CRun r = runHost({"--import", "cut.ply", "--list"});
+	CRun r = runHost({"--import", "nocorners.ply", "--list"});
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "");
-	EXPECT_EQ(r.Err, "vyx_host: cut.ply: face 0 of mesh 0 has no corners (a cut or damaged file)\n");
-	// Cut inside its vertex list: it reads as points, its declared faces gone.
+	EXPECT_EQ(r.Err, "vyx_host: nocorners.ply: face 0 of mesh 0 has no corners (a cut or damaged file)\n");
+	// Its face list cut off: too short for what its header gives.
+	std::ofstream("cut.ply") << head;
+	r = runHost({"--import", "cut.ply", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: cut.ply: its header gives 4 vertices and 2 faces, more than its 178 bytes hold (a "
+	                 "damaged file)\n");
+	// Its face lines blank: it reads as points, its declared faces gone.
+	std::ofstream("nofaces.ply") << head << "\n\n\n";
+	r = runHost({"--import", "nofaces.ply", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "");
+	EXPECT_EQ(r.Err, "vyx_host: nofaces.ply: declares 2 faces but holds none (a cut or damaged file)\n");
+	// Cut inside its vertex list: too short for what its header gives.
 	std::ofstream("cutvertices.ply") << head.substr(0, head.size() - 12);
 	r = runHost({"--import", "cutvertices.ply", "--list"});
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "");
-	EXPECT_EQ(r.Err, "vyx_host: cutvertices.ply: declares 2 faces but holds none (a cut or damaged file)\n");
+	EXPECT_EQ(r.Err, "vyx_host: cutvertices.ply: its header gives 4 vertices and 2 faces, more than its 166 bytes hold "
+	                 "(a damaged file)\n");
 	// Cut inside its header, which the importer would read for ever.
 	std::ofstream("cutheader.ply") << head.substr(0, 60);
 	r = runHost({"--import", "cutheader.ply", "--list"});
@@ -670,13 +683,24 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Out, "");
 	EXPECT_EQ(r.Err, "vyx_host: cut.md5mesh: the importer crashed reading it (a cut or damaged file)\n");
-	// A damaged count that the importer would allocate for without bound.
+	// A file the importer takes more than 4 GB to read, though it holds what its header gives: a
+	// vertex of a byte (a file of holes, that takes no room on disk).
+	const std::string vast = "ply\nformat binary_little_endian 1.0\nelement vertex 300000000\nproperty uchar x\n"
+	                         "end_header\n";
+	std::ofstream("vast.ply", std::ios::binary) << vast;
+	std::filesystem::resize_file("vast.ply", vast.size() + 300000000);
+	r = runHost({"--import", "vast.ply", "--list"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: vast.ply: reading it takes more than 4 GB of memory (a damaged or too large file)\n");
+	std::filesystem::remove("vast.ply");
+	// A damaged count that the importer would allocate for without bound is refused from its header.
 	std::ofstream("big.ply") << "ply\nformat ascii 1.0\nelement vertex 400000000\nproperty float x\nproperty float y\n"
 	                            "property float z\nend_header\n0 0 0\n";
 	r = runHost({"--import", "big.ply", "--list"});
 	EXPECT_EQ(r.Status, 1);
-	EXPECT_EQ(r.Err, "vyx_host: big.ply: reading it takes more than 4 GB of memory (a damaged or too large file)\n");
-	// An OFF file's such count is refused from its header, before the importer reads it.
+	EXPECT_EQ(
+	    r.Err,
+	    "vyx_host: big.ply: its header gives 400000000 vertices, more than its 114 bytes hold (a damaged file)\n");
 	r = runHost({"--import", TestModels + "/invalid/OutOfMemory.off", "--list"});
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Err, "vyx_host: " + TestModels +

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -2583,16 +2584,48 @@ CProbe probeRead(const std::string& path)
 	return probe;
 }
 
-// What a PLY file's header says: whether it ends, the faces it declares.
+// Whether a header's count is written in digits alone.
+bool countDigits(const std::string& w)
+{
+	return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+// Past 18 digits a count is past any file's size.
+bool countPastAnySize(const std::string& w)
+{
+	return countDigits(w) && w.size() > 18;
+}
+// The words that refuse a file whose header gives more than its size bytes hold: each count with
+// its element's name ("vertex" and "face" as words, any other as written).
+std::string countsPastSize(const std::vector<std::pair<std::string, std::string>>& elements, unsigned long long size)
+{
+	std::string gives;
+	for (size_t i = 0; i < elements.size(); ++i)
+	{
+		const auto& [name, count] = elements[i];
+		gives += (i == 0 ? "" : i + 1 == elements.size() ? " and " : ", ") + count + " ";
+		gives += name == "vertex" ? (count == "1" ? "vertex" : "vertices")
+		         : name == "face" ? (count == "1" ? "face" : "faces")
+		                          : name;
+	}
+	return "its header gives " + gives + ", more than its " + std::to_string(size) + " bytes hold (a damaged file)";
+}
+
+// What a PLY file's header says: whether it ends, the faces it declares, its elements and the least
+// bytes its body needs.
 struct CPlyHeader
 {
 	bool IsPly = false, Ends = false;
 	unsigned long Faces = 0;
+	// Each element's name and count as written.
+	std::vector<std::pair<std::string, std::string>> Elements;
+	// The header's bytes, and the least its body needs (saturated); unknown when a type or the
+	// format is not known, or a count is no number.
+	unsigned long long HeaderBytes = 0, BodyBytes = 0;
+	bool Sized = false;
 };
-CPlyHeader readPlyHeader(const std::string& path)
+CPlyHeader readPlyHeader(std::istream& in)
 {
 	CPlyHeader header;
-	std::ifstream in(path, std::ios::binary);
 	// A header line is short: one of a damaged file is read no further than this.
 	char line[256];
 	const auto next = [&]
@@ -2603,21 +2636,106 @@ CPlyHeader readPlyHeader(const std::string& path)
 	if (!next() || (std::string(line) != "ply" && std::string(line) != "ply\r"))
 		return header;
 	header.IsPly = true;
+	int format = -1; // 0 ASCII, 1 binary
+	bool known = true;
+	// The least bytes of one item of the element being read, and its count.
+	unsigned long long item = 0, count = 0, body = 0;
+	const auto add = [&]
+	{
+		if (!count || !item)
+			return;
+		body = count > (ULLONG_MAX - body) / item ? ULLONG_MAX : body + count * item;
+	};
+	const auto typeBytes = [&](const std::string& type) -> unsigned long long
+	{
+		static const std::map<std::string, unsigned> sizes = {
+		    {"char", 1},   {"int8", 1},    {"uchar", 1},  {"uint8", 1},  {"short", 2}, {"int16", 2},
+		    {"ushort", 2}, {"uint16", 2},  {"int", 4},    {"int32", 4},  {"uint", 4},  {"uint32", 4},
+		    {"float", 4},  {"float32", 4}, {"double", 8}, {"float64", 8}};
+		const auto found = sizes.find(type);
+		if (found == sizes.end())
+			known = false;
+		return format == 0 ? 2 : found == sizes.end() ? 0 : found->second;
+	};
 	for (int i = 0; i < 1000 && next(); ++i)
 	{
 		std::istringstream words(line);
-		std::string keyword, element;
-		unsigned long count = 0;
+		std::string keyword;
 		words >> keyword;
 		if (keyword == "end_header")
 		{
 			header.Ends = true;
 			break;
 		}
-		if (keyword == "element" && words >> element >> count && element == "face")
-			header.Faces = count;
+		if (keyword == "format")
+		{
+			std::string kind;
+			words >> kind;
+			format = kind == "ascii" ? 0 : kind == "binary_little_endian" || kind == "binary_big_endian" ? 1 : -1;
+		}
+		else if (keyword == "element")
+		{
+			std::string element, written;
+			if (!(words >> element >> written))
+				continue;
+			add();
+			header.Elements.emplace_back(element, written);
+			item = 0;
+			if (!countPastAnySize(written) && !countDigits(written))
+				known = false, count = 0;
+			else
+				count = countPastAnySize(written) ? ULLONG_MAX : std::stoull(written);
+			if (element == "face" && count != ULLONG_MAX)
+				header.Faces = count;
+		}
+		else if (keyword == "property" && !header.Elements.empty())
+		{
+			std::string type, countType;
+			words >> type;
+			// A list holds at least its count.
+			if (type == "list")
+				words >> countType, type = countType;
+			item += typeBytes(type);
+		}
 	}
+	add();
+	header.HeaderBytes = (unsigned long long)std::max<std::streamoff>(in.tellg(), 0);
+	header.Sized = header.Ends && known && format >= 0;
+	// The last ASCII value may end the file without its blank.
+	header.BodyBytes = format == 0 && body && body != ULLONG_MAX ? body - 1 : body;
 	return header;
+}
+CPlyHeader readPlyHeader(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return readPlyHeader(in);
+}
+
+// Why a PLY file of the given header and size is damaged; empty when its body may hold what the
+// header gives.
+std::string plyCountsPastSize(const CPlyHeader& header, unsigned long long size)
+{
+	if (!header.Sized || header.Elements.empty() || header.BodyBytes <= size - std::min(size, header.HeaderBytes))
+		return std::string();
+	return countsPastSize(header.Elements, size);
+}
+
+// Why a file the importer reads as a PLY file, of that header, gives more in its header than it
+// holds; empty when it does not.
+std::string plyCountsPastSize(const std::string& path, const CPlyHeader& header)
+{
+	std::error_code ec;
+	const auto size = std::filesystem::file_size(path, ec);
+	if (ec)
+		return std::string();
+	std::string why = plyCountsPastSize(header, size);
+	if (!why.empty())
+	{
+		Assimp::Importer importer;
+		if (!readsAs(importer, readerOf(importer, path), "ply"))
+			why.clear();
+	}
+	return why;
 }
 
 // Why a file the importer reads as an OFF file gives more in its header than it holds; empty when
@@ -2905,19 +3023,18 @@ std::string OffCountsPastSize(const std::string& head, unsigned long long size)
 	if (keyword.find("nOFF") != std::string::npos)
 		word();
 	const std::string vertices = word(), faces = word();
-	const auto digits = [](const std::string& w)
-	{ return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }); };
-	if (!digits(vertices) || !digits(faces))
+	if (!countDigits(vertices) || !countDigits(faces))
 		return std::string();
-	// Past 18 digits a count is past any file's size.
-	bool past = vertices.size() > 18 || faces.size() > 18;
-	if (!past)
-		past = std::stoull(vertices) * 6 + std::stoull(faces) * 2 > size;
-	if (!past)
+	if (!countPastAnySize(vertices) && !countPastAnySize(faces) &&
+	    std::stoull(vertices) * 6 + std::stoull(faces) * 2 <= size)
 		return std::string();
-	return "its header gives " + vertices + (vertices == "1" ? " vertex" : " vertices") + " and " + faces +
-	       (faces == "1" ? " face" : " faces") + ", more than its " + std::to_string(size) +
-	       " bytes hold (a damaged file)";
+	return countsPastSize({{"vertex", vertices}, {"face", faces}}, size);
+}
+
+std::string PlyCountsPastSize(const std::string& head, unsigned long long size)
+{
+	std::istringstream in(head);
+	return plyCountsPastSize(readPlyHeader(in), size);
 }
 
 std::string SibFullName(const std::string& bytes, const std::string& cut)
@@ -3828,8 +3945,8 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			*error = path + ": its header has no end (a cut or damaged file)";
 		return false;
 	}
-	// The importer allocates what an OFF file's header gives before it reads on.
-	if (const std::string why = offCountsPastSize(path); !why.empty())
+	// The importer allocates what an OFF or PLY file's header gives before it reads on.
+	if (const std::string why = ply.IsPly ? plyCountsPastSize(path, ply) : offCountsPastSize(path); !why.empty())
 	{
 		if (error)
 			*error = path + ": " + why;

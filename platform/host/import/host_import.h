@@ -94,6 +94,11 @@ std::string Utf16TextAsUtf8(const std::string& bytes);
 // 2). Empty when they fit, or when head begins with no OFF keyword or gives no counts.
 std::string OffCountsPastSize(const std::string& head, unsigned long long size);
 
+// The same of a PLY file: the elements its header gives need more bytes than it holds (a scalar at
+// least its type's size in a binary file, 2 in an ASCII one, "0 "; a list at least its count). Empty
+// when they fit, or when head is no whole PLY header, or one of a type or format not known.
+std::string PlyCountsPastSize(const std::string& head, unsigned long long size);
+
 // A name of a SIB file as the file holds it, given the name the importer read, which lacks its last
 // character: the file writes a name as its length in bytes and its UTF-16 characters, and the
 // character that follows the read name wherever the file writes it at that length is added. The
