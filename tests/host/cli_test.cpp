@@ -685,10 +685,10 @@ TEST(HostImport, CutModelIsRefusedNotAborted)
 	EXPECT_EQ(r.Err, "vyx_host: cut.md5mesh: the importer crashed reading it (a cut or damaged file)\n");
 	// A file the importer takes more than 4 GB to read, though it holds what its header gives: a
 	// vertex of a byte (a file of holes, that takes no room on disk).
-	const std::string vast = "ply\nformat binary_little_endian 1.0\nelement vertex 300000000\nproperty uchar x\n"
+	const std::string vast = "ply\nformat binary_little_endian 1.0\nelement vertex 600000000\nproperty uchar x\n"
 	                         "end_header\n";
 	std::ofstream("vast.ply", std::ios::binary) << vast;
-	std::filesystem::resize_file("vast.ply", vast.size() + 300000000);
+	std::filesystem::resize_file("vast.ply", vast.size() + 600000000);
 	r = runHost({"--import", "vast.ply", "--list"});
 	EXPECT_EQ(r.Status, 1);
 	EXPECT_EQ(r.Err, "vyx_host: vast.ply: reading it takes more than 4 GB of memory (a damaged or too large file)\n");
