@@ -2720,44 +2720,38 @@ std::string plyCountsPastSize(const CPlyHeader& header, unsigned long long size)
 	return countsPastSize(header.Elements, size);
 }
 
-// Why a file the importer reads as a PLY file, of that header, gives more in its header than it
-// holds; empty when it does not.
-std::string plyCountsPastSize(const std::string& path, const CPlyHeader& header)
+// Why a file that the importer reads as one of extension ext gives more in its header than it holds,
+// as check(the file's size) tells; empty when it does not, or when the importer reads it otherwise.
+template <class F> std::string countsPastSizeAs(const std::string& path, const char* ext, F check)
 {
 	std::error_code ec;
 	const auto size = std::filesystem::file_size(path, ec);
 	if (ec)
 		return std::string();
-	std::string why = plyCountsPastSize(header, size);
+	std::string why = check(size);
 	if (!why.empty())
 	{
 		Assimp::Importer importer;
-		if (!readsAs(importer, readerOf(importer, path), "ply"))
+		if (!readsAs(importer, readerOf(importer, path), ext))
 			why.clear();
 	}
 	return why;
 }
 
-// Why a file the importer reads as an OFF file gives more in its header than it holds; empty when
-// it does not.
+// The same of a PLY file, of that header.
+std::string plyCountsPastSize(const std::string& path, const CPlyHeader& header)
+{
+	return countsPastSizeAs(path, "ply", [&](unsigned long long size) { return plyCountsPastSize(header, size); });
+}
+
+// The same of an OFF file, from its first bytes.
 std::string offCountsPastSize(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	std::string head(4096, '\0');
 	in.read(head.data(), std::streamsize(head.size()));
 	head.resize(size_t(in.gcount()));
-	std::error_code ec;
-	const auto size = std::filesystem::file_size(path, ec);
-	if (ec)
-		return std::string();
-	std::string why = OffCountsPastSize(head, size);
-	if (!why.empty())
-	{
-		Assimp::Importer importer;
-		if (!readsAs(importer, readerOf(importer, path), "off"))
-			why.clear();
-	}
-	return why;
+	return countsPastSizeAs(path, "off", [&](unsigned long long size) { return OffCountsPastSize(head, size); });
 }
 
 // The materials whose diffuse texture is laid by a projection, and its kind.
