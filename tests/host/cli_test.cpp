@@ -106,6 +106,19 @@ TEST(HostCli, ScriptFileWithAByteOrderMarkRuns)
 	EXPECT_EQ(r.Err, "vyx_host: marked.ms, line 2: testAdd 1: Argument count error: testAdd wanted 2, got 1\n");
 }
 
+// A call written over several lines has one result line, and a failed one one line of its own,
+// each quoting the call with its line ends and indentation as single spaces.
+TEST(HostCli, ACallOverSeveralLinesIsToldOnOne)
+{
+	std::ofstream("lines.ms") << "testAdd 2 (3 +\n\t4)\ntestSay #(\n\t\"a\",\r\n\t\"b\"\n)\n";
+	CRun r = runHost({"--plugin", VYX_TEST_UTILITY, "--script-file", "lines.ms"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "testAdd 2 (3 + 4): 9\n");
+	EXPECT_EQ(
+	    r.Err,
+	    "vyx_host: lines.ms, line 3: testSay #( \"a\", \"b\" ): Unable to convert: #(\"a\", \"b\") to type: String\n");
+}
+
 // A script that moves the working folder moves neither the later script files, the save nor the
 // plug-ins' configuration folder.
 // The state folder's log stays bounded: past its size at a run's start it becomes log.log.1 (the

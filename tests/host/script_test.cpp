@@ -389,6 +389,14 @@ TEST_F(HostScript, LanguageForms)
 	    // Not a number is neither below, above nor equal to any number, itself included.
 	    {"n = 0.0 / 0; #(n < 1, n <= 1, n > 1, n >= 1, n == n, n != n, 1 <= n)",
 	     "#(false, false, false, false, false, true, false)"},
+	    // A statement that cannot end at a line's end goes on to the next line.
+	    {"a = #(\n\t1,\n\t2, 3\n)\na", "#(1, 2, 3)"},
+	    {"a = #(1, #(2,\r\n 3),\r\n\r\n 4)\na.count", "3"},
+	    {"x =\n 3 +\n 4 *\n 2 -\n 1\nx", "10"},
+	    {"p = [1,\n 2,\n 3]\np.z", "3.0"},
+	    {"a = #(0); a[1] =\n 5; a", "#(5)"},
+	    {"s = 0\nfor i in #(1,\n 2) do (\n\ts = s + (i *\n\t10)\n)\ns", "30"},
+	    {"1 <\n 2 and\n 3 >\n 4 or\n true", "true"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(ExecuteScript(c.Text)->print(), c.Result) << c.Text;
@@ -1397,6 +1405,12 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"x = 1\nfor i = 1 to 2 do (\n\tprint i\n\ty = = 2\n)", "4 y = = 2: Syntax error: value expected", {}},
 	    {"x = 1\nfor i = 1 to 2 do\n(\n\tprint i\n\ty = = 2\n)", "5 y = = 2: Syntax error: value expected", {}},
 	    {"print 1\nprint (2", "2 print (2: Syntax error: ')' expected", {}},
+	    // A ';' ends a statement where a line's end would not; a continued statement's error is
+	    // told at its own line.
+	    {"x = 1 +; 2", "1 x = 1 +: Syntax error: value expected", {}},
+	    {"x = #(1,; 2)", "1 x = #(1,; 2): Syntax error: value expected", {}},
+	    {"print 1\nx = #(1,\n 2 3)", "3 2 3): Syntax error: ',' or ')' expected in array", {}},
+	    {"print 1\nx = 2 +\n", "2 x = 2 +: Syntax error: value expected", {}},
 	    // A NUL is no text, wherever it is.
 	    {"print 1\nprint \"a\0b\""s, "2 print \"a\\x00b\": Syntax error: unexpected '\\x00'", {}},
 	    {"print 1\n-- a\0b\nprint 2"s, "2 -- a\\x00b: Syntax error: unexpected '\\x00'", {}},
@@ -1472,7 +1486,10 @@ TEST(HostScriptQuote, ALongCallKeepsTheEndsOfItsArrays)
 	    {"f #(\"" + std::string(60, 'a') + "\", \"" + std::string(60, 'b') + "\")",
 	     "f #(\"" + std::string(60, 'a') + "\", \"" + std::string(60, 'b') + "\")"},
 	    {"print \"" + std::string(130, 'a'), "print \"" + std::string(130, 'a')},
-	    {"f #(1,\r\n2) \"x\"  ", "f #(1,  2) \"x\""},
+	    {"f #(1,\r\n2) \"x\"  ", "f #(1, 2) \"x\""},
+	    // A call over several lines: its line ends and indentation as one space each, cut as on one.
+	    {"f #(\n\t" + nodes("b", 30) + "\n) \"a.anim\"", "f #( $b01, $b02, $b03, $b04, $b05, $b06, $b07, $b08, $b09, "
+	                                                     "$b10, $b11, $b12, $b13, $b14, $b15, ... $b30 ) \"a.anim\""},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(QuotedCall(c.Call), c.Quoted) << c.Call;

@@ -477,7 +477,8 @@ struct ScriptCall
 	std::vector<std::string> Undefined; // what its arguments named that does not exist
 };
 
-// A text of several lines on one: its line ends as spaces, its trailing spaces dropped.
+// A text of several lines on one: each line end and the blanks around it as one space, its
+// trailing spaces dropped.
 VXHOST_API std::string OneLine(std::string text);
 // A call's text as a message quotes it, on one line: past QuotedCallBytes, its arrays, the longest
 // first, keep their first elements and their last, " ... " in place of the rest, until it fits; a

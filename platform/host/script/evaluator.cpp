@@ -238,6 +238,13 @@ private:
 		while (peek().K == Token::Newline)
 			++_P;
 	}
+	// Where a statement cannot end (after an operator, an '=' or a ',', inside #( ) or [ ]) it goes
+	// on to the next line; a ';' still ends it.
+	void skipLineBreaks()
+	{
+		while (peek().K == Token::Newline && _S[peek().From] == '\n')
+			++_P;
+	}
 	bool isWord(const char* w, size_t ahead = 0) const { return peek(ahead).K == Token::Ident && same(text(ahead), w); }
 	void expectWord(const char* w)
 	{
@@ -331,6 +338,7 @@ private:
 		{
 			std::string name(text());
 			_P += 2;
+			skipLineBreaks();
 			Value* v = expression();
 			if (running())
 				_Vars[key(name)] = v;
@@ -345,6 +353,7 @@ private:
 		Target target = _LastEnd == _P - 1 ? _Last : Target{};
 		if (!target.Owner)
 			fail("a property to set expected before '='");
+		skipLineBreaks();
 		Value* r = expression();
 		if (running())
 		{
@@ -463,6 +472,7 @@ private:
 		while (isWord("or"))
 		{
 			++_P;
+			skipLineBreaks();
 			const bool done = running() && truth(a);
 			Value* b = body2(!done, &Parser::andExpr);
 			if (running() && !done)
@@ -477,6 +487,7 @@ private:
 		while (isWord("and"))
 		{
 			++_P;
+			skipLineBreaks();
 			const bool done = running() && !truth(a);
 			Value* b = body2(!done, &Parser::notExpr);
 			if (running() && !done)
@@ -515,6 +526,7 @@ private:
 		{
 			std::string op(text());
 			++_P;
+			skipLineBreaks();
 			Value* b = sum();
 			if (running())
 				a = compare(op, a, b);
@@ -529,6 +541,7 @@ private:
 		{
 			std::string op(text());
 			++_P;
+			skipLineBreaks();
 			Value* b = product();
 			if (running())
 				a = arithmetic(op, a, b);
@@ -543,6 +556,7 @@ private:
 		{
 			std::string op(text());
 			++_P;
+			skipLineBreaks();
 			Value* b = unary();
 			if (running())
 				a = arithmetic(op, a, b);
@@ -829,6 +843,7 @@ private:
 			case Token::ArrayOpen:
 			{
 				Array* a = running() ? new Array : nullptr;
+				skipLineBreaks();
 				if (peek().K == Token::RParen)
 				{
 					++_P;
@@ -839,9 +854,11 @@ private:
 					Value* item = expression();
 					if (a)
 						a->append(item);
+					skipLineBreaks();
 					if (peek().K == Token::Comma)
 					{
 						++_P;
+						skipLineBreaks();
 						continue;
 					}
 					if (peek().K == Token::RParen)
@@ -857,10 +874,12 @@ private:
 				float c[3];
 				for (int k = 0; k < 3; ++k)
 				{
+					skipLineBreaks();
 					Value* v = expression();
 					if (running() && !isNumber(v))
 						throw TypeError("[x, y, z]", v, &Float_class);
 					c[k] = running() ? v->to_float() : 0.f;
+					skipLineBreaks();
 					if (peek().K != (k < 2 ? Token::Comma : Token::RBracket))
 						fail(k < 2 ? "',' expected in [x, y, z]" : "']' expected");
 					++_P;

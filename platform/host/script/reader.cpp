@@ -351,11 +351,23 @@ using namespace HostScript;
 
 std::string OneLine(std::string text)
 {
-	std::replace(text.begin(), text.end(), '\r', ' ');
-	std::replace(text.begin(), text.end(), '\n', ' ');
-	while (!text.empty() && text.back() == ' ')
-		text.pop_back();
-	return text;
+	// Each line end, with the blanks around it (a continued line's indentation), as one space.
+	std::string one;
+	one.reserve(text.size());
+	for (size_t i = 0; i < text.size();)
+	{
+		size_t j = i;
+		bool lineEnd = false;
+		while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n'))
+			lineEnd = lineEnd || text[j] == '\r' || text[j] == '\n', ++j;
+		if (!lineEnd)
+			j = std::max(j, i + 1);
+		one.append(lineEnd ? std::string_view(" ") : std::string_view(text).substr(i, j - i));
+		i = j;
+	}
+	while (!one.empty() && one.back() == ' ')
+		one.pop_back();
+	return one;
 }
 
 std::string QuotedCall(const std::string& text)
@@ -419,7 +431,8 @@ std::string QuotedCall(const std::string& text)
 	// The parts left out, [first, second), each quoted as " ... ".
 	const std::string marker = " ... ";
 	std::vector<std::pair<size_t, size_t>> left;
-	size_t length = whole.size();
+	// Told in the text's own places; its line ends become one space each once it is cut.
+	size_t length = text.size();
 	for (const size_t i : order)
 	{
 		if (length <= QuotedCallBytes)
@@ -451,8 +464,8 @@ std::string QuotedCall(const std::string& text)
 	size_t from = 0;
 	for (const auto& [first, second] : left)
 	{
-		quoted.append(whole, from, first - from).append(marker);
+		quoted.append(text, from, first - from).append(marker);
 		from = second;
 	}
-	return quoted.append(whole, from, std::string::npos);
+	return OneLine(quoted.append(text, from, std::string::npos));
 }

@@ -768,7 +768,7 @@ public:
 			Warnings.clear();
 			return;
 		}
-		std::string line = call.Text + ": " + (result ? result->print() : std::string("undefined"));
+		std::string line = OneLine(call.Text) + ": " + (result ? result->print() : std::string("undefined"));
 		std::vector<std::string> textureWarnings;
 		size_t s = 0;
 		for (Value* a : call.Args)
