@@ -1383,12 +1383,22 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"print 1\nprint \"open\nmore\n", "2 print \"open: Syntax error: string not closed", {}},
 	    {"print 1\nprint \x7f 2", "2 print \\x7f 2: Syntax error: unexpected '\\x7f'", {}},
 	    {"print 1\nx = \"a\\q\"", "2 x = \"a\\q\": Syntax error: unknown escape \\q", {}},
-	    // A UTF-8 character outside a string or a quoted name is shown whole; a byte of none as \xNN.
+	    // A UTF-8 character outside a string or a quoted name is shown whole; a byte of none as \xNN,
+	    // on the line quoted too, which a terminal would show as nothing or as marks.
 	    {"print 1\nprint $K\xc3\xbcrbis", "2 print $K\xc3\xbcrbis: Syntax error: unexpected '\xc3\xbc'", {}},
 	    {"x = \xe2\x82\xac", "1 x = \xe2\x82\xac: Syntax error: unexpected '\xe2\x82\xac'", {}},
-	    {"x = \xff\xbc", "1 x = \xff\xbc: Syntax error: unexpected '\\xff'", {}},
-	    {"x = \xc3", "1 x = \xc3: Syntax error: unexpected '\\xc3'", {}},
-	    {"x = \xed\xa0\x80", "1 x = \xed\xa0\x80: Syntax error: unexpected '\\xed'", {}},
+	    {"x = \xff\xbc", "1 x = \\xff\\xbc: Syntax error: unexpected '\\xff'", {}},
+	    {"x = \xc3", "1 x = \\xc3: Syntax error: unexpected '\\xc3'", {}},
+	    {"x = \xed\xa0\x80", "1 x = \\xed\\xa0\\x80: Syntax error: unexpected '\\xed'", {}},
+	    {"x = \xe2\x82: 1", "1 x = \\xe2\\x82: 1: Syntax error: unexpected '\\xe2'", {}},
+	    {"x = \xf4\x90\x80\x80", "1 x = \\xf4\\x90\\x80\\x80: Syntax error: unexpected '\\xf4'", {}},
+	    // The parser's refusals quote the line the same way, a string's bytes as any.
+	    {"x = \"caf\xe9\" +", "1 x = \"caf\\xe9\" +: Syntax error: value expected", {}},
+	    {"x = \"caf\xc3\xa9\" = = 1", "1 x = \"caf\xc3\xa9\" = = 1: Syntax error: end of statement expected", {}},
+	    {"print \"a\x01"
+	     "b\" +",
+	     "1 print \"a\\x01b\" +: Syntax error: value expected",
+	     {}},
 	    {"print 1\ntry (print 2) catch ()",
 	     "2 try (print 2) catch (): Syntax error: the script language has no 'try'",
 	     {}},

@@ -62,12 +62,9 @@ std::string quotedAround(const std::string& line, size_t at)
 	return (from ? "... " : "") + line.substr(from, to - from) + (to < line.size() ? " ..." : "");
 }
 
-std::string shownText(const std::string& s)
+std::string shownText(const std::string& line)
 {
-	std::string r;
-	for (char c : s)
-		r += c == '\t' || (unsigned char)c >= 0x80 ? std::string(1, c) : shownByte(c);
-	return r;
+	return VXMISC::escapeForDisplay(line);
 }
 
 namespace

@@ -79,8 +79,8 @@ std::string quotedAround(const std::string& line, size_t at);
 
 // A byte as an error shows it: itself when printable, else \xNN.
 std::string shownByte(char c);
-// A text as an error shows it, its control bytes as \xNN.
-std::string shownText(const std::string& s);
+// A line as an error shows it, its control bytes and the bytes of no UTF-8 character as \xNN.
+std::string shownText(const std::string& line);
 
 // Throws a SyntaxError naming the line of a text it cannot read (or of more than 4 GiB).
 Tokens tokenize(const std::string& s);
