@@ -1678,9 +1678,9 @@ TEST_F(HostScript, NumbersReadAndPrintAsWritten)
 // arrays shortened when that keeps the error.
 TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 {
-	std::string many;
+	std::string many, utf8;
 	for (int i = 0; i < 2000; ++i)
-		many += "1, ";
+		many += "1, ", utf8 += "\xc3\xa9";
 	const struct
 	{
 		std::string Text, Shown, Why;
@@ -1692,6 +1692,13 @@ TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 	    {"print #(" + many + "\x7f" + many + "1)", "... ", "unexpected '\\x7f'"},
 	    {"print #(" + many + "\x7f" + many + "1)", "1, \\x7f1, ", "unexpected '\\x7f'"},
 	    {"print #(" + many + "\"a\\q\" " + many + "1)", "1, \"a\\q", "unknown escape \\q"},
+	    // Bytes of no UTF-8 character, quoted as \xNN, count as they are shown; a UTF-8 character
+	    // is kept whole.
+	    {"x = " + std::string(200, '\x80'), "x = \\x80\\x80", "unexpected '\\x80'"},
+	    {"x = 1 + " + std::string(100, 'a') + " " + std::string(200, '\x80'), "a \\x80\\x80", "unexpected '\\x80'"},
+	    {"x = \"" + std::string(300, '\xe9') + "\" +", "\\xe9\\xe9\" +", "value expected"},
+	    {"x = \"" + utf8 + "\" 1 2", "\xc3\xa9\" 1 2", "end of statement expected"},
+	    {"x = \"" + utf8 + "\" 1 2", "... \xc3\xa9", "end of statement expected"},
 	};
 	for (const auto& c : cases)
 	{

@@ -72,9 +72,9 @@ public:
 	size_t Offset = std::string::npos; // the reader's: where in the text it stopped
 };
 
-// A line of text as a syntax error quotes it: whole up to QuotedCallBytes or when QuotedCall
-// shortens it to that with byte at (from the line's start) in a part it keeps, else the part
-// around that byte, "... " before and " ..." after what is left out.
+// A line of text as a syntax error quotes it, counted in the bytes shownText shows: whole up to
+// QuotedCallBytes or when QuotedCall shortens it to that with byte at (from the line's start) in a
+// part it keeps, else the part around that byte, "... " before and " ..." after what is left out.
 std::string quotedAround(const std::string& line, size_t at);
 
 // A byte as an error shows it: itself when printable, else \xNN.
