@@ -259,6 +259,9 @@ void writeSeeds(CFuzzSeeds& seeds)
 		sum += "+1", items += ",1";
 	seeds.add(sum + " + \"x\"");
 	seeds.add(items + ")\nprint b.count\n" + std::string(4000, ';') + "print b[2]");
+	// Long lines whose syntax error is quoted among bytes of no UTF-8 character.
+	seeds.add("x = \"" + std::string(300, '\xe9') + "\" +\nx = " + std::string(300, '\x80'));
+	seeds.add(items + ", \xe2\x82\xac\xa9\xf0\x9f\x98 1)");
 	// Strings that reach the run's budget together, each within its own bound.
 	std::string large = "s = \"abcdefghijklmnop\"\n";
 	for (int i = 0; i < 19; ++i)

@@ -13,6 +13,7 @@
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
+#include "removed_at_end.h"
 #include "run_program.h"
 
 namespace
@@ -432,6 +433,37 @@ TEST(HostCli, EveryFailedCallOfALongLoopIsToldInOrder)
 	            "vyx_host: script 2, line 1: testAdd 1: Argument count error: testAdd wanted 2, got 1\n";
 	EXPECT_TRUE(r.Err == expected) << r.Err.size() << " bytes, " << expected.size() << " expected; its end: "
 	                               << r.Err.substr(r.Err.size() - std::min<size_t>(r.Err.size(), 300));
+}
+
+// A loop of more failed calls than are kept: the first lines and the last ones are told, with how
+// many were left out between them; the temporary folder keeps nothing once the run ends.
+TEST(HostCli, ALoopOfTooManyFailedCallsTellsTheFirstAndTheLast)
+{
+	VXTEST::CRemovedAtEnd removed{{"spill"}};
+	std::filesystem::create_directory("spill");
+	constexpr int Kept = 100000, More = 50000, Last = 1000;
+	const std::string script = "for i = 1 to " + std::to_string(Kept) + " do testEnterFolder \"kept\"\n" +
+	                           "for i = 1 to " + std::to_string(More) + " do testEnterFolder \"missing\"\n" +
+	                           "testEnterFolder \"gone\"";
+	CRun r =
+	    VXTEST::runProgram({VYX_HOST_EXE, "--plugin", VYX_TEST_UTILITY, "--script", script, "--script", "testAdd 1"},
+	                       std::filesystem::current_path(),
+	                       {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string(),
+	                        "TMPDIR=" + std::filesystem::absolute("spill").string()});
+	EXPECT_EQ(r.Status, 1);
+	// Of the last lines, all but the two after the loop are its.
+	const std::string kept = "vyx_host: script 1, line 1: testEnterFolder \"kept\": returned false\n";
+	std::string expected;
+	for (int i = 0; i < Kept; ++i)
+		expected += kept;
+	expected += "vyx_host: ... " + std::to_string(More - (Last - 2)) + " failure lines left out ...\n";
+	for (int i = 0; i < Last - 2; ++i)
+		expected += "vyx_host: script 1, line 2: testEnterFolder \"missing\": returned false\n";
+	expected += "vyx_host: script 1, line 3: testEnterFolder \"gone\": returned false\n"
+	            "vyx_host: script 2, line 1: testAdd 1: Argument count error: testAdd wanted 2, got 1\n";
+	EXPECT_TRUE(r.Err == expected) << r.Err.size() << " bytes, " << expected.size() << " expected; from the " << Kept
+	                               << "th line: " << r.Err.substr(std::min(r.Err.size(), Kept * kept.size()), 300);
+	EXPECT_TRUE(std::filesystem::is_empty("spill"));
 }
 
 // A scene file of the host given to --import is told to go with --scene, known by its first record as

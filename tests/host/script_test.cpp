@@ -1391,12 +1391,22 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"print 1\nprint \"open\nmore\n", "2 print \"open: Syntax error: string not closed", {}},
 	    {"print 1\nprint \x7f 2", "2 print \\x7f 2: Syntax error: unexpected '\\x7f'", {}},
 	    {"print 1\nx = \"a\\q\"", "2 x = \"a\\q\": Syntax error: unknown escape \\q", {}},
-	    // A UTF-8 character outside a string or a quoted name is shown whole; a byte of none as \xNN.
+	    // A UTF-8 character outside a string or a quoted name is shown whole; a byte of none as \xNN,
+	    // on the line quoted too, which a terminal would show as nothing or as marks.
 	    {"print 1\nprint $K\xc3\xbcrbis", "2 print $K\xc3\xbcrbis: Syntax error: unexpected '\xc3\xbc'", {}},
 	    {"x = \xe2\x82\xac", "1 x = \xe2\x82\xac: Syntax error: unexpected '\xe2\x82\xac'", {}},
-	    {"x = \xff\xbc", "1 x = \xff\xbc: Syntax error: unexpected '\\xff'", {}},
-	    {"x = \xc3", "1 x = \xc3: Syntax error: unexpected '\\xc3'", {}},
-	    {"x = \xed\xa0\x80", "1 x = \xed\xa0\x80: Syntax error: unexpected '\\xed'", {}},
+	    {"x = \xff\xbc", "1 x = \\xff\\xbc: Syntax error: unexpected '\\xff'", {}},
+	    {"x = \xc3", "1 x = \\xc3: Syntax error: unexpected '\\xc3'", {}},
+	    {"x = \xed\xa0\x80", "1 x = \\xed\\xa0\\x80: Syntax error: unexpected '\\xed'", {}},
+	    {"x = \xe2\x82: 1", "1 x = \\xe2\\x82: 1: Syntax error: unexpected '\\xe2'", {}},
+	    {"x = \xf4\x90\x80\x80", "1 x = \\xf4\\x90\\x80\\x80: Syntax error: unexpected '\\xf4'", {}},
+	    // The parser's refusals quote the line the same way, a string's bytes as any.
+	    {"x = \"caf\xe9\" +", "1 x = \"caf\\xe9\" +: Syntax error: value expected", {}},
+	    {"x = \"caf\xc3\xa9\" = = 1", "1 x = \"caf\xc3\xa9\" = = 1: Syntax error: end of statement expected", {}},
+	    {"print \"a\x01"
+	     "b\" +",
+	     "1 print \"a\\x01b\" +: Syntax error: value expected",
+	     {}},
 	    {"print 1\ntry (print 2) catch ()",
 	     "2 try (print 2) catch (): Syntax error: the script language has no 'try'",
 	     {}},
@@ -1685,9 +1695,9 @@ TEST_F(HostScript, NumbersReadAndPrintAsWritten)
 // arrays shortened when that keeps the error.
 TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 {
-	std::string many;
+	std::string many, utf8;
 	for (int i = 0; i < 2000; ++i)
-		many += "1, ";
+		many += "1, ", utf8 += "\xc3\xa9";
 	const struct
 	{
 		std::string Text, Shown, Why;
@@ -1699,6 +1709,13 @@ TEST_F(HostScript, ALongLineIsQuotedAroundItsSyntaxError)
 	    {"print #(" + many + "\x7f" + many + "1)", "... ", "unexpected '\\x7f'"},
 	    {"print #(" + many + "\x7f" + many + "1)", "1, \\x7f1, ", "unexpected '\\x7f'"},
 	    {"print #(" + many + "\"a\\q\" " + many + "1)", "1, \"a\\q", "unknown escape \\q"},
+	    // Bytes of no UTF-8 character, quoted as \xNN, count as they are shown; a UTF-8 character
+	    // is kept whole.
+	    {"x = " + std::string(200, '\x80'), "x = \\x80\\x80", "unexpected '\\x80'"},
+	    {"x = 1 + " + std::string(100, 'a') + " " + std::string(200, '\x80'), "a \\x80\\x80", "unexpected '\\x80'"},
+	    {"x = \"" + std::string(300, '\xe9') + "\" +", "\\xe9\\xe9\" +", "value expected"},
+	    {"x = \"" + utf8 + "\" 1 2", "\xc3\xa9\" 1 2", "end of statement expected"},
+	    {"x = \"" + utf8 + "\" 1 2", "... \xc3\xa9", "end of statement expected"},
 	};
 	for (const auto& c : cases)
 	{

@@ -102,7 +102,10 @@ private:
 					const size_t to = _T[std::min(at, _T.size() - 1)].From;
 					site.Text = quotedAround(site.Text, to > from ? to - from : 0);
 					if (syntax)
+					{
+						site.Text = shownText(site.Text);
 						_Watcher->OnError(site, CompileError("Syntax error: " + syntax->Why));
+					}
 					else
 						_Watcher->OnError(site, e);
 				}

@@ -39,35 +39,75 @@ std::string shownByte(char c)
 	return std::string("\\x") + hex[u >> 4] + hex[u & 15];
 }
 
+namespace
+{
+// The bytes of the character at i as shownText shows them: a UTF-8 character its own, a byte of
+// none or a control byte the four of \xNN; n is its length.
+size_t shownWidth(const std::string& line, size_t i, size_t& n)
+{
+	const auto c = (unsigned char)line[i];
+	n = c >= 0x80 ? VXMISC::utf8Length(line, i) : 0;
+	if (n)
+		return n;
+	n = 1;
+	return c == '\t' || (c >= 0x20 && c < 0x7f) ? 1 : 4;
+}
+
+// The start of the character that holds byte p - 1 (a byte that leads a UTF-8 character is never
+// inside another one).
+size_t characterBefore(const std::string& line, size_t p)
+{
+	for (size_t k = 2; k <= 4 && k <= p; ++k)
+		if (VXMISC::utf8Length(line, p - k) == k)
+			return p - k;
+	return p - 1;
+}
+} // namespace
+
 std::string quotedAround(const std::string& line, size_t at)
 {
-	if (line.size() <= QuotedCallBytes)
+	size_t n = 0, total = 0, before = 0;
+	at = std::min(at, line.size());
+	// The character that holds at.
+	for (size_t k = 1; k <= 3 && k <= at && at < line.size(); ++k)
+		if (VXMISC::utf8Length(line, at - k) > k)
+		{
+			at -= k;
+			break;
+		}
+	for (size_t i = 0; i < line.size(); i += n)
+		(i < at ? before : total) += shownWidth(line, i, n);
+	total += before;
+	if (total <= QuotedCallBytes)
 		return line;
 	constexpr size_t Side = (QuotedCallBytes - 8) / 2;
-	const auto lead = [&](size_t p)
-	{
-		while (p > 0 && p < line.size() && (line[p] & 0xC0) == 0x80)
-			--p;
-		return p;
-	};
-	at = std::min(at, line.size());
 	// A call's arrays shortened keep their first elements and their last: an error near either end
 	// of the line shows in that form.
-	if ((at < Side || line.size() - at <= Side) && QuotedCall(line).size() <= QuotedCallBytes)
+	if ((before < Side || total - before <= Side) && shownText(QuotedCall(line)).size() <= QuotedCallBytes)
 		return line;
-	size_t from = lead(at > Side ? at - Side : 0);
-	size_t to = lead(std::min(line.size(), from + 2 * Side));
+	// Back from a place as far as width shown bytes go.
+	const auto back = [&](size_t p, size_t width)
+	{
+		for (size_t shown = 0; p > 0;)
+		{
+			const size_t q = characterBefore(line, p);
+			if ((shown += shownWidth(line, q, n)) > width)
+				break;
+			p = q;
+		}
+		return p;
+	};
+	size_t from = back(at, Side), to = from;
+	for (size_t shown = 0; to < line.size() && (shown += shownWidth(line, to, n)) <= 2 * Side;)
+		to += n;
 	if (to == line.size())
-		from = lead(line.size() > 2 * Side ? line.size() - 2 * Side : 0);
+		from = back(to, 2 * Side);
 	return (from ? "... " : "") + line.substr(from, to - from) + (to < line.size() ? " ..." : "");
 }
 
-std::string shownText(const std::string& s)
+std::string shownText(const std::string& line)
 {
-	std::string r;
-	for (char c : s)
-		r += c == '\t' || (unsigned char)c >= 0x80 ? std::string(1, c) : shownByte(c);
-	return r;
+	return VXMISC::escapeForDisplay(line);
 }
 
 namespace

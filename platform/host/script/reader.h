@@ -72,15 +72,15 @@ public:
 	size_t Offset = std::string::npos; // the reader's: where in the text it stopped
 };
 
-// A line of text as a syntax error quotes it: whole up to QuotedCallBytes or when QuotedCall
-// shortens it to that with byte at (from the line's start) in a part it keeps, else the part
-// around that byte, "... " before and " ..." after what is left out.
+// A line of text as a syntax error quotes it, counted in the bytes shownText shows: whole up to
+// QuotedCallBytes or when QuotedCall shortens it to that with byte at (from the line's start) in a
+// part it keeps, else the part around that byte, "... " before and " ..." after what is left out.
 std::string quotedAround(const std::string& line, size_t at);
 
 // A byte as an error shows it: itself when printable, else \xNN.
 std::string shownByte(char c);
-// A text as an error shows it, its control bytes as \xNN.
-std::string shownText(const std::string& s);
+// A line as an error shows it, its control bytes and the bytes of no UTF-8 character as \xNN.
+std::string shownText(const std::string& line);
 
 // Throws a SyntaxError naming the line of a text it cannot read (or of more than 4 GiB).
 Tokens tokenize(const std::string& s);

@@ -26,6 +26,7 @@
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
+#include "failure_lines.h"
 #include "host_view.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"
@@ -619,106 +620,17 @@ std::string userWhat(const std::exception& e)
 // The files the calls of this run wrote, whole.
 std::set<std::string> WrittenThisRun;
 
-// The failure lines of a run, told at its end. Past SpillAt bytes they go to a file of the
-// temporary folder that has no name (nothing is left behind), so that a loop of many failed calls
-// does not hold them all in memory.
-class CFailures
-{
-public:
-	CFailures() = default;
-	CFailures(const CFailures&) = delete;
-	CFailures& operator=(const CFailures&) = delete;
-	~CFailures()
-	{
-		if (_Spilled)
-			std::fclose(_Spilled);
-	}
-	bool empty() const { return _Count == 0; }
-	void push_back(const std::string& line)
-	{
-		++_Count;
-		_Bytes += line.size();
-		_Lines.push_back(line);
-		if (_Bytes >= SpillAt)
-			spill();
-	}
-	// Each line of other after this one's; other is left empty.
-	void append(CFailures& other)
-	{
-		other.each([this](const std::string& line) { push_back(line); });
-		other.clear();
-	}
-	void tell()
-	{
-		each([](const std::string& line) { std::fprintf(stderr, "vyx_host: %s\n", line.c_str()); });
-	}
-
-private:
-	static constexpr size_t SpillAt = size_t(1) << 20;
-
-	template <class F> void each(F&& f)
-	{
-		if (_Spilled && std::fseek(_Spilled, 0, SEEK_SET) == 0)
-		{
-			uint64_t size = 0;
-			std::string line;
-			while (std::fread(&size, sizeof size, 1, _Spilled) == 1)
-			{
-				line.resize(size_t(size));
-				if (size && std::fread(line.data(), 1, line.size(), _Spilled) != line.size())
-					break;
-				f(line);
-			}
-			std::fseek(_Spilled, 0, SEEK_END);
-		}
-		for (const std::string& line : _Lines)
-			f(line);
-	}
-	void spill()
-	{
-		if (!_Spilled)
-		{
-			std::error_code ec;
-			const std::string folder = std::filesystem::temp_directory_path(ec).string();
-			const int fd = ec ? -1 : ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-			if (fd < 0 || !(_Spilled = ::fdopen(fd, "w+b")))
-			{
-				if (fd >= 0)
-					::close(fd);
-				return; // kept in memory
-			}
-		}
-		for (const std::string& line : _Lines)
-		{
-			const uint64_t size = line.size();
-			std::fwrite(&size, sizeof size, 1, _Spilled);
-			std::fwrite(line.data(), 1, line.size(), _Spilled);
-		}
-		_Lines.clear();
-		_Bytes = 0;
-	}
-	void clear()
-	{
-		if (_Spilled)
-			std::fclose(_Spilled);
-		_Spilled = nullptr;
-		_Lines.clear();
-		_Bytes = _Count = 0;
-	}
-
-	std::vector<std::string> _Lines;
-	size_t _Bytes = 0, _Count = 0;
-	std::FILE* _Spilled = nullptr;
-};
-
 // Watches a script's primitive calls: one result line each on standard output, in order with the
 // listener, and the failed ones kept for the end.
 class CBatch : public ScriptWatcher
 {
 public:
-	CBatch(CCallLog& log, std::string where) : _Log(log), _Where(std::move(where)) {}
-	CFailures Failures;
-	bool Told = false; // of an error
+	CBatch(CCallLog& log, std::string where, CFailureLines& failures)
+	    : Failures(failures), _Log(log), _Where(std::move(where))
+	{
+	}
+	CFailureLines& Failures; // of the run
+	bool Told = false;       // of an error
 
 	void OnCall(const ScriptCall& call) override
 	{
@@ -943,8 +855,8 @@ private:
 // What a run has told so far, for an end at once inside a primitive.
 struct CRunTold
 {
-	CFailures* Failures = nullptr; // of the scripts run before
-	CBatch* Batch = nullptr;       // the script running
+	CFailureLines* Failures = nullptr; // of the run
+	CBatch* Batch = nullptr;           // the script running
 };
 CRunTold RunTold;
 
@@ -970,8 +882,6 @@ void endAtOnce(int code)
 	std::fflush(stdout);
 	if (RunTold.Failures)
 		RunTold.Failures->tell();
-	if (RunTold.Batch)
-		RunTold.Batch->Failures.tell();
 	std::fflush(stderr);
 	VXWIN::setProcessEndHook(nullptr);
 	VXWIN::endProcess(code);
@@ -1102,7 +1012,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	int inlineScripts = 0;
 	const bool severalInline =
 	    std::count_if(options.Scripts.begin(), options.Scripts.end(), [](const CScript& s) { return !s.FromFile; }) > 1;
-	CFailures failures;
+	CFailureLines failures;
 	bool stopped = false;
 	for (const CScript& s : options.Scripts)
 	{
@@ -1127,7 +1037,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		else if (++inlineScripts > 0 && severalInline)
 			where = "script " + std::to_string(inlineScripts) + ", ";
 		theListener().Clear();
-		CBatch batch(callLog, where);
+		CBatch batch(callLog, where, failures);
 		RunTold = CRunTold{&failures, &batch};
 		try
 		{
@@ -1150,7 +1060,6 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		writeOut(theListener().Text());
 		theListener().Clear();
 		RunTold = CRunTold{&failures, nullptr};
-		failures.append(batch.Failures);
 		collectValues();
 		if (stopped)
 			break;
