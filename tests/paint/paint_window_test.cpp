@@ -522,6 +522,30 @@ TEST_F(PaintWindow, TheUsersKeysFileComesBeforeTheOneBesideThePlugin)
 	fs::remove(own);
 }
 
+// A keys.cfg of the user's that is no plain file is passed over for the one beside the plug-in,
+// told as a warning; the window opens with the other.
+TEST_F(PaintWindow, AUsersKeysFileThatIsNoPlainFileIsPassedOverAndTold)
+{
+	addNode();
+	writeKeys("ZoomIn = 33;\n");
+	const fs::path own = fs::path(VXWIN::userConfigFolder()) / "keys.cfg";
+	fs::create_directories(own);
+	paintConfig() = CPaintConfig();
+	Boxes.Calls.clear();
+	Frames = 0;
+	static std::vector<std::string> told;
+	told.clear();
+	const TUserWarningTeller before = SetUserWarningTeller([](const std::string& text) { told.push_back(text); });
+	pass();
+	SetUserWarningTeller(before);
+	fs::remove(own);
+	EXPECT_GT(Frames, 0);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomIn], 33);
+	EXPECT_EQ(told, std::vector<std::string>{"File \"" + own.string() + "\" is passed over: it is a folder; \"" +
+	                                         (Dir / "keys.cfg").string() + "\" is read in its place"});
+}
+
 TEST_F(PaintWindow, ADriverThatCannotLoadOrOpenShowsItsBox)
 {
 	addNode();
@@ -854,6 +878,31 @@ TEST(PaintKestConfig, TheUsersFileComesBeforeTheOneBesideThePlugin)
 	EXPECT_TRUE(loadKestConfigFile(beside, nullptr));
 	EXPECT_FLOAT_EQ(beside.CellSize, 3.f);
 	PaintModuleFileForTests.clear();
+	fs::remove_all(dir);
+}
+
+// A stelvane.cfg of the user's that is no plain file is passed over for the one beside the plug-in,
+// and told.
+TEST(PaintKestConfig, AUsersFileThatIsNoPlainFileIsPassedOverAndTold)
+{
+	const fs::path dir = VXTEST::workDir() / "paint_kest_passed_over";
+	fs::create_directories(dir);
+	std::ofstream(dir / "stelvane.cfg") << "cell_size = 3.0;\nsnap = 0.1;\nzone_snapeshot_res = 64;\n"
+	                                       "primitive_class_filename = \"\";\n";
+	const fs::path own = fs::path(VXWIN::userConfigFolder()) / "stelvane.cfg";
+	fs::create_directories(own);
+	PaintModuleFileForTests = (dir / "vyx_patch_paint.so").string();
+	static std::vector<std::string> told;
+	told.clear();
+	const TUserWarningTeller before = SetUserWarningTeller([](const std::string& text) { told.push_back(text); });
+	VXKEST::CKestConfig config;
+	EXPECT_TRUE(loadKestConfigFile(config, nullptr));
+	SetUserWarningTeller(before);
+	EXPECT_FLOAT_EQ(config.CellSize, 3.f);
+	EXPECT_EQ(told, std::vector<std::string>{"File \"" + own.string() + "\" is passed over: it is a folder; \"" +
+	                                         (dir / "stelvane.cfg").string() + "\" is read in its place"});
+	PaintModuleFileForTests.clear();
+	fs::remove(own);
 	fs::remove_all(dir);
 }
 
