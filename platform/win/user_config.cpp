@@ -1,6 +1,8 @@
 #include "win/user_config.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace VXWIN
@@ -23,14 +25,31 @@ std::string userConfigFolder()
 
 std::string userOrInstalledConfig(const std::string& name, const std::string& installedFolder)
 {
+	std::string passedOver;
+	return userOrInstalledConfig(name, installedFolder, passedOver);
+}
+
+std::string userOrInstalledConfig(const std::string& name, const std::string& installedFolder, std::string& passedOver)
+{
+	passedOver.clear();
+	const std::string installed = installedFolder.empty() ? std::string() : installedFolder + name;
 	if (const std::string folder = userConfigFolder(); !folder.empty())
 	{
 		struct stat st;
 		const std::string own = folder + name;
 		if (::stat(own.c_str(), &st) == 0 && S_ISREG(st.st_mode))
 			return own;
+		// Something of that name the user made there is told, not silently passed over.
+		std::string why;
+		if (::stat(own.c_str(), &st) == 0)
+			why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is no plain file";
+		else if ((errno != ENOENT && errno != ENOTDIR) || ::lstat(own.c_str(), &st) == 0)
+			why = std::strerror(errno);
+		if (!why.empty())
+			passedOver = "File \"" + own + "\" is passed over: " + why +
+			             (installed.empty() ? std::string() : "; \"" + installed + "\" is read in its place");
 	}
-	return installedFolder.empty() ? std::string() : installedFolder + name;
+	return installed;
 }
 
 std::string configNotFound(const std::string& name, const std::string& installed)

@@ -749,6 +749,49 @@ TEST_F(HostView, GroupWithDamagedShapeIsRefused)
 	fs::remove(shape);
 }
 
+// A damaged shape of a group is named as the group names its folder, as the other messages of the
+// group name it: bare beside a group in the working folder, never as "./box.shape".
+TEST_F(HostView, GroupWithDamagedShapeNamesItAsTheGroupsFolderDoes)
+{
+	fs::create_directories(Dir / "sub");
+	writeBoxes(Dir / "sub" / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
+	const std::string whole = readText(Dir / "sub" / "box.shape");
+	writeGroup(Dir / "sub" / "boxes.ig", {"box.shape"});
+	std::string unregistered = whole;
+	const size_t name = unregistered.find("CMesh");
+	ASSERT_NE(name, std::string::npos);
+	unregistered[name] = 'X';
+	const struct
+	{
+		std::string Bytes, Told;
+	} cases[] = {
+	    {whole.substr(0, whole.size() / 2), "box.shape: truncated or damaged: "},
+	    {whole.substr(0, 40), "Read error in file 'box.shape'"},
+	    {unregistered, "box.shape: damaged (Class not registered)"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Told);
+		std::ofstream(Dir / "sub" / "box.shape", std::ios::binary) << c.Bytes;
+		for (const auto& [workDir, group] : {std::pair<fs::path, std::string>{Dir / "sub", ""}, {Dir, "sub/"}})
+		{
+			std::string err;
+			EXPECT_EQ(host({"--view", group + "boxes.ig", "--shot", (Dir / "x.png").string(), "--size", "160x120"},
+			               &err, 120, workDir),
+			          1)
+			    << err;
+			std::string told = c.Told;
+			for (size_t at = told.find("box.shape"); at != std::string::npos; at = told.find("box.shape", at + 10))
+				told.insert(at, group);
+			EXPECT_NE(err.find("vyx_host: " + group + "boxes.ig: its shape box.shape cannot be read: " + told),
+			          std::string::npos)
+			    << err;
+			EXPECT_EQ(err.find("./"), std::string::npos) << err;
+		}
+	}
+	fs::remove_all(Dir / "sub");
+}
+
 // A shot whose picture would replace a file it reads is refused, whatever name reaches the file, and
 // the file kept; one that cannot be written for want of room says so.
 TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)

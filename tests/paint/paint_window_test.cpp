@@ -36,6 +36,25 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// What is told to the user as warnings while it lives; the teller before it is put back after.
+class CToldWarnings
+{
+public:
+	CToldWarnings() : _Before(SetUserWarningTeller(&CToldWarnings::keep)) { texts().clear(); }
+	~CToldWarnings() { SetUserWarningTeller(_Before); }
+	CToldWarnings(const CToldWarnings&) = delete;
+	CToldWarnings& operator=(const CToldWarnings&) = delete;
+	static std::vector<std::string>& texts()
+	{
+		static std::vector<std::string> told;
+		return told;
+	}
+
+private:
+	static void keep(const std::string& text) { texts().push_back(text); }
+	TUserWarningTeller _Before;
+};
+
 // Facing up, towards the camera.
 const TQuad Unit{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 const float TileSetCell[2] = {1.5f / 8.f, 0.5f / 6.f};
@@ -178,6 +197,13 @@ protected:
 		Ip->OpenModifier(Mod);
 		int points = 0;
 		PaintPatchMod::paintMode->MouseProc(&points)->proc(nullptr, MOUSE_POINT, 1, 0, IPoint2(0, 0));
+	}
+	// One pass, and what it told the user as warnings.
+	std::vector<std::string> passTellingWarnings()
+	{
+		const CToldWarnings warnings;
+		pass();
+		return CToldWarnings::texts();
 	}
 	static VX3D::CLandscape* landscape()
 	{
@@ -451,11 +477,7 @@ TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
 	writeKeys("ZoomIn = 33;\nLightDiffuse = {300, 0, 0};\nLightDirection = {1, 2};\n");
 	Boxes.Calls.clear();
 	Frames = 0;
-	static std::vector<std::string> told;
-	told.clear();
-	const TUserWarningTeller before = SetUserWarningTeller([](const std::string& text) { told.push_back(text); });
-	pass();
-	SetUserWarningTeller(before);
+	const std::vector<std::string> told = passTellingWarnings();
 	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomIn], 33);
 	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomOut], 0x32);
 	// What cannot be taken as written keeps its value, told as a warning; the window opens.
@@ -520,6 +542,26 @@ TEST_F(PaintWindow, TheUsersKeysFileComesBeforeTheOneBesideThePlugin)
 		Ip->CloseModifier();
 	}
 	fs::remove(own);
+}
+
+// A keys.cfg of the user's that is no plain file is passed over for the one beside the plug-in,
+// told as a warning; the window opens with the other.
+TEST_F(PaintWindow, AUsersKeysFileThatIsNoPlainFileIsPassedOverAndTold)
+{
+	addNode();
+	writeKeys("ZoomIn = 33;\n");
+	const fs::path own = fs::path(VXWIN::userConfigFolder()) / "keys.cfg";
+	fs::create_directories(own);
+	paintConfig() = CPaintConfig();
+	Boxes.Calls.clear();
+	Frames = 0;
+	const std::vector<std::string> told = passTellingWarnings();
+	fs::remove(own);
+	EXPECT_GT(Frames, 0);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomIn], 33);
+	EXPECT_EQ(told, std::vector<std::string>{"File \"" + own.string() + "\" is passed over: it is a folder; \"" +
+	                                         (Dir / "keys.cfg").string() + "\" is read in its place"});
 }
 
 TEST_F(PaintWindow, ADriverThatCannotLoadOrOpenShowsItsBox)
@@ -854,6 +896,32 @@ TEST(PaintKestConfig, TheUsersFileComesBeforeTheOneBesideThePlugin)
 	EXPECT_TRUE(loadKestConfigFile(beside, nullptr));
 	EXPECT_FLOAT_EQ(beside.CellSize, 3.f);
 	PaintModuleFileForTests.clear();
+	fs::remove_all(dir);
+}
+
+// A stelvane.cfg of the user's that is no plain file is passed over for the one beside the plug-in,
+// and told.
+TEST(PaintKestConfig, AUsersFileThatIsNoPlainFileIsPassedOverAndTold)
+{
+	const fs::path dir = VXTEST::workDir() / "paint_kest_passed_over";
+	fs::create_directories(dir);
+	std::ofstream(dir / "stelvane.cfg") << "cell_size = 3.0;\nsnap = 0.1;\nzone_snapeshot_res = 64;\n"
+	                                       "primitive_class_filename = \"\";\n";
+	const fs::path own = fs::path(VXWIN::userConfigFolder()) / "stelvane.cfg";
+	fs::create_directories(own);
+	PaintModuleFileForTests = (dir / "vyx_patch_paint.so").string();
+	VXKEST::CKestConfig config;
+	std::vector<std::string> told;
+	{
+		const CToldWarnings warnings;
+		EXPECT_TRUE(loadKestConfigFile(config, nullptr));
+		told = CToldWarnings::texts();
+	}
+	EXPECT_FLOAT_EQ(config.CellSize, 3.f);
+	EXPECT_EQ(told, std::vector<std::string>{"File \"" + own.string() + "\" is passed over: it is a folder; \"" +
+	                                         (dir / "stelvane.cfg").string() + "\" is read in its place"});
+	PaintModuleFileForTests.clear();
+	fs::remove(own);
 	fs::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 // files, and the command-line host running them.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <sys/stat.h>
@@ -499,6 +500,43 @@ TEST_F(TileFunctionsTest, CommandLineHostTellsWhyAZoneCallFailed)
 		EXPECT_NE(kind, std::string::npos) << c.Script << "\n" << run.Err;
 		EXPECT_NE(run.Err.find(c.Failure, kind), std::string::npos) << c.Script << "\n" << run.Err;
 	}
+}
+
+// A tile bank that cannot be read fails VyxLoadBank with one reason, the listener's, and not what
+// the file layer logged of it.
+TEST_F(TileFunctionsTest, CommandLineHostTellsABankThatCannotBeReadOnce)
+{
+	const fs::path dir = VXTEST::workDir() / "cli_bank";
+	fs::create_directories(dir / "config");
+	const struct
+	{
+		const char* Name;
+		std::function<void(const fs::path&)> Make;
+		const char* Why;
+	} cases[] = {
+	    {"pipe.bank", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is no plain file"},
+	    {"device.bank", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "it is no plain file"},
+	    {"empty.bank", [](const fs::path& p) { std::ofstream(p).close(); }, "the file is empty"},
+	    {"folder.bank", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder"},
+	    {"missing.bank", [](const fs::path&) {}, "No such file or directory"},
+	};
+	for (const auto& c : cases)
+	{
+		const fs::path bank = dir / c.Name;
+		c.Make(bank);
+		const VXTEST::CProgramRun run =
+		    VXTEST::runProgram({VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script",
+		                        "VyxSetTileBank \"" + bank.string() + "\"", "--script", "VyxLoadBank()"},
+		                       dir, {VXTEST::noLeakCheckOption(), "VYX_CONFIG_HOME=" + (dir / "config").string()});
+		EXPECT_EQ(run.Status, 1) << c.Name << "\n" << run.Out << run.Err;
+		const std::string told = "can't open bank file " + bank.string() + " (" + c.Why + ")";
+		EXPECT_NE(run.Out.find("Error: " + told + "\n"), std::string::npos) << run.Out;
+		const size_t failure = run.Err.find("vyx_host: script 2, line 1: VyxLoadBank(): ");
+		ASSERT_NE(failure, std::string::npos) << run.Err;
+		EXPECT_EQ(run.Err.substr(failure), "vyx_host: script 2, line 1: VyxLoadBank(): returned false: " + told + "\n");
+		fs::remove(bank);
+	}
+	fs::remove_all(dir);
 }
 
 // Tile steps past their range are kept at the nearer end, with a warning; the call succeeds.

@@ -1,6 +1,10 @@
 // Sample bank files built from WAV directories, their header, and the pass that keeps a bank
 // directory in step with its WAV directories.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <future>
 
 #include <filesystem>
 #include <fstream>
@@ -299,6 +303,30 @@ TEST(SampleBankBuild, ASampleLeftOutIsToldWithItsFileAndWhy)
 	const CSampleBankHeader h = readHeader(readFile(path), start);
 	EXPECT_EQ(h.Name, (std::vector<std::string>{"good.wav", "cut.wav"}));
 	EXPECT_EQ(h.NbSample, (std::vector<uint32>{2, 1}));
+}
+
+// A bank file that is a pipe nobody reads is not written, told, and not waited on.
+TEST(SampleBankBuild, ABankThatIsAPipeIsNotWaitedOn)
+{
+	const VXTEST::CRemovedAtEnd gone{{"pipe_wavs", "pipe_banks"}};
+	fs::create_directories("pipe_wavs");
+	fs::create_directories("pipe_banks");
+	writeWav("pipe_wavs/a.wav", pcm16({100, -200, 300, -400}), 1, 16, 44100);
+	ASSERT_EQ(::mkfifo("pipe_banks/bank.sample_bank", 0600), 0);
+	VXTEST::CTextLogCapture log;
+	std::future<std::string> built =
+	    std::async(std::launch::async, [] { return UAudioMixer::buildSampleBank("pipe_wavs", "pipe_banks", "bank"); });
+	const bool answered = built.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+	if (!answered)
+	{
+		// Let the blocked open finish, so that the test ends.
+		const int reader = ::open("pipe_banks/bank.sample_bank", O_RDONLY | O_NONBLOCK);
+		if (reader >= 0)
+			::close(reader);
+	}
+	EXPECT_TRUE(answered) << "the bank's writer waited for a reader of the pipe";
+	EXPECT_EQ(built.get(), "");
+	EXPECT_TRUE(log.contains("Can't open the sample bank file pipe_banks/bank.sample_bank for writing"));
 }
 
 TEST(SampleBankBuild, DamagedHeadersAreRefused)

@@ -175,6 +175,36 @@ TEST_F(StelvaneHostTest, AUtilityWithoutItsConfigurationNamesBothPlaces)
 	}
 }
 
+// A stelvane.cfg of the user's that is no plain file is passed over for the one beside the utility,
+// as a warning of each call that reads it, once for a call that reads it twice.
+TEST_F(StelvaneHostTest, AUsersFileThatIsNoPlainFileIsPassedOverAndTold)
+{
+	const fs::path dir = freshDir("host_passed_over", {"o/zones", "o/zoneKests", "plugin", "config/vyx/stelvane.cfg"});
+	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
+	fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
+	registerBank();
+	addZone("g", {{0, 0}, {1, 0}});
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "z.vxs").string(), &error)) << error;
+	std::string out;
+	ASSERT_EQ(
+	    runHost(dir,
+	            {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
+	             "--scene", "z.vxs", "--script", "VyxSetTileBank \"" + GetBankPathFromRegistry() + "\"", "--script",
+	             "VyxKestExportZone $g \"o/g.kestzone\" #() false false", "--script", "print (VyxKestGetCellSize())"},
+	            out),
+	    0)
+	    << out;
+	EXPECT_NE(bytes(dir / "host.out").find("\n3.0\n"), std::string::npos) << out;
+	EXPECT_TRUE(fs::exists(dir / "o" / "zoneKests" / "g.kestzone")) << out;
+	const std::string passedOver = "warning: File \"" + (dir / "config" / "vyx" / "stelvane.cfg").string() +
+	                               "\" is passed over: it is a folder; \"" +
+	                               (dir / "plugin" / "stelvane.cfg").string() + "\" is read in its place\n";
+	EXPECT_EQ(bytes(dir / "host.err"),
+	          "vyx_host: script 2, line 1: VyxKestExportZone $g \"o/g.kestzone\" #() false false: " + passedOver +
+	              "vyx_host: script 3, line 1: VyxKestGetCellSize(): " + passedOver);
+}
+
 // A utility installed deep, under folders of non-ASCII names past 256 bytes in all, reads the
 // stelvane.cfg beside it, not one of a folder above it.
 TEST_F(StelvaneHostTest, AUtilityInstalledDeepReadsTheConfigurationBesideIt)

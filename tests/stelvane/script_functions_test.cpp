@@ -240,6 +240,16 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the bank file " + (d / "folder.bank").string() +
 	                                            " for reading. (it is a folder)"});
 	fs::remove(d / "folder.bank");
+	// A pipe too, and what the file layer would say of it is not logged beside.
+	ASSERT_EQ(::mkfifo((d / "pipe.bank").c_str(), 0600), 0);
+	SetBankPathInRegistry((d / "pipe.bank").string());
+	theListener().Clear();
+	Warnings.clear();
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the bank file " + (d / "pipe.bank").string() +
+	                                            " for reading. (it is no plain file)"});
+	EXPECT_FALSE(warned("Size of file")) << theListener().Text();
+	fs::remove(d / "pipe.bank");
 
 	// A zone off the grid: the node, the cells it misses and where its border lies.
 	theListener().Clear();
@@ -327,8 +337,10 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	// One that is there but cannot be read says why.
 	std::ofstream(VXTEST::workDir() / "banks" / "kest.farbank").close();
 	theListener().Clear();
+	Warnings.clear();
 	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
 	EXPECT_TRUE(said("kest.farbank for reading. (the file is empty)")) << theListener().Text();
+	EXPECT_FALSE(warned("Size of file")) << theListener().Text();
 	EXPECT_TRUE(filesIn(d).empty());
 	// A damaged far bank is named as the bank that failed, not the tile bank beside it.
 	const std::string farBank = (VXTEST::workDir() / "banks" / "kest.farbank").string();

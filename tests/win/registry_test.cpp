@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -431,4 +433,49 @@ TEST(UserConfig, TheUsersOwnFileComesBeforeTheInstalledOne)
 	EXPECT_EQ(VXWIN::userOrInstalledConfig("other.cfg", ""), "");
 	std::filesystem::remove(own / "t.cfg");
 	std::filesystem::remove_all(installed);
+}
+
+// A file of the user's that is no plain file is passed over for the installed one, and told.
+TEST(UserConfig, AUsersFileThatIsNoPlainFileIsPassedOverAndTold)
+{
+	namespace fs = std::filesystem;
+	const fs::path installed = VXTEST::workDir() / "user_config_passed_over";
+	const fs::path own = fs::path(VXWIN::userConfigFolder()) / "t.cfg";
+	fs::create_directories(installed);
+	fs::create_directories(own.parent_path());
+	const std::string beside = installed.string() + "/";
+	const struct
+	{
+		const char* Kind;
+		std::function<void()> Make;
+		const char* Why;
+	} cases[] = {
+	    {"folder", [&] { fs::create_directories(own); }, "it is a folder"},
+	    {"pipe", [&] { ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0); }, "it is no plain file"},
+	    {"device", [&] { fs::create_symlink("/dev/zero", own); }, "it is no plain file"},
+	    {"link to nothing", [&] { fs::create_symlink(installed / "gone.cfg", own); }, "No such file or directory"},
+	};
+	for (const auto& c : cases)
+	{
+		c.Make();
+		std::string passedOver = "stale";
+		EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside, passedOver), beside + "t.cfg") << c.Kind;
+		EXPECT_EQ(passedOver, "File \"" + own.string() + "\" is passed over: " + c.Why + "; \"" + beside +
+		                          "t.cfg\" is read in its place")
+		    << c.Kind;
+		// With no installed folder, the file is passed over all the same.
+		EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", "", passedOver), "") << c.Kind;
+		EXPECT_EQ(passedOver, "File \"" + own.string() + "\" is passed over: " + c.Why) << c.Kind;
+		fs::remove(own);
+	}
+	// A plain file, and none at all, pass nothing over.
+	std::string passedOver = "stale";
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside, passedOver), beside + "t.cfg");
+	EXPECT_EQ(passedOver, "");
+	std::ofstream(own) << "x = 1;\n";
+	passedOver = "stale";
+	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside, passedOver), own.string());
+	EXPECT_EQ(passedOver, "");
+	fs::remove(own);
+	fs::remove_all(installed);
 }

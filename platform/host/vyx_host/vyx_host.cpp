@@ -862,8 +862,12 @@ CRunTold RunTold;
 
 void tellUserWarning(const std::string& text)
 {
-	if (RunTold.Batch)
-		RunTold.Batch->Warnings.push_back(OneLine(text));
+	// A call that reads one file twice tells what it warned of once.
+	if (!RunTold.Batch)
+		return;
+	std::vector<std::string>& warnings = RunTold.Batch->Warnings;
+	if (const std::string line = OneLine(text); std::find(warnings.begin(), warnings.end(), line) == warnings.end())
+		warnings.push_back(line);
 }
 
 void tellUserFailure(const std::string& text)

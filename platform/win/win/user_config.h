@@ -18,6 +18,10 @@ VX_EXPORT std::string userConfigFolder();
 // one, else the one in installedFolder (a folder with its final "/"); empty when neither is to
 // be had (no user folder and no installed folder).
 VX_EXPORT std::string userOrInstalledConfig(const std::string& name, const std::string& installedFolder);
+// The same; when the user's own file there is passed over for being no plain file (a folder, a
+// pipe, a device, a link to nothing), passedOver says so and why, else it is emptied.
+VX_EXPORT std::string userOrInstalledConfig(const std::string& name, const std::string& installedFolder,
+                                            std::string& passedOver);
 
 // What to tell when `name` is in neither place: both places looked in, then how to mend it;
 // installed is the path userOrInstalledConfig gave.

@@ -611,8 +611,21 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 		return _File != nullptr;
 	}
 
-	_File = std::fopen(toDiskPath(path).c_str(), mode);
-	return _File != nullptr;
+	// Non-blocking: a named pipe nobody reads is refused at once (ENXIO) rather than waited on; the
+	// writes themselves block as usual.
+	const int fd =
+	    ::open(toDiskPath(path).c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_NONBLOCK, 0666);
+	if (fd < 0)
+		return false;
+	const int flags = ::fcntl(fd, F_GETFL);
+	if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(_File = ::fdopen(fd, mode)))
+	{
+		const int err = errno;
+		::close(fd);
+		errno = err;
+		return false;
+	}
+	return true;
 }
 
 void COFile::close()

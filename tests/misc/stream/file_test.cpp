@@ -453,6 +453,48 @@ TEST_F(FileTest, IsOpenableDoesNotWaitOnANamedPipe)
 	std::remove("pipe");
 }
 
+// A named pipe takes the bytes written to it while a program reads it; one nobody reads is refused
+// at once, whether the write goes through a temporary file or not, and not waited on.
+TEST_F(FileTest, WritingToANamedPipeNobodyReadsIsRefusedAtOnce)
+{
+	ASSERT_EQ(mkfifo("pipe", 0600), 0);
+	for (const bool temporary : {false, true})
+	{
+		SCOPED_TRACE(temporary ? "through a temporary file" : "straight");
+		std::future<int> opened = std::async(std::launch::async,
+		                                     [temporary]
+		                                     {
+			                                     COFile f;
+			                                     errno = 0;
+			                                     return f.open("pipe", false, false, temporary) ? 0 : errno;
+		                                     });
+		const bool answered = opened.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+		if (!answered)
+		{
+			// Let the blocked open finish, so that the test ends.
+			const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+			if (reader >= 0)
+				::close(reader);
+		}
+		EXPECT_TRUE(answered) << "COFile::open waited for a reader of a named pipe";
+		EXPECT_EQ(opened.get(), ENXIO);
+	}
+	// Read, it takes the bytes.
+	const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+	ASSERT_GE(reader, 0);
+	{
+		COFile f;
+		ASSERT_TRUE(f.open("pipe"));
+		std::string text = "through";
+		f.serialBuffer(reinterpret_cast<uint8*>(text.data()), uint32(text.size()));
+	}
+	char got[16] = {};
+	EXPECT_EQ(::read(reader, got, sizeof(got)), 7);
+	EXPECT_STREQ(got, "through");
+	::close(reader);
+	std::remove("pipe");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Directories and access
 

@@ -193,6 +193,25 @@ TEST_F(CViewerTest, TheUsersOwnFileComesBeforeTheOneBesideTheLibrary)
 	EXPECT_EQ(installed.getCameraFocal(), 60.f);
 }
 
+// A model_inspector.cfg of the user's that is no plain file is passed over for the one beside the
+// library, and the box says so and why.
+TEST_F(CViewerTest, AUsersFileThatIsNoPlainFileIsPassedOverInTheBox)
+{
+	writeConfig("camera_focal = 60;\n");
+	const std::filesystem::path own = std::filesystem::path(VXWIN::userConfigFolder()) / "model_inspector.cfg";
+	std::filesystem::create_directories(own);
+	VXTEST::CTextLogCapture log;
+	CModelInspector viewer;
+	viewer.readDriverConfig();
+	viewer.loadConfigFile();
+	std::filesystem::remove(own);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "File \"" + own.string() + "\" is passed over: it is a folder; \"" +
+	                                   (Dir / "model_inspector.cfg").string() + "\" is read in its place");
+	EXPECT_EQ(viewer.getCameraFocal(), 60.f);
+	EXPECT_TRUE(log.contains("Model inspector configuration file is '" + (Dir / "model_inspector.cfg").string() + "'"));
+}
+
 // A texture a shape names is found beside the shape first, then on the configuration's search
 // paths, whatever the letter case of the file on disk.
 TEST_F(CViewerTest, ShapeTexturesAreFoundBesideThenOnThePathsWhateverTheirCase)

@@ -376,9 +376,12 @@ bool buildFullZoneMask(const VX3D::CZone& zone, std::vector<bool>& mask, sint32&
 namespace
 {
 
-// Reads a bank file into a new object; false when the file does not open.
+// Reads a bank file into a new object; false when the file does not open. One that is there but
+// cannot be read is not opened: the caller's message says why, alone.
 template <class TBank> bool readBank(const std::string& path, std::unique_ptr<TBank>& slot)
 {
+	if (CFile::fileExists(path) && !CFile::whyNotReadable(path).empty())
+		return false;
 	CIFile file;
 	if (!file.open(path))
 		return false;

@@ -45,7 +45,10 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 	if (modulePath.empty())
 		return false;
 	const CPathParts parts = splitPath(modulePath);
-	const std::string path = VXWIN::userOrInstalledConfig("stelvane.cfg", parts.Drive + parts.Dir);
+	std::string passedOver;
+	const std::string path = VXWIN::userOrInstalledConfig("stelvane.cfg", parts.Drive + parts.Dir, passedOver);
+	if (!passedOver.empty())
+		vxwarnuser(passedOver);
 	try
 	{
 		config.readConfiguration(path.c_str(), false);

@@ -45,11 +45,14 @@ std::string CModelInspector::getModulePath()
 	return CFile::getPath(file) + "model_inspector" + ".cfg";
 }
 
-std::string CModelInspector::getConfigPath()
+std::string CModelInspector::getConfigPath(std::string* passedOver)
 {
 	const std::string beside = getModulePath();
-	const std::string path = VXWIN::userOrInstalledConfig(CFile::getFilename(beside), CFile::getPath(beside));
+	std::string skipped;
+	const std::string path = VXWIN::userOrInstalledConfig(CFile::getFilename(beside), CFile::getPath(beside), skipped);
 	vxinfo("Model inspector configuration file is '%s'", path.c_str());
+	if (passedOver)
+		*passedOver = skipped;
 	return path;
 }
 
@@ -125,12 +128,13 @@ void CModelInspector::loadConfigFile()
 	_SceneLightSunSpecular = CRGBA(255, 255, 255, 255);
 	_SceneLightSunDir = CVector(0, 1, -1);
 	_SceneLightSunDir.normalize();
-	// Keys whose value cannot be taken as written keep theirs; all are told in one box.
+	// Keys whose value cannot be taken as written keep theirs; all are told in one box, after a
+	// file of the user's passed over.
 	std::string problems;
 	try
 	{
 		CConfigFile config;
-		config.load(getConfigPath());
+		config.load(getConfigPath(&problems));
 		// Each of these keys may be missing.
 		auto optional = [&](const char* name, const std::function<void(CConfigFile::CConfigVar&)>& read)
 		{ readConfigKey(config, name, problems, read); };

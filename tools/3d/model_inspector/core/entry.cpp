@@ -298,7 +298,10 @@ extern "C"
 			try
 			{
 				VXMISC::CConfigFile config;
-				config.load(CModelInspector::getConfigPath());
+				std::string passedOver;
+				config.load(CModelInspector::getConfigPath(&passedOver));
+				if (!passedOver.empty())
+					vxwarning("Model inspector: %s", passedOver.c_str());
 				CModelInspector::readSearchPaths(config);
 			}
 			catch (const VXMISC::Exception& e)

@@ -217,7 +217,8 @@ public:
 	// default.scb and default.micgf), the file read (the user's own in the configuration folder,
 	// else that one; logged), the driver choice and the full read.
 	static std::string getModulePath();
-	static std::string getConfigPath();
+	// passedOver: why a file of the user's was passed over, else empty.
+	static std::string getConfigPath(std::string* passedOver = nullptr);
 	void readDriverConfig();
 	void loadConfigFile();
 	// The configuration's search_pathes, recursive_search_pathes and extensions_remapping, added

@@ -804,16 +804,37 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 					              ": " + why;
 					return false;
 				}
+			// The one beside the group is read as the group names its folder, so that what is told of
+			// it names it so too, not as the search path found it ("./box.shape").
+			std::error_code same;
+			const std::string found = CPath::lookup(name, false, false);
+			const bool readBeside = !found.empty() && std::filesystem::equivalent(found, beside, same) &&
+			                        CVYXU::ShapeBank->getPresentState(name) == VX3D::CShapeBank::NotPresent;
 			try
 			{
-				CVYXU::ShapeBank->load(name);
+				if (!readBeside)
+					CVYXU::ShapeBank->load(name);
+				else if (CIFile in; in.open(beside))
+				{
+					VX3D::CShapeStream stream;
+					stream.serial(in);
+					if (VX3D::IShape* shape = stream.getShapePointer())
+					{
+						CVYXU::ShapeBank->add(name, shape);
+						if (CVYXU::ShapeBank->getShape(name) != shape)
+							delete shape;
+					}
+				}
 			}
 			catch (const Exception& e)
 			{
-				// The stream's message names the file.
+				// The stream's message names the file; another one (a class no build has) is damage.
+				const std::string why = dynamic_cast<const EStream*>(&e) || found.empty()
+				                            ? std::string(e.what())
+				                            : (readBeside ? beside : found) + ": damaged (" + e.what() + ")";
 				delete group;
-				warningBox(_MainFrame, e.what());
-				_GroupError = "its shape " + escapeForDisplay(name, ShownNameBytes) + " cannot be read: " + e.what();
+				warningBox(_MainFrame, why);
+				_GroupError = "its shape " + escapeForDisplay(name, ShownNameBytes) + " cannot be read: " + why;
 				return false;
 			}
 		}

@@ -199,7 +199,11 @@ void regsiterMIPath()
 	}
 	// The user's model_inspector.cfg, else the one beside the library, as the viewer reads it; a bad
 	// file leaves the launch by its exception.
-	const std::string cfg = VXWIN::userOrInstalledConfig("model_inspector.cfg", CFile::getPath(info.dli_fname));
+	std::string passedOver;
+	const std::string cfg =
+	    VXWIN::userOrInstalledConfig("model_inspector.cfg", CFile::getPath(info.dli_fname), passedOver);
+	if (!passedOver.empty())
+		vxwarning("%s", passedOver.c_str());
 	vxinfo("Viewer search paths from '%s'", cfg.c_str());
 	CConfigFile config;
 	config.load(cfg);

@@ -128,12 +128,14 @@ Value* load_bank_cf(Value** arg_list, int count)
 		printToListener("Error: " + why + "\n");
 		return refused(why);
 	}
+	// A file that cannot be read is not opened, so that the call's reason is this one alone.
+	const std::string why = CFile::whyNotReadable(path);
 	CIFile file;
-	if (!file.open(path))
+	if (!why.empty() || !file.open(path))
 	{
-		const std::string why = CFile::whyNotReadable(path);
-		printToListener("Error: can't open bank file " + path + (why.empty() ? "" : " (" + why + ")") + "\n");
-		return false_value;
+		const std::string told = "can't open bank file " + path + (why.empty() ? "" : " (" + why + ")");
+		printToListener("Error: " + told + "\n");
+		return refused(told);
 	}
 	try
 	{

@@ -73,7 +73,8 @@ extern std::string PaintModuleFileForTests;
 std::string paintModuleFile();
 // A file in the plug-in's directory (keys.cfg, stelvane.cfg); empty when the plug-in's file is unknown.
 std::string besidePaintPlugin(const char* name);
-// The user's own file of that name (VXWIN::userOrInstalledConfig), else the one beside the plug-in.
+// The user's own file of that name (VXWIN::userOrInstalledConfig), else the one beside the plug-in;
+// a file of the user's passed over is told as a warning.
 std::string paintConfigFile(const char* name);
 // stelvane.cfg (paintConfigFile); false (logged) when it is missing or cannot be read.
 bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface* ip);

@@ -32,6 +32,7 @@
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
+#include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
 #include "win/user_config.h"
 
@@ -362,7 +363,12 @@ std::string besidePaintPlugin(const char* name)
 std::string paintConfigFile(const char* name)
 {
 	const std::string module = paintModuleFile();
-	return VXWIN::userOrInstalledConfig(name, module.empty() ? module : CFile::getPath(module));
+	std::string passedOver;
+	const std::string path =
+	    VXWIN::userOrInstalledConfig(name, module.empty() ? module : CFile::getPath(module), passedOver);
+	if (!passedOver.empty())
+		vxwarnuser(passedOver);
+	return path;
 }
 
 bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface*)
