@@ -2521,26 +2521,53 @@ HWND viewOf(HWND frame)
 	return view ? view->m_hWnd : nullptr;
 }
 
-// The frame's active view; before it has one, a view in it, which the frame shows once it is made
-// the active one.
+// A frame's active view, and every other view in it: the frame shows the one that is active, the
+// others out of sight until they are.
 bool takesNative(HWND hwnd)
 {
 	const HWND root = rootOf(hwnd);
 	if (!root || root == hwnd || !isFrame(root))
 		return false;
-	if (const HWND active = viewOf(root))
-		return active == hwnd;
-	return GetParent(hwnd) == root && dynamic_cast<CView*>(CWnd::FromHandlePermanent(hwnd)) != nullptr;
+	return viewOf(root) == hwnd ||
+	       (GetParent(hwnd) == root && dynamic_cast<CView*>(CWnd::FromHandlePermanent(hwnd)) != nullptr);
 }
 
-// The frame's view, shown in the drawing area, its keys the frame's too: once the frame has one.
+// The driver's window that the drawing area shows back to the root, so that it outlives the GTK
+// one; out of sight first, or it would show there as a window of its own.
+void releaseView(CTopView& top)
+{
+	const unsigned long native = top.EmbeddedX;
+	top.EmbeddedX = 0;
+	GdkWindow* area = native && top.View ? gtk_widget_get_window(top.View) : nullptr;
+	if (!area || !GDK_IS_X11_WINDOW(area) || !top.ViewWindow || !nativeHandle(top.ViewWindow))
+		return;
+	hearViewKeys(area, native, false);
+	::Display* x = GDK_WINDOW_XDISPLAY(area);
+	gdk_x11_display_error_trap_push(gdk_window_get_display(area));
+	XUnmapWindow(x, ::Window(native));
+	XReparentWindow(x, ::Window(native), DefaultRootWindow(x), 0, 0);
+	XFlush(x);
+	gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(area));
+}
+
+// The frame's active view, shown in the drawing area, its keys the frame's too: once the frame has
+// one, and again each time another view becomes the active one.
 void takeView(CTopView& top, HWND frame)
 {
-	if (top.ViewWindow || !top.View || !(top.ViewWindow = viewOf(frame)))
+	const HWND active = top.View ? viewOf(frame) : nullptr;
+	if (!active || active == top.ViewWindow)
 		return;
-	screen().Widgets[top.ViewWindow] = top.View;
-	// After the toolkit's own handling: an open menu's Escape and the focused widget's first.
-	g_signal_connect_after(top.Shell, "key-press-event", G_CALLBACK(onFrameKey), frame);
+	if (!top.ViewWindow)
+		// After the toolkit's own handling: an open menu's Escape and the focused widget's first.
+		g_signal_connect_after(top.Shell, "key-press-event", G_CALLBACK(onFrameKey), frame);
+	else
+	{
+		screen().Widgets.erase(top.ViewWindow);
+		releaseView(top);
+		top.KeysGiven = false;
+	}
+	top.ViewWindow = active;
+	screen().Widgets[active] = top.View;
 }
 
 void buildFrame(CTopView& top, HWND frame)
@@ -3364,19 +3391,7 @@ void dropTop(HWND hwnd)
 	if (screen().KeysHeldBy == hwnd)
 		takeBackTheKeys(nullptr);
 	giveBackModalKeys(it->second.Shell, it->second.KeysBefore);
-	if (it->second.EmbeddedX)
-	{
-		// The driver's window back to the root, so that it outlives the GTK one; out of sight
-		// first, or it would show there as a window of its own.
-		GdkWindow* area = gtk_widget_get_window(it->second.View);
-		if (area && GDK_IS_X11_WINDOW(area) && nativeHandle(it->second.ViewWindow))
-		{
-			::Display* x = GDK_WINDOW_XDISPLAY(area);
-			XUnmapWindow(x, ::Window(it->second.EmbeddedX));
-			XReparentWindow(x, ::Window(it->second.EmbeddedX), DefaultRootWindow(x), 0, 0);
-			XFlush(x);
-		}
-	}
+	releaseView(it->second);
 	gtk_widget_destroy(it->second.Shell);
 	tops.erase(it);
 	if (!IsWindow(hwnd))
