@@ -2279,6 +2279,25 @@ void hearViewKeys(GdkWindow* any, unsigned long view, bool hear)
 	gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(any));
 }
 
+// Whether a grab of the toolkit's holds the input away from a frame's drawing area: a menu open (by
+// a click too) or a modal dialog.
+bool grabbedAway(GtkWidget* area)
+{
+	GtkWidget* grab = gtk_grab_get_current();
+	return grab && grab != area && !gtk_widget_is_ancestor(area, grab);
+}
+
+// While a grab holds the input, the face does not hear the view's keys, so that they go to the
+// grab: a menu opened by a click takes Escape, the arrows and Return from the keyboard the view
+// holds, as one the keys opened.
+void onViewGrabbed(GtkWidget* area, gboolean free, gpointer data)
+{
+	auto it = screen().Tops.find(hwndOfData(data));
+	GdkWindow* window = gtk_widget_get_window(area);
+	if (it != screen().Tops.end() && it->second.EmbeddedX && window)
+		hearViewKeys(window, it->second.EmbeddedX, free);
+}
+
 // The 3D driver's X11 window, once it has one, into the view's drawing area.
 void embedView(CTopView& top)
 {
@@ -2295,7 +2314,7 @@ void embedView(CTopView& top)
 	XMapWindow(x, ::Window(native));
 	XFlush(x);
 	// Those of its keys its frame's menu bar takes.
-	hearViewKeys(area, native, true);
+	hearViewKeys(area, native, !grabbedAway(top.View));
 	top.EmbeddedX = native;
 }
 
@@ -2605,6 +2624,7 @@ void buildFrame(CTopView& top, HWND frame)
 	// host's bar is clipped, instead of widening the window.
 	gtk_window_set_default_size(GTK_WINDOW(top.Shell), std::max<int>(1, client.right - client.left), -1);
 	g_signal_connect(top.View, "size-allocate", G_CALLBACK(onViewSize), frame);
+	g_signal_connect(top.View, "grab-notify", G_CALLBACK(onViewGrabbed), frame);
 	top.Line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
 	gtk_box_pack_end(GTK_BOX(box), top.Line, FALSE, FALSE, 0);
 	takeView(top, frame);
