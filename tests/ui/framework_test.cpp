@@ -440,12 +440,46 @@ TEST_F(FrameworkTest, AFrameShowsTheNativeWindowOfTheViewItMadeActive)
 		EXPECT_FALSE(s.FromNative.shownOnRoot());
 		shows(s.FromNative, false);
 	}
+
+	// The active view destroyed with its native window, as an application drops a view it
+	// replaced: the frame has no active view, then shows the other once that is made the active one.
+	one->DestroyWindow();
+	XDestroyWindow(first.X, first.Window);
+	first.Window = 0;
+	pumpFor(5);
+	EXPECT_EQ(frame->GetActiveView(), nullptr);
+	two->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
+	two->ShowWindow(SW_SHOW);
+	shows(second, true);
+	frame->SetActiveView(two);
+	frame->RecalcLayout();
+	pumpFor(20);
+	EXPECT_FALSE(second.onRoot());
+	EXPECT_TRUE(second.viewable());
+	EXPECT_FALSE(second.shownOnRoot());
+
 	frame->DestroyWindow();
 	pumpFor(5);
-	EXPECT_FALSE(first.shownOnRoot());
 	EXPECT_FALSE(second.shownOnRoot());
 }
 #endif
+
+// A frame's active view destroyed: the frame no longer has it, and its commands go on to the frame
+// and the application.
+TEST_F(FrameworkTest, ADestroyedViewIsNoLongerItsFramesActiveView)
+{
+	CTestView* view = nullptr;
+	CTestFrame* frame = makeFrame(&view);
+	ASSERT_TRUE(frame && view);
+	view->DestroyWindow();
+	EXPECT_EQ(frame->GetActiveView(), nullptr);
+	for (UINT id : {UINT(CmdFog), UINT(CmdOpen), UINT(CmdAppOnly), UINT(CmdViewOnly)})
+		frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+	EXPECT_EQ(frame->FrameFog, 1);
+	EXPECT_EQ(frame->Opened, 1);
+	EXPECT_EQ(App->AppCommands, 1);
+	frame->DestroyWindow();
+}
 
 TEST_F(FrameworkTest, AToolBarThatDoesNotLoadFailsTheFrame)
 {
