@@ -7,6 +7,7 @@
 
 #if VYX_UI_XTEST
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #endif
 
 using namespace FWTEST;
@@ -439,6 +440,34 @@ TEST_F(FrameworkTest, AFrameShowsTheNativeWindowOfTheViewItMadeActive)
 		EXPECT_FALSE(s.FromNative.viewable());
 		EXPECT_FALSE(s.FromNative.shownOnRoot());
 		shows(s.FromNative, false);
+	}
+
+	// The pointer gone into another window, the keys are under it; a switch of views then leaves
+	// them there.
+	int event = 0, error = 0, major = 0, minor = 0;
+	if (XTestQueryExtension(first.X, &event, &error, &major, &minor))
+	{
+		XTestFakeMotionEvent(first.X, -1, 1900, 1060, 0);
+		XSync(first.X, False);
+		auto* other = new CTestFrame;
+		ASSERT_TRUE(other->Create(AfxRegisterWndClass(0), "other", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, nullptr,
+		                          MAKEINTRESOURCE(MainMenu)));
+		other->ShowWindow(SW_SHOW);
+		RECT place{};
+		for (int i = 0; i < 100 && !VXUI::screenPlace(other->m_hWnd, place); ++i)
+			pumpFor(1);
+		pumpFor(20);
+		XTestFakeMotionEvent(first.X, -1, int(place.left + 20), int(place.bottom - 20), 0);
+		XSync(first.X, False);
+		pumpFor(20);
+		EXPECT_NE(keysAt(), first.Window) << "the keys stayed with the view";
+		ASSERT_EQ(GetForegroundWindow(), frame->m_hWnd);
+		makeActive(two, second, one, first);
+		EXPECT_TRUE(second.viewable());
+		EXPECT_NE(keysAt(), second.Window) << "the view shown took the keys back";
+		makeActive(one, first, two, second);
+		other->DestroyWindow();
+		pumpFor(5);
 	}
 
 	// The active view destroyed with its native window, as an application drops a view it

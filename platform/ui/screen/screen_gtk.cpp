@@ -2583,7 +2583,9 @@ void takeView(CTopView& top, HWND frame)
 	{
 		screen().Widgets.erase(top.ViewWindow);
 		releaseView(top);
-		top.KeysGiven = false;
+		// The keys the view out of sight held go to the one shown now.
+		if (screen().KeysHeldBy == frame)
+			top.KeysGiven = false;
 	}
 	top.ViewWindow = active;
 	screen().Widgets[active] = top.View;
