@@ -246,6 +246,15 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
+CView::~CView()
+{
+	CFrameList& list = frameList();
+	std::lock_guard<std::mutex> lock(list.Mutex);
+	for (const auto& [frame, owner] : list.Frames)
+		if (frame->GetActiveView() == this)
+			frame->SetActiveView(nullptr);
+}
+
 BOOL CView::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                    void*)
 {

@@ -7,6 +7,7 @@
 
 #if VYX_UI_XTEST
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #endif
 
 using namespace FWTEST;
@@ -354,7 +355,160 @@ TEST_F(FrameworkTest, AFramesViewsNativeWindowNeverShowsOnTheRoot)
 		pumpFor(5);
 	}
 }
+
+// A frame that makes a second view and switches its active view to it and back, as an application
+// swaps its panes: the frame shows the active view's native window, the other one out of sight;
+// neither is ever shown on the root, nor is the keyboard left with the view out of sight.
+TEST_F(FrameworkTest, AFrameShowsTheNativeWindowOfTheViewItMadeActive)
+{
+	const CFace face;
+	if (!face.Why.empty())
+		GTEST_SKIP() << face.Why;
+	CNativeView first, second;
+	ASSERT_TRUE(first.X && first.Watch && second.X && second.Watch);
+	CTestView* one = nullptr;
+	CTestFrame* frame = makeFrame(&one);
+	ASSERT_TRUE(frame && one);
+	one->ShowWindow(SW_SHOW);
+	frame->SetForegroundWindow();
+	frame->SetActiveView(one);
+	first.open(one->m_hWnd);
+	pumpFor(20);
+	ASSERT_FALSE(first.onRoot());
+	ASSERT_TRUE(first.viewable());
+	const auto keysAt = [&]
+	{
+		::Window at = 0;
+		int revert = 0;
+		XGetInputFocus(first.X, &at, &revert);
+		return at;
+	};
+	ASSERT_EQ(keysAt(), first.Window);
+
+	CCreateContext context;
+	context.m_pNewViewClass = RUNTIME_CLASS(CTestView);
+	auto* two = static_cast<CTestView*>(frame->CreateView(&context, AFX_IDW_PANE_FIRST + 1));
+	ASSERT_NE(two, nullptr);
+	second.open(two->m_hWnd);
+	pumpFor(20);
+	EXPECT_FALSE(second.shownOnRoot()) << "a second view's window shown on the root as it was made";
+	EXPECT_FALSE(second.viewable());
+
+	// The maker shows and hides a native window with its view, as the 3D driver does.
+	const auto shows = [](CNativeView& native, bool visible)
+	{
+		if (!visible)
+			XUnmapWindow(native.X, native.Window);
+		else if (!VXUI::nativeTaken(native.View) || !native.onRoot())
+			XMapWindow(native.X, native.Window);
+		XSync(native.X, False);
+	};
+	const auto makeActive = [&](CTestView* to, CNativeView& toNative, CTestView* from, CNativeView& fromNative)
+	{
+		from->SetDlgCtrlID(AFX_IDW_PANE_FIRST + 1);
+		to->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
+		from->ShowWindow(SW_HIDE);
+		shows(fromNative, false);
+		to->ShowWindow(SW_SHOW);
+		shows(toNative, true);
+		frame->SetActiveView(to);
+		frame->RecalcLayout();
+		pumpFor(20);
+	};
+	struct CSwitch
+	{
+		const char* Name;
+		CTestView* To;
+		CNativeView& ToNative;
+		CTestView* From;
+		CNativeView& FromNative;
+	};
+	for (const CSwitch& s : {CSwitch{"to the second view", two, second, one, first},
+	                         CSwitch{"back to the first view", one, first, two, second}})
+	{
+		SCOPED_TRACE(s.Name);
+		makeActive(s.To, s.ToNative, s.From, s.FromNative);
+		EXPECT_FALSE(s.ToNative.onRoot()) << "the active view's window is not in the frame";
+		EXPECT_TRUE(s.ToNative.viewable());
+		EXPECT_FALSE(s.FromNative.viewable()) << "the view no longer active still shows";
+		EXPECT_EQ(keysAt(), s.ToNative.Window);
+		EXPECT_FALSE(s.ToNative.shownOnRoot());
+		EXPECT_FALSE(s.FromNative.shownOnRoot());
+		// Its maker showing it again while another view is the active one shows it nowhere.
+		shows(s.FromNative, true);
+		pumpFor(5);
+		EXPECT_FALSE(s.FromNative.viewable());
+		EXPECT_FALSE(s.FromNative.shownOnRoot());
+		shows(s.FromNative, false);
+	}
+
+	// The pointer gone into another window, the keys are under it; a switch of views then leaves
+	// them there.
+	int event = 0, error = 0, major = 0, minor = 0;
+	if (XTestQueryExtension(first.X, &event, &error, &major, &minor))
+	{
+		XTestFakeMotionEvent(first.X, -1, 1900, 1060, 0);
+		XSync(first.X, False);
+		auto* other = new CTestFrame;
+		ASSERT_TRUE(other->Create(AfxRegisterWndClass(0), "other", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, nullptr,
+		                          MAKEINTRESOURCE(MainMenu)));
+		other->ShowWindow(SW_SHOW);
+		RECT place{};
+		for (int i = 0; i < 100 && !VXUI::screenPlace(other->m_hWnd, place); ++i)
+			pumpFor(1);
+		pumpFor(20);
+		XTestFakeMotionEvent(first.X, -1, int(place.left + 20), int(place.bottom - 20), 0);
+		XSync(first.X, False);
+		pumpFor(20);
+		EXPECT_NE(keysAt(), first.Window) << "the keys stayed with the view";
+		ASSERT_EQ(GetForegroundWindow(), frame->m_hWnd);
+		makeActive(two, second, one, first);
+		EXPECT_TRUE(second.viewable());
+		EXPECT_NE(keysAt(), second.Window) << "the view shown took the keys back";
+		makeActive(one, first, two, second);
+		other->DestroyWindow();
+		pumpFor(5);
+	}
+
+	// The active view destroyed with its native window, as an application drops a view it
+	// replaced: the frame has no active view, then shows the other once that is made the active one.
+	one->DestroyWindow();
+	XDestroyWindow(first.X, first.Window);
+	first.Window = 0;
+	pumpFor(5);
+	EXPECT_EQ(frame->GetActiveView(), nullptr);
+	two->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
+	two->ShowWindow(SW_SHOW);
+	shows(second, true);
+	frame->SetActiveView(two);
+	frame->RecalcLayout();
+	pumpFor(20);
+	EXPECT_FALSE(second.onRoot());
+	EXPECT_TRUE(second.viewable());
+	EXPECT_FALSE(second.shownOnRoot());
+
+	frame->DestroyWindow();
+	pumpFor(5);
+	EXPECT_FALSE(second.shownOnRoot());
+}
 #endif
+
+// A frame's active view destroyed: the frame no longer has it, and its commands go on to the frame
+// and the application.
+TEST_F(FrameworkTest, ADestroyedViewIsNoLongerItsFramesActiveView)
+{
+	CTestView* view = nullptr;
+	CTestFrame* frame = makeFrame(&view);
+	ASSERT_TRUE(frame && view);
+	view->DestroyWindow();
+	EXPECT_EQ(frame->GetActiveView(), nullptr);
+	for (UINT id : {UINT(CmdFog), UINT(CmdOpen), UINT(CmdAppOnly), UINT(CmdViewOnly)})
+		frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+	EXPECT_EQ(frame->FrameFog, 1);
+	EXPECT_EQ(frame->Opened, 1);
+	EXPECT_EQ(App->AppCommands, 1);
+	frame->DestroyWindow();
+}
 
 TEST_F(FrameworkTest, AToolBarThatDoesNotLoadFailsTheFrame)
 {

@@ -2279,6 +2279,25 @@ void hearViewKeys(GdkWindow* any, unsigned long view, bool hear)
 	gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(any));
 }
 
+// Whether a grab of the toolkit's holds the input away from a frame's drawing area: a menu open (by
+// a click too) or a modal dialog.
+bool grabbedAway(GtkWidget* area)
+{
+	GtkWidget* grab = gtk_grab_get_current();
+	return grab && grab != area && !gtk_widget_is_ancestor(area, grab);
+}
+
+// While a grab holds the input, the face does not hear the view's keys, so that they go to the
+// grab: a menu opened by a click takes Escape, the arrows and Return from the keyboard the view
+// holds, as one the keys opened.
+void onViewGrabbed(GtkWidget* area, gboolean free, gpointer data)
+{
+	auto it = screen().Tops.find(hwndOfData(data));
+	GdkWindow* window = gtk_widget_get_window(area);
+	if (it != screen().Tops.end() && it->second.EmbeddedX && window)
+		hearViewKeys(window, it->second.EmbeddedX, free);
+}
+
 // The 3D driver's X11 window, once it has one, into the view's drawing area.
 void embedView(CTopView& top)
 {
@@ -2295,7 +2314,7 @@ void embedView(CTopView& top)
 	XMapWindow(x, ::Window(native));
 	XFlush(x);
 	// Those of its keys its frame's menu bar takes.
-	hearViewKeys(area, native, true);
+	hearViewKeys(area, native, !grabbedAway(top.View));
 	top.EmbeddedX = native;
 }
 
@@ -2521,26 +2540,55 @@ HWND viewOf(HWND frame)
 	return view ? view->m_hWnd : nullptr;
 }
 
-// The frame's active view; before it has one, a view in it, which the frame shows once it is made
-// the active one.
+// A frame's active view, and every other view in it: the frame shows the one that is active, the
+// others out of sight until they are.
 bool takesNative(HWND hwnd)
 {
 	const HWND root = rootOf(hwnd);
 	if (!root || root == hwnd || !isFrame(root))
 		return false;
-	if (const HWND active = viewOf(root))
-		return active == hwnd;
-	return GetParent(hwnd) == root && dynamic_cast<CView*>(CWnd::FromHandlePermanent(hwnd)) != nullptr;
+	return viewOf(root) == hwnd ||
+	       (GetParent(hwnd) == root && dynamic_cast<CView*>(CWnd::FromHandlePermanent(hwnd)) != nullptr);
 }
 
-// The frame's view, shown in the drawing area, its keys the frame's too: once the frame has one.
+// The driver's window that the drawing area shows back to the root, so that it outlives the GTK
+// one; out of sight first, or it would show there as a window of its own.
+void releaseView(CTopView& top)
+{
+	const unsigned long native = top.EmbeddedX;
+	top.EmbeddedX = 0;
+	GdkWindow* area = native && top.View ? gtk_widget_get_window(top.View) : nullptr;
+	if (!area || !GDK_IS_X11_WINDOW(area) || !top.ViewWindow || !nativeHandle(top.ViewWindow))
+		return;
+	hearViewKeys(area, native, false);
+	::Display* x = GDK_WINDOW_XDISPLAY(area);
+	gdk_x11_display_error_trap_push(gdk_window_get_display(area));
+	XUnmapWindow(x, ::Window(native));
+	XReparentWindow(x, ::Window(native), DefaultRootWindow(x), 0, 0);
+	XFlush(x);
+	gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(area));
+}
+
+// The frame's active view, shown in the drawing area, its keys the frame's too: once the frame has
+// one, and again each time another view becomes the active one.
 void takeView(CTopView& top, HWND frame)
 {
-	if (top.ViewWindow || !top.View || !(top.ViewWindow = viewOf(frame)))
+	const HWND active = top.View ? viewOf(frame) : nullptr;
+	if (!active || active == top.ViewWindow)
 		return;
-	screen().Widgets[top.ViewWindow] = top.View;
-	// After the toolkit's own handling: an open menu's Escape and the focused widget's first.
-	g_signal_connect_after(top.Shell, "key-press-event", G_CALLBACK(onFrameKey), frame);
+	if (!top.ViewWindow)
+		// After the toolkit's own handling: an open menu's Escape and the focused widget's first.
+		g_signal_connect_after(top.Shell, "key-press-event", G_CALLBACK(onFrameKey), frame);
+	else
+	{
+		screen().Widgets.erase(top.ViewWindow);
+		releaseView(top);
+		// The keys the view out of sight held go to the one shown now.
+		if (screen().KeysHeldBy == frame)
+			top.KeysGiven = false;
+	}
+	top.ViewWindow = active;
+	screen().Widgets[active] = top.View;
 }
 
 void buildFrame(CTopView& top, HWND frame)
@@ -2578,6 +2626,7 @@ void buildFrame(CTopView& top, HWND frame)
 	// host's bar is clipped, instead of widening the window.
 	gtk_window_set_default_size(GTK_WINDOW(top.Shell), std::max<int>(1, client.right - client.left), -1);
 	g_signal_connect(top.View, "size-allocate", G_CALLBACK(onViewSize), frame);
+	g_signal_connect(top.View, "grab-notify", G_CALLBACK(onViewGrabbed), frame);
 	top.Line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
 	gtk_box_pack_end(GTK_BOX(box), top.Line, FALSE, FALSE, 0);
 	takeView(top, frame);
@@ -3364,19 +3413,7 @@ void dropTop(HWND hwnd)
 	if (screen().KeysHeldBy == hwnd)
 		takeBackTheKeys(nullptr);
 	giveBackModalKeys(it->second.Shell, it->second.KeysBefore);
-	if (it->second.EmbeddedX)
-	{
-		// The driver's window back to the root, so that it outlives the GTK one; out of sight
-		// first, or it would show there as a window of its own.
-		GdkWindow* area = gtk_widget_get_window(it->second.View);
-		if (area && GDK_IS_X11_WINDOW(area) && nativeHandle(it->second.ViewWindow))
-		{
-			::Display* x = GDK_WINDOW_XDISPLAY(area);
-			XUnmapWindow(x, ::Window(it->second.EmbeddedX));
-			XReparentWindow(x, ::Window(it->second.EmbeddedX), DefaultRootWindow(x), 0, 0);
-			XFlush(x);
-		}
-	}
+	releaseView(it->second);
 	gtk_widget_destroy(it->second.Shell);
 	tops.erase(it);
 	if (!IsWindow(hwnd))

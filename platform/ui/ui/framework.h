@@ -802,6 +802,8 @@ class VXUI_CLASS CView : public CWnd
 {
 	DECLARE_DYNAMIC(CView)
 public:
+	// No frame keeps a destroyed view as its active one.
+	~CView() override;
 	BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
 	            void* context = nullptr) override;
 	virtual void OnDraw(CDC*) {}

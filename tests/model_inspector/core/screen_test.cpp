@@ -1222,6 +1222,23 @@ public:
 		XSync(_Display, False);
 		settle();
 	}
+	// The pointer at a point of the screen.
+	void moveToPoint(GdkPoint at)
+	{
+		XTestFakeMotionEvent(_Display, -1, at.x * scale(), at.y * scale(), 0);
+		XSync(_Display, False);
+		settle();
+	}
+	// The middle of a widget on the screen.
+	static GdkPoint middle(GtkWidget* w)
+	{
+		GtkWidget* top = gtk_widget_get_toplevel(w);
+		int x = 0, y = 0, ox = 0, oy = 0;
+		gtk_widget_translate_coordinates(w, top, gtk_widget_get_allocated_width(w) / 2,
+		                                 gtk_widget_get_allocated_height(w) / 2, &x, &y);
+		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+		return GdkPoint{ox + x, oy + y};
+	}
 	// The wheel turned by some notches over the middle of a widget: down, or up.
 	void wheel(GtkWidget* w, int notches, bool down)
 	{
@@ -1291,6 +1308,48 @@ std::string viewKeysCannotRun(const CXTest& input)
 	XGetInputFocus(gdk_x11_display_get_xdisplay(gdk_display_get_default()), &f, &revert);
 	return f;
 }
+
+// A frame's view given its own X window, on a connection of its own as the 3D driver makes one; the
+// view made the focus of the frame in front, where the keyboard goes to that window. Gone with the
+// helper, the keyboard back under the pointer.
+struct CDriverView
+{
+	::Display* X = XOpenDisplay(nullptr);
+	::Window Native = 0;
+	HWND View = nullptr;
+	CDriverView(HWND frame, HWND view) : View(view)
+	{
+		if (!X)
+			return;
+		Native = XCreateSimpleWindow(X, DefaultRootWindow(X), 0, 0, 64, 64, 0, 0, 0);
+		XSelectInput(X, Native, KeyPressMask);
+		XFlush(X);
+		VXUI::setNativeHandle(view, reinterpret_cast<void*>(uintptr_t(Native)));
+		::SetForegroundWindow(frame);
+		::SetFocus(view);
+	}
+	~CDriverView()
+	{
+		VXUI::setNativeHandle(View, nullptr);
+		if (X)
+		{
+			XDestroyWindow(X, Native);
+			XCloseDisplay(X);
+		}
+		::Display* face = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+		XSetInputFocus(face, PointerRoot, RevertToPointerRoot, CurrentTime);
+		XFlush(face);
+	}
+	// Whether the view's window heard a press of that key since last asked.
+	bool heard(KeySym symbol)
+	{
+		bool heard = false;
+		XEvent e;
+		while (XCheckWindowEvent(X, Native, KeyPressMask, &e))
+			heard = heard || XLookupKeysym(&e.xkey, 0) == symbol;
+		return heard;
+	}
+};
 #endif
 
 // The text of the tip window on screen, "" while none shows.
@@ -1415,27 +1474,12 @@ TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 	CXTest input;
 	if (const std::string why = viewKeysCannotRun(input); !why.empty())
 		GTEST_SKIP() << why;
-	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-	// The view's own X window, on a connection of its own as the 3D driver makes one.
-	::Display* driver = XOpenDisplay(nullptr);
-	ASSERT_NE(driver, nullptr);
-	const ::Window native = XCreateSimpleWindow(driver, DefaultRootWindow(driver), 0, 0, 64, 64, 0, 0, 0);
-	XSelectInput(driver, native, KeyPressMask);
-	XFlush(driver);
-	auto focus = xFocus;
-	// Whether the view's window heard a press of that key since last asked.
-	auto viewHeard = [&](KeySym symbol)
-	{
-		bool heard = false;
-		XEvent e;
-		while (XCheckWindowEvent(driver, native, KeyPressMask, &e))
-			heard = heard || XLookupKeysym(&e.xkey, 0) == symbol;
-		return heard;
-	};
 	HWND view = frame().GetActiveView()->m_hWnd;
-	VXUI::setNativeHandle(view, reinterpret_cast<void*>(uintptr_t(native)));
-	::SetForegroundWindow(frame().m_hWnd);
-	::SetFocus(view);
+	CDriverView driver(frame().m_hWnd, view);
+	ASSERT_NE(driver.X, nullptr);
+	const ::Window native = driver.Native;
+	auto focus = xFocus;
+	auto viewHeard = [&](KeySym symbol) { return driver.heard(symbol); };
 	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
 	GtkWidget* bar = findMenuBar(shell());
 	ASSERT_NE(bar, nullptr);
@@ -1480,11 +1524,6 @@ TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 		EXPECT_TRUE(viewHeard(XK_1)) << "the view did not hear its key";
 	}
 	Viewer->_AnimationDlg->ShowWindow(SW_HIDE);
-	VXUI::setNativeHandle(view, nullptr);
-	XDestroyWindow(driver, native);
-	XCloseDisplay(driver);
-	XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
-	XFlush(x);
 }
 
 // Escape pressed over the main window's menu, tool bar or status line, the keyboard not given to
@@ -1654,6 +1693,101 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 	EXPECT_TRUE(Boxes.Calls.empty());
 	// Nothing left to save: closing the editor asks no one on screen.
 	editor().getWorkspace()->getNode(0)->setModified(false);
+}
+#endif
+
+#if VYX_UI_XTEST
+// The view holding the keyboard, a menu opened with a click takes the keys as one the keys opened:
+// Escape closes it, the arrows and Return choose in it, the main window's (the pointer over its
+// bars) as that of a tool window opened under the resting pointer. Once it closes, the view has
+// its keys again, unless the click went into another window, which then has them.
+TEST_F(ParticleEditorScreenTest, AMenuOpenedWithAClickTakesTheKeysTheViewHeld)
+{
+	CXTest input;
+	if (const std::string why = viewKeysCannotRun(input); !why.empty())
+		GTEST_SKIP() << why;
+	HWND view = frame().GetActiveView()->m_hWnd;
+	CDriverView driver(frame().m_hWnd, view);
+	ASSERT_NE(driver.X, nullptr);
+	const ::Window native = driver.Native;
+	auto focus = xFocus;
+	auto viewHeard = [&](KeySym symbol) { return driver.heard(symbol); };
+	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	auto openMenu = [](GtkWidget* bar)
+	{
+		for (GtkWidget* title : children(bar))
+			if (GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)); menu && gtk_widget_get_mapped(menu))
+				return menu;
+		return static_cast<GtkWidget*>(nullptr);
+	};
+
+	// The main window's File menu clicked open (its bar found anew each time: a command may fill
+	// it again).
+	input.moveTo(widget<GtkWidget>(view), 20, 20);
+	Boxes.Answers = {IDNO};
+	const struct
+	{
+		const char* Name;
+		std::vector<KeySym> Keys;
+		std::function<bool()> Chosen;
+	} cases[] = {
+	    {"closed", {XK_Escape}, [] { return true; }},
+	    {"its second item",
+	     {XK_Down, XK_Down, XK_Return},
+	     [&] { return !Boxes.Calls.empty() && Boxes.Calls.back().Text == "Delete all instances from scene ?"; }},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		GtkWidget* bar = findMenuBar(widget<GtkWidget>(frame().m_hWnd));
+		ASSERT_NE(bar, nullptr);
+		input.click(children(bar).front());
+		ASSERT_TRUE(waitFor([&] { return openMenu(bar) && gtk_grab_get_current(); })) << "no menu opened";
+		EXPECT_EQ(focus(), native);
+		viewHeard(0);
+		for (KeySym key : c.Keys)
+			input.type(0, key);
+		EXPECT_TRUE(waitFor(c.Chosen)) << "not chosen";
+		EXPECT_TRUE(waitFor([&] { return !openMenu(findMenuBar(widget<GtkWidget>(frame().m_hWnd))); }))
+		    << "the menu stayed open";
+		EXPECT_FALSE(viewHeard(c.Keys.back())) << "the view heard the menu's key";
+		if (GtkWidget* open = findMenuBar(widget<GtkWidget>(frame().m_hWnd)); openMenu(open))
+			gtk_menu_shell_deactivate(GTK_MENU_SHELL(open));
+		EXPECT_EQ(focus(), native);
+		input.type(0, XK_1);
+		EXPECT_TRUE(viewHeard(XK_1)) << "the view did not hear its key";
+	}
+
+	// The editor shown once for its place, then again there under the resting pointer: it opens
+	// over the view, which keeps the keys until the editor's menu is clicked. Its window is made
+	// anew each time it shows.
+	GtkWidget* editorBar = nullptr;
+	GtkWidget* workspace = nullptr;
+	const auto shown = [&]
+	{
+		editorBar = CXTest::onScreen(editorWindow()) ? findMenuBar(editorWindow()) : nullptr;
+		workspace = editorBar ? children(editorBar).front() : nullptr;
+		return CXTest::onScreen(workspace);
+	};
+	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(waitFor(shown));
+	const GdkPoint title = CXTest::middle(workspace);
+	editor().ShowWindow(SW_HIDE);
+	ASSERT_TRUE(waitFor([&] { return !editorWindow(); }));
+	input.moveToPoint(title);
+	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(waitFor(shown));
+	ASSERT_EQ(focus(), native);
+	input.click(workspace);
+	ASSERT_TRUE(waitFor([&] { return openMenu(editorBar) && gtk_grab_get_current(); })) << "no menu opened";
+	input.type(0, XK_Escape);
+	EXPECT_TRUE(waitFor([&] { return !openMenu(editorBar); })) << "the editor's menu stayed open";
+	if (openMenu(editorBar))
+		gtk_menu_shell_deactivate(GTK_MENU_SHELL(editorBar));
+	EXPECT_FALSE(viewHeard(XK_Escape)) << "the view heard the menu's key";
+	EXPECT_NE(focus(), native) << "the click into the editor left the keys with the view";
+
+	editor().ShowWindow(SW_HIDE);
 }
 #endif
 
