@@ -120,6 +120,17 @@ TEST(HostCli, ACallOverSeveralLinesIsToldOnOne)
 	    "vyx_host: lines.ms, line 3: testSay #( \"a\", \"b\" ): Unable to convert: #(\"a\", \"b\") to type: String\n");
 }
 
+// What a message quotes of a script or a file shows a control byte, and a byte of no UTF-8
+// character, as \xNN: no line on standard error sends the terminal a control sequence.
+TEST(HostCli, AFailureLineShowsControlBytesAndBytesOfNoCharacterAsTheirCodes)
+{
+	std::ofstream("esc.ms") << "testAdd \"a\x1b[31m\xe9 \xc3\xa9\"\n";
+	CRun r = runHost({"--plugin", VYX_TEST_UTILITY, "--script-file", "esc.ms"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: esc.ms, line 1: testAdd \"a\\x1b[31m\\xe9 \xc3\xa9\": Argument count error: testAdd "
+	                 "wanted 2, got 1\n");
+}
+
 // A script that moves the working folder moves neither the later script files, the save nor the
 // plug-ins' configuration folder.
 // The state folder's log stays bounded: past its size at a run's start it becomes log.log.1 (the

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "vyx/misc/string_common.h"
+
 CFailureLines::CFailureLines(const CBounds& bounds, std::string folder) : _Bounds(bounds), _Folder(std::move(folder)) {}
 
 CFailureLines::~CFailureLines()
@@ -128,5 +130,6 @@ void CFailureLines::each(const std::function<void(const std::string&)>& f)
 
 void CFailureLines::tell()
 {
-	each([](const std::string& line) { std::fprintf(stderr, "vyx_host: %s\n", line.c_str()); });
+	each([](const std::string& line)
+	     { std::fprintf(stderr, "vyx_host: %s\n", VXMISC::escapeForDisplay(line).c_str()); });
 }

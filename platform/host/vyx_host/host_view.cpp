@@ -34,6 +34,7 @@
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
+#include "vyx/misc/string_common.h"
 #include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
@@ -796,7 +797,7 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	}
 
 	for (const std::string& line : mismatchWarnings(shapes, options.Skeleton, options.Animations, animations))
-		std::fprintf(stderr, "vyx_host: %s\n", line.c_str());
+		std::fprintf(stderr, "vyx_host: %s\n", VXMISC::escapeForDisplay(line).c_str());
 
 	CLibrary* library = loadViewerLibrary(error);
 	if (!library)
@@ -908,7 +909,7 @@ bool runViewer(const CViewOptions& options, std::string& error)
 			error = line;
 			return false;
 		}
-		std::fprintf(stderr, "%s\n", line.c_str());
+		std::fprintf(stderr, "%s\n", VXMISC::escapeForDisplay(line).c_str());
 	}
 	return ok;
 }

@@ -30,6 +30,7 @@
 #include "host_view.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"
+#include "vyx/misc/string_common.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
 #include "win/process_end.h"
@@ -198,7 +199,7 @@ std::string usage()
 
 int fail(const std::string& why)
 {
-	std::fprintf(stderr, "vyx_host: %s\n", why.c_str());
+	std::fprintf(stderr, "vyx_host: %s\n", VXMISC::escapeForDisplay(why).c_str());
 	return 1;
 }
 
@@ -212,7 +213,8 @@ int parse(int argc, char** argv, COptions& options)
 	}
 	auto wrong = [](const std::string& why)
 	{
-		std::fprintf(stderr, "vyx_host: %s (vyx_host --help lists the options)\n", why.c_str());
+		std::fprintf(stderr, "vyx_host: %s (vyx_host --help lists the options)\n",
+		             VXMISC::escapeForDisplay(why).c_str());
 		return 2;
 	};
 	for (int i = 1; i < argc; ++i)
@@ -547,7 +549,7 @@ public:
 				repeated.emplace_back(shown.Order, text + ": shown " + std::to_string(shown.Count) + " times");
 		std::sort(repeated.begin(), repeated.end());
 		for (const auto& r : repeated)
-			std::fprintf(stderr, "vyx_host: %s\n", r.second.c_str());
+			std::fprintf(stderr, "vyx_host: %s\n", VXMISC::escapeForDisplay(r.second).c_str());
 		std::fflush(stderr);
 		_Shown.clear();
 	}
@@ -704,7 +706,7 @@ public:
 		std::printf("%s\n", line.c_str());
 		std::fflush(stdout);
 		for (const std::string& w : textureWarnings)
-			std::fprintf(stderr, "vyx_host: %s\n", w.c_str());
+			std::fprintf(stderr, "vyx_host: %s\n", VXMISC::escapeForDisplay(w).c_str());
 		// A test's false is its answer.
 		const bool refused = result == false_value && !call.Answers;
 		if (refused || error)
@@ -771,7 +773,8 @@ private:
 		std::fflush(stdout);
 		const std::string quoted = QuotedCall(call.Text);
 		for (const std::string& w : Warnings)
-			std::fprintf(stderr, "vyx_host: %s%s: warning: %s\n", at(call).c_str(), quoted.c_str(), w.c_str());
+			std::fprintf(stderr, "vyx_host: %s\n",
+			             VXMISC::escapeForDisplay(at(call) + quoted + ": warning: " + w).c_str());
 		std::fflush(stderr);
 	}
 
@@ -913,7 +916,7 @@ template <class F> bool inStartFolder(const std::filesystem::path& start, F f)
 	const bool moved = !start.empty() && !ec && now != start && ::chdir(start.c_str()) == 0;
 	const bool ok = f();
 	if (moved && ::chdir(now.c_str()) != 0)
-		std::fprintf(stderr, "vyx_host: cannot return to %s\n", now.c_str());
+		std::fprintf(stderr, "vyx_host: cannot return to %s\n", VXMISC::escapeForDisplay(now).c_str());
 	return ok;
 }
 
@@ -977,7 +980,7 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		return fail(options.Model + ": a scene file of the host: open it with --scene");
 	const bool imported = options.Model.empty() || ImportModel(ip, options.Model, import, &error);
 	for (const std::string& w : warnings)
-		std::fprintf(stderr, "vyx_host: warning: %s\n", w.c_str());
+		std::fprintf(stderr, "vyx_host: warning: %s\n", VXMISC::escapeForDisplay(w).c_str());
 	if (!imported)
 		return fail(error);
 	if (!options.Model.empty())
