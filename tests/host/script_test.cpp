@@ -1389,6 +1389,8 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	    {"print 1\nfoo 2\nprint 3", "2 foo 2: unknown function foo", {"1"}},
 	    // The reader's and the parser's refusals, before anything runs.
 	    {"print 1\nprint \"open\nmore\n", "2 print \"open: Syntax error: string not closed", {}},
+	    // The byte order mark an editor saves is no part of the first line.
+	    {"\xEF\xBB\xBFprint \"open", "1 print \"open: Syntax error: string not closed", {}},
 	    {"print 1\nprint \x7f 2", "2 print \\x7f 2: Syntax error: unexpected '\\x7f'", {}},
 	    {"print 1\nx = \"a\\q\"", "2 x = \"a\\q\": Syntax error: unknown escape \\q", {}},
 	    // A UTF-8 character outside a string or a quoted name is shown whole; a byte of none as \xNN,

@@ -147,6 +147,9 @@ private:
 				return std::string();
 			from = end + 1;
 		}
+		// The byte order mark an editor saves is no part of the first line.
+		if (from == 0 && _S.compare(0, 3, "\xEF\xBB\xBF") == 0)
+			from = 3;
 		const size_t to = _S.find('\n', from);
 		std::string line = _S.substr(from, to == std::string::npos ? std::string::npos : to - from);
 		while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
