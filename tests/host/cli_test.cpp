@@ -131,8 +131,19 @@ TEST(HostCli, AFailureLineShowsControlBytesAndBytesOfNoCharacterAsTheirCodes)
 	                 "wanted 2, got 1\n");
 }
 
-// A script that moves the working folder moves neither the later script files, the save nor the
-// plug-ins' configuration folder.
+// The comments at a continued call's line ends are no part of the line that tells it: on one line
+// they would hide the rest of the call. A "--" inside a string stays.
+TEST(HostCli, ACallOverSeveralLinesIsToldWithoutItsComments)
+{
+	std::ofstream("noted.ms") << "testAdd 2 ( -- the sum\n\t3 + -- of two\n\t4)\n"
+	                             "testSay #(\n\t\"a--b\", -- first\r\n\t-- a line of its own\n\t\"c\" -- last\n)\n";
+	CRun r = runHost({"--plugin", VYX_TEST_UTILITY, "--script-file", "noted.ms"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Out, "testAdd 2 ( 3 + 4): 9\n");
+	EXPECT_EQ(r.Err, "vyx_host: noted.ms, line 4: testSay #( \"a--b\", \"c\" ): Unable to convert: #(\"a--b\", \"c\") "
+	                 "to type: String\n");
+}
+
 // The state folder's log stays bounded: past its size at a run's start it becomes log.log.1 (the
 // one before goes) and the run starts a new one; below it, runs add to it.
 TEST(HostCli, TheLogIsRotatedAtItsSize)
@@ -180,6 +191,8 @@ TEST(HostCli, ALongRunKeepsTheLogAndOneBackup)
 	fs::remove_all("long");
 }
 
+// A script that moves the working folder moves neither the later script files, the save nor the
+// plug-ins' configuration folder.
 TEST(HostCli, CommandLinePathsAreTakenFromTheStartFolder)
 {
 	std::filesystem::create_directory("moved");

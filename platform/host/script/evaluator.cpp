@@ -205,7 +205,20 @@ private:
 		end = std::min(end, _T.size());
 		c.Line = _T[first].Line;
 		const size_t from = _T[first].From, to = end > first ? std::max<size_t>(from, _T[end - 1].To) : from;
-		c.Text = _S.substr(from, to - from);
+		// Between two tokens there are only blanks and a comment up to the line's end: the comments
+		// of a call over several lines are left out, which on one line would hide the rest.
+		size_t kept = from;
+		for (size_t k = first; k + 1 < end; ++k)
+		{
+			const size_t gapFrom = _T[k].To, gapTo = std::max<size_t>(gapFrom, _T[k + 1].From);
+			const size_t dashes = std::string_view(_S).substr(gapFrom, gapTo - gapFrom).find("--");
+			if (dashes != std::string_view::npos)
+			{
+				c.Text.append(_S, kept, gapFrom + dashes - kept);
+				kept = gapTo;
+			}
+		}
+		c.Text.append(_S, kept, to > kept ? to - kept : 0);
 		if (undefinedFrom < _Undefined.size())
 			c.Undefined.assign(_Undefined.begin() + std::ptrdiff_t(undefinedFrom), _Undefined.end());
 		return c;
