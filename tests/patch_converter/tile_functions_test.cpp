@@ -646,10 +646,13 @@ TEST_F(TileFunctionsTest, CommandLineHostWarnsOfABankPathThatNamesNoBank)
 {
 	const fs::path dir = VXTEST::workDir() / "cli_bank";
 	fs::create_directories(dir / "config");
-	const std::string good = writeBank("named.bank"), bad = path("bad.bank"), none = path("none.bank");
+	const std::string good = writeBank("named.bank"), bad = path("bad.bank"), none = path("none.bank"),
+	                  folder = path("folder.bank"), pipe = path("pipe.bank");
 	writeBytes(bad, "not a bank at all");
-	const std::string script =
-	    "VyxSetTileBank \"" + none + "\"\nVyxSetTileBank \"" + bad + "\"\nVyxSetTileBank \"" + good + "\"";
+	fs::create_directories(folder);
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	const std::string script = "VyxSetTileBank \"" + none + "\"\nVyxSetTileBank \"" + bad + "\"\nVyxSetTileBank \"" +
+	                           folder + "\"\nVyxSetTileBank \"" + pipe + "\"\nVyxSetTileBank \"" + good + "\"";
 	const VXTEST::CProgramRun run =
 	    VXTEST::runProgram({VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script", script}, dir,
 	                       {VXTEST::noLeakCheckOption(), "VYX_CONFIG_HOME=" + (dir / "config").string()});
@@ -658,7 +661,9 @@ TEST_F(TileFunctionsTest, CommandLineHostWarnsOfABankPathThatNamesNoBank)
 	std::istringstream lines(run.Err);
 	for (std::string l; std::getline(lines, l);)
 		err.push_back(l);
-	ASSERT_EQ(err.size(), 2u) << run.Err;
+	fs::remove(folder);
+	fs::remove(pipe);
+	ASSERT_EQ(err.size(), 4u) << run.Err;
 	EXPECT_EQ(err[0], "vyx_host: line 1: VyxSetTileBank \"" + none + "\": warning: the tile bank '" + none +
 	                      "' does not exist; its path is stored all the same");
 	EXPECT_EQ(
@@ -666,6 +671,11 @@ TEST_F(TileFunctionsTest, CommandLineHostWarnsOfABankPathThatNamesNoBank)
 	    0u)
 	    << err[1];
 	EXPECT_NE(err[1].find("); its path is stored all the same"), std::string::npos) << err[1];
+	// One that is there but cannot be read says why, and a pipe is not waited on.
+	EXPECT_EQ(err[2], "vyx_host: line 3: VyxSetTileBank \"" + folder + "\": warning: the tile bank '" + folder +
+	                      "' cannot be read (it is a folder); its path is stored all the same");
+	EXPECT_EQ(err[3], "vyx_host: line 4: VyxSetTileBank \"" + pipe + "\": warning: the tile bank '" + pipe +
+	                      "' cannot be read (it is no plain file); its path is stored all the same");
 	EXPECT_NE(run.Out.find("VyxSetTileBank \"" + none + "\": true\n"), std::string::npos) << run.Out;
 	// Each is on the warning log too, and the last path is stored.
 	const std::string logged = bytes((dir / "log.log").string());

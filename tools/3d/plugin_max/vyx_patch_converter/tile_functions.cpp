@@ -186,8 +186,9 @@ Value* set_tile_bank_cf(Value** arg_list, int count)
 	CIFile file;
 	if (path.empty() || !CFile::fileExists(path))
 		vxwarnuser("the tile bank '" + path + "' does not exist; its path is stored all the same");
-	else if (CFile::isDirectory(path) || !file.open(path))
-		vxwarnuser("the tile bank '" + path + "' cannot be read; its path is stored all the same");
+	else if (const std::string why = CFile::whyNotReadable(path); !why.empty() || !file.open(path))
+		vxwarnuser("the tile bank '" + path + "' cannot be read" + (why.empty() ? std::string() : " (" + why + ")") +
+		           "; its path is stored all the same");
 	else
 		try
 		{
