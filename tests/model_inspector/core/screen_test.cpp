@@ -1526,6 +1526,97 @@ TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 	Viewer->_AnimationDlg->ShowWindow(SW_HIDE);
 }
 
+// The view's right-button menu, opened while the view holds the keyboard, takes the keys: Escape
+// closes it, the arrows and Return choose in it; once it closes, the view has its keys again.
+TEST_F(ViewerScreenTest, TheViewsRightButtonMenuTakesTheKeysTheViewHolds)
+{
+	CXTest input;
+	if (const std::string why = viewKeysCannotRun(input); !why.empty())
+		GTEST_SKIP() << why;
+	HWND view = frame().GetActiveView()->m_hWnd;
+	CDriverView driver(frame().m_hWnd, view);
+	ASSERT_NE(driver.X, nullptr);
+	const ::Window native = driver.Native;
+	auto focus = xFocus;
+	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	input.moveTo(widget<GtkWidget>(view), 20, 20);
+	// The keys typed once the menu shows, from within its loop; the menu closed if they leave it
+	// open.
+	struct CMenuKeys
+	{
+		CXTest* Hand;
+		std::vector<KeySym> Keys;
+		bool Typed = false;
+		bool StayedOpen = false;
+		bool Done = false;
+		int Ticks = 0;
+		static GtkWidget* shown()
+		{
+			GList* tops = gtk_window_list_toplevels();
+			GtkWidget* found = nullptr;
+			for (GList* l = tops; l && !found; l = l->next)
+				if (GtkWidget* menu = gtk_bin_get_child(GTK_BIN(l->data));
+				    menu && GTK_IS_MENU(menu) && gtk_widget_get_mapped(menu) && gtk_grab_get_current())
+					found = menu;
+			g_list_free(tops);
+			return found;
+		}
+		static gboolean tick(gpointer data)
+		{
+			auto* self = static_cast<CMenuKeys*>(data);
+			GtkWidget* menu = shown();
+			if (!self->Typed && menu)
+			{
+				for (KeySym key : self->Keys)
+					self->Hand->type(0, key);
+				self->Typed = true;
+				self->Ticks = 0;
+				return G_SOURCE_CONTINUE;
+			}
+			if (menu && ++self->Ticks > 100)
+			{
+				self->StayedOpen = true;
+				gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+			}
+			self->Done = self->Typed ? !menu || self->StayedOpen : ++self->Ticks > 300;
+			return self->Done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+		}
+	};
+	// The viewer's resources, where its menus are.
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	VX3D::CEvent3dMouseListener& mouse = Viewer->getMouseListener();
+	const auto axisBefore = mouse.getModelMatrixRotationAxis();
+	mouse.setModelMatrixRotationAxis(VX3D::CEvent3dMouseListener::zAxis);
+	const struct
+	{
+		const char* Name;
+		std::vector<KeySym> Keys;
+		VX3D::CEvent3dMouseListener::TAxis Axis;
+	} cases[] = {
+	    {"closed", {XK_Escape}, VX3D::CEvent3dMouseListener::zAxis},
+	    {"its second item", {XK_Down, XK_Down, XK_Return}, VX3D::CEvent3dMouseListener::yAxis},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		driver.heard(0);
+		CMenuKeys keys{&input, c.Keys};
+		const guint source = g_timeout_add(20, &CMenuKeys::tick, &keys);
+		frame().PopupListener.process(VXMISC::CEventMouseDown(0.5f, 0.5f, VXMISC::rightButton));
+		if (!keys.Done)
+			g_source_remove(source);
+		EXPECT_TRUE(keys.Typed) << "no menu opened";
+		EXPECT_FALSE(keys.StayedOpen) << "the menu stayed open";
+		dispatchAll();
+		EXPECT_EQ(mouse.getModelMatrixRotationAxis(), c.Axis);
+		EXPECT_FALSE(driver.heard(c.Keys.back())) << "the view heard the menu's key";
+		EXPECT_EQ(focus(), native);
+		input.type(0, XK_1);
+		EXPECT_TRUE(driver.heard(XK_1)) << "the view did not hear its key";
+	}
+	mouse.setModelMatrixRotationAxis(axisBefore);
+}
+
 // Escape pressed over the main window's menu, tool bar or status line, the keyboard not given to
 // the view (tool windows restored over it take the front at the start, or the pointer went into
 // one since): the view's, as the keys of the frame in front go to its view; it ends the loop.
