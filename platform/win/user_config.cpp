@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace VXWIN
@@ -47,7 +48,9 @@ std::string userOrInstalledConfig(const std::string& name, const std::string& in
 			why = std::strerror(errno);
 		if (!why.empty())
 			passedOver = "File \"" + own + "\" is passed over: " + why +
-			             (installed.empty() ? std::string() : "; \"" + installed + "\" is read in its place");
+			             (installed.empty() ? std::string()
+			                                : "; \"" + std::filesystem::path(installed).lexically_normal().string() +
+			                                      "\" is read in its place");
 	}
 	return installed;
 }

@@ -468,6 +468,17 @@ TEST(UserConfig, AUsersFileThatIsNoPlainFileIsPassedOverAndTold)
 		EXPECT_EQ(passedOver, "File \"" + own.string() + "\" is passed over: " + c.Why) << c.Kind;
 		fs::remove(own);
 	}
+	// The installed file is named in its plain form, as a program finds it beside its own folder.
+	{
+		fs::create_directories(own);
+		fs::create_directories(installed / "bin");
+		std::string passedOver;
+		const std::string viaBin = installed.string() + "/bin/../";
+		EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", viaBin, passedOver), viaBin + "t.cfg");
+		EXPECT_EQ(passedOver, "File \"" + own.string() + "\" is passed over: it is a folder; \"" + beside +
+		                          "t.cfg\" is read in its place");
+		fs::remove(own);
+	}
 	// A plain file, and none at all, pass nothing over.
 	std::string passedOver = "stale";
 	EXPECT_EQ(VXWIN::userOrInstalledConfig("t.cfg", beside, passedOver), beside + "t.cfg");
