@@ -1727,9 +1727,10 @@ void writePlacedAseSquare(const float (&offset)[2], const float (&tiling)[2], fl
 } // namespace
 
 // An ASE texture's offset, tiling and angle come through to the shape as the engine places a
-// texture by them: each exported corner's coordinates (the engine's v running down) shifted back by
-// the offset, then turned by the angle and scaled by the tiling about the texture's centre.
-// Before, they were not read: every corner kept the file's coordinates.
+// texture by them: each corner's coordinates in the file (v running up, as the engine's texture
+// animation turns them) shifted back by the offset, then turned by the angle and scaled by the
+// tiling about the texture's centre, then given the engine's v running down. Before, they were not
+// read; then they were turned the other way and shifted the other way along v.
 TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
 {
 	struct CCase
@@ -1738,6 +1739,9 @@ TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
 	} cases[] = {
 	    {{0, 0}, {1, 1}, 0},
 	    {{0.25f, 0}, {1, 1}, 0},
+	    {{0, 0.25f}, {1, 1}, 0},
+	    // As Debian's UVTransform_ScaleUV1-2_OffsetUV0-0.9_Rotate-72_mirrorU.ase and
+	    // UVTransform_ScaleUV2x_Rotate45.ASE, whose reference pictures show them so.
 	    {{0, 0.9f}, {1, 2}, -1.2566f},
 	    {{0, 0}, {2, 2}, 0.7854f},
 	};
@@ -1755,9 +1759,9 @@ TEST_F(ImportedModels, AseTexturePlacedAsItsFileSays)
 		for (size_t corner = 0; corner < 4; ++corner)
 		{
 			SCOPED_TRACE("corner " + std::to_string(corner));
-			const float u = uvs[corner][0] - c.Offset[0] - 0.5f, v = 1 - uvs[corner][1] - c.Offset[1] - 0.5f;
+			const float u = uvs[corner][0] - c.Offset[0] - 0.5f, v = uvs[corner][1] - c.Offset[1] - 0.5f;
 			EXPECT_NEAR(got[corner][0], c.Tiling[0] * (cs * u - sn * v) + 0.5f, 1e-4f);
-			EXPECT_NEAR(got[corner][1], c.Tiling[1] * (sn * u + cs * v) + 0.5f, 1e-4f);
+			EXPECT_NEAR(got[corner][1], 0.5f - c.Tiling[1] * (sn * u + cs * v), 1e-4f);
 		}
 	}
 }

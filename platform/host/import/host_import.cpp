@@ -709,7 +709,7 @@ std::optional<Matrix3> gltfTextureTransform(const aiUVTransform& t)
 // An ASE texture's offset, tiling and angle (as the importer gives them) as the host's UV
 // transform: the texture matrix the engine makes of a texture's offset, tiling and angle (a shift
 // back by the offset, then a turn by the angle and a scale by the tiling about the texture's
-// centre), on the host's coordinates (v up, the engine's v down).
+// centre), which works with v up as the host's coordinates do.
 std::optional<Matrix3> aseTextureTransform(const aiUVTransform& t)
 {
 	const double a = t.mRotation, c = std::cos(a), s = std::sin(a);
@@ -719,8 +719,8 @@ std::optional<Matrix3> aseTextureTransform(const aiUVTransform& t)
 	// No -0: an untransformed texture's transform is the identity.
 	const auto f = [](double x) { return float(x) + 0.f; };
 	return finiteTransform(Matrix3(
-	    Point3(f(m00), f(-m10), 0.f), Point3(f(-m01), f(m11), 0.f), Point3(0.f, 0.f, 1.f),
-	    Point3(f(0.5 - m00 * (tu + 0.5) + m01 * (0.5 - tv)), f(0.5 + m10 * (tu + 0.5) - m11 * (0.5 - tv)), 0.f)));
+	    Point3(f(m00), f(m10), 0.f), Point3(f(m01), f(m11), 0.f), Point3(0.f, 0.f, 1.f),
+	    Point3(f(0.5 - m00 * (tu + 0.5) - m01 * (tv + 0.5)), f(0.5 - m10 * (tu + 0.5) - m11 * (tv + 0.5)), 0.f)));
 }
 
 Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned index, const Point3& otherwise)
