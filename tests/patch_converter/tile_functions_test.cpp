@@ -221,11 +221,15 @@ TEST_F(TileFunctionsTest, BankErrorsArePrinted)
 	for (const std::string& data : damaged)
 	{
 		theListener().Clear();
+		Warnings.Lines.clear();
 		writeBytes(path("bad.bank"), data);
 		SetBankPathInRegistry(path("bad.bank"));
 		EXPECT_EQ(call("VyxLoadBank", {}), false_value);
 		EXPECT_EQ(listened().rfind("Error: ", 0), 0u) << listened();
 		EXPECT_NE(listened().find("bad.bank"), std::string::npos) << listened();
+		// The listener's reason is the call's, which a batch host tells on its failure line.
+		const std::string told = listened().substr(7, listened().size() - 8);
+		EXPECT_EQ(warnings(), std::vector<std::string>{told}) << data.size();
 		EXPECT_EQ(call("VyxGetTileSet", {integer(tile)})->to_int(), 2) << data.size();
 	}
 }

@@ -149,7 +149,7 @@ Value* load_bank_cf(Value** arg_list, int count)
 	catch (const Exception& e)
 	{
 		printToListener(std::string("Error: ") + e.what() + "\n");
-		return false_value;
+		return refused(e.what());
 	}
 	return true_value;
 }
