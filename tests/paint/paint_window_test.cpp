@@ -117,6 +117,9 @@ protected:
 		fs::create_directories(Dir);
 		PaintModuleFileForTests = (Dir / "vyx_patch_paint.so").string();
 		writeKeys("");
+		// The grid an install gives the window beside its plug-in.
+		std::ofstream(Dir / "stelvane.cfg")
+		    << "cell_size = 100;\nsnap = 1;\nzone_snapeshot_res = 128;\nprimitive_class_filename = \"\";\n";
 		writeBank(3);
 		setPaintOverlay(&Overlay);
 		PaintFrameHook = [this](int frame)
@@ -457,6 +460,22 @@ TEST_F(PaintWindow, TwoEntriesGiveTwoZonesAndUnbuildableZonesAreReported)
 	pass();
 	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
 	EXPECT_EQ(Boxes.Calls.size(), 4u);
+
+	// A damaged bank: what its reading met and each zone's box in the first pass alone.
+	const fs::path damaged = Dir / "damaged.bank";
+	fs::copy_file(Dir / "paint.bank", damaged);
+	fs::resize_file(damaged, fs::file_size(damaged) / 2);
+	SetBankPathInRegistry(damaged.string());
+	Boxes.Calls.clear();
+	pass();
+	const size_t told = Boxes.Calls.size();
+	ASSERT_GE(told, 3u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
+	EXPECT_NE(Boxes.Calls[0].Text.find("damaged.bank"), std::string::npos) << Boxes.Calls[0].Text;
+	EXPECT_EQ(Boxes.Calls[told - 1].Text, "Can't build the zone named second");
+	for (int k = 0; k < 2; ++k)
+		pass();
+	EXPECT_EQ(Boxes.Calls.size(), told);
 }
 
 TEST_F(PaintWindow, NoPaintedNodeOpensAnEmptyWindow)
@@ -922,6 +941,46 @@ TEST(PaintKestConfig, AUsersFileThatIsNoPlainFileIsPassedOverAndTold)
 	                                         (dir / "stelvane.cfg").string() + "\" is read in its place"});
 	PaintModuleFileForTests.clear();
 	fs::remove(own);
+	fs::remove_all(dir);
+}
+
+// A stelvane.cfg that cannot be read leaves the window its own grid: told as a warning of the
+// stroke, naming the file and why, and where it was looked for when it is in neither place.
+TEST(PaintKestConfig, AFileThatCannotBeReadIsTold)
+{
+	const fs::path dir = VXTEST::workDir() / "paint_kest_unread";
+	fs::create_directories(dir);
+	const fs::path own = fs::path(VXWIN::userConfigFolder()) / "stelvane.cfg";
+	fs::create_directories(own.parent_path());
+	PaintModuleFileForTests = (dir / "vyx_patch_paint.so").string();
+	const struct
+	{
+		const char* Text; // the user's file; null: none in either place
+		std::string Told;
+	} cases[] = {
+	    {"cell_size = 160;\nsnap = 0.1;\nzone_snap", "Parse error on the \"" + own.string() + "\" file, line 3"},
+	    {"cell_size = 0;\nsnap = 0.1;\nzone_snapeshot_res = 64;\nprimitive_class_filename = \"\";\n",
+	     "variable \"cell_size\" is 0 in file \"" + own.string() + "\", line 1: it must be a size above 0"},
+	    {nullptr, "looked for " + own.string() + ", then " + (dir / "stelvane.cfg").string()},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Told);
+		if (c.Text)
+			std::ofstream(own) << c.Text;
+		VXKEST::CKestConfig config;
+		std::vector<std::string> told;
+		{
+			const CToldWarnings warnings;
+			EXPECT_FALSE(loadKestConfigFile(config, nullptr));
+			told = CToldWarnings::texts();
+		}
+		ASSERT_EQ(told.size(), 1u);
+		EXPECT_EQ(told[0].rfind("Error loading the config file stelvane.cfg: ", 0), 0u) << told[0];
+		EXPECT_NE(told[0].find(c.Told), std::string::npos) << told[0];
+		fs::remove(own);
+	}
+	PaintModuleFileForTests.clear();
 	fs::remove_all(dir);
 }
 

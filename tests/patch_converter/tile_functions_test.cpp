@@ -162,6 +162,21 @@ TEST_F(TileFunctionsTest, NoiseNumbersFromOne)
 	EXPECT_EQ(call("VyxSetTileNoiseNumber", {node(n), integer(1), integer(5), integer(3)}), false_value);
 	EXPECT_EQ(call("VyxGetTileNoiseNumber", {node(n), integer(0), integer(1)})->to_int(), -1);
 	EXPECT_EQ(listened(), "Error: tile index is invalid.\nError: patch index is invalid.\n");
+
+	// A modifier's result is made anew at the next evaluation, which would lose the noise.
+	auto* po = new PatchObject;
+	po->patch = oneQuad();
+	IDerivedObject* stack = CreateDerivedObject(po);
+	stack->AddModifier(static_cast<Modifier*>(converterClass(0)->Create(FALSE)));
+	INode* converted = addNode("Converted", stack);
+	Warnings.Lines.clear();
+	EXPECT_EQ(call("VyxSetTileNoiseNumber", {node(converted), integer(1), integer(2), integer(9)}), false_value);
+	EXPECT_EQ(warnings(),
+	          std::vector<std::string>{
+	              "noise of tile 2 of patch 1 of Converted not set: the landscape patch object is made anew "
+	              "from the node's object and modifiers, which would lose it (convertTo Converted "
+	              "PatchObject makes it the node's own)"});
+	EXPECT_EQ(call("VyxGetTileNoiseNumber", {node(converted), integer(1), integer(2)})->to_int(), 1);
 }
 
 TEST_F(TileFunctionsTest, BankLoadedFromTheSharedPath)
@@ -221,11 +236,15 @@ TEST_F(TileFunctionsTest, BankErrorsArePrinted)
 	for (const std::string& data : damaged)
 	{
 		theListener().Clear();
+		Warnings.Lines.clear();
 		writeBytes(path("bad.bank"), data);
 		SetBankPathInRegistry(path("bad.bank"));
 		EXPECT_EQ(call("VyxLoadBank", {}), false_value);
 		EXPECT_EQ(listened().rfind("Error: ", 0), 0u) << listened();
 		EXPECT_NE(listened().find("bad.bank"), std::string::npos) << listened();
+		// The listener's reason is the call's, which a batch host tells on its failure line.
+		const std::string told = listened().substr(7, listened().size() - 8);
+		EXPECT_EQ(warnings(), std::vector<std::string>{told}) << data.size();
 		EXPECT_EQ(call("VyxGetTileSet", {integer(tile)})->to_int(), 2) << data.size();
 	}
 }

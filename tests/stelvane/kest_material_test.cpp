@@ -1,6 +1,8 @@
 // Kest materials and transitions: building from templates, the transition table and records.
 #include "kest_records.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "kest_material.h"
@@ -145,6 +147,29 @@ TEST(KestMaterial, RecordRoundTripsAndRefusesDamage)
 	CMemStream newer(false);
 	newer.serialBuffer(bytes.data(), uint32(bytes.size()));
 	EXPECT_THROW(readBack(newer, back, false), Exception);
+
+	// An edge vertex that is no number, or infinite, would pass every comparison: refused.
+	const uint8 quarter[4] = {0x00, 0x00, 0x80, 0x3E}; // 0.25f, the bottom side's first vertex
+	for (const auto& [text, bits] : {std::pair<const char*, uint32>{"nan", 0x7FC00000u}, {"inf", 0x7F800000u}})
+	{
+		SCOPED_TRACE(text);
+		std::vector<uint8> b(bin.buffer(), bin.buffer() + bin.length());
+		const auto at = std::search(b.begin(), b.end(), quarter, quarter + 4);
+		ASSERT_NE(at, b.end());
+		std::memcpy(&*at, &bits, 4);
+		CMemStream badBin(false);
+		badBin.serialBuffer(b.data(), uint32(b.size()));
+		EXPECT_THROW(readBack(badBin, back, false), EInvalidDataStream);
+
+		const CMemStream xmlMem = written(m, true);
+		std::string xml(reinterpret_cast<const char*>(xmlMem.buffer()), xmlMem.length());
+		const size_t v = xml.find("0.250000");
+		ASSERT_NE(v, std::string::npos);
+		xml.replace(v, 8, text);
+		CMemStream badXml(false);
+		badXml.serialBuffer(reinterpret_cast<uint8*>(xml.data()), uint32(xml.size()));
+		EXPECT_THROW(readBack(badXml, back, true), EInvalidDataStream);
+	}
 }
 
 TEST(KestTransition, KindsFollowTheTable)

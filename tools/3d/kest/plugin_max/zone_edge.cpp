@@ -1,5 +1,8 @@
 #include "zone_edge.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/debug.h"
 #include "zone_template.h"
@@ -122,8 +125,11 @@ void CZoneEdge::serial(IStream& s)
 	s.xmlPush("OFFSET");
 	s.serial(_OffsetX, _OffsetY);
 	s.xmlPop();
-	// A record read from outside must keep what the edge promises: paired lists, a direction.
-	if (s.isReading() && (_Vertices.size() != _VerticesId.size() || _Rotation > 3))
+	// A record read from outside must keep what the edge promises: paired lists, a direction, and
+	// vertices that are numbers (one that is not would pass every comparison).
+	const auto finite = [](const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+	if (s.isReading() && (_Vertices.size() != _VerticesId.size() || _Rotation > 3 ||
+	                      !std::all_of(_Vertices.begin(), _Vertices.end(), finite)))
 		throw EInvalidDataStream(s, "Invalid zone edge");
 }
 

@@ -113,6 +113,10 @@ Value* set_tile_noise_number_cf(Value** arg_list, int count)
 	tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2), why);
 	if (!d)
 		return refused(why.empty() ? nodeName(node) + " is no landscape patch object" : why);
+	if (!p.isNodesOwn())
+		return refused(toString("noise of tile %d of patch %d of %s not set: ", args.toInt(2), args.toInt(1),
+		                        nodeName(node).c_str()) +
+		               madeAnew(node, "it"));
 	d->setDisplace(noise - 1);
 	return true_value;
 }
@@ -149,7 +153,7 @@ Value* load_bank_cf(Value** arg_list, int count)
 	catch (const Exception& e)
 	{
 		printToListener(std::string("Error: ") + e.what() + "\n");
-		return false_value;
+		return refused(e.what());
 	}
 	return true_value;
 }

@@ -136,11 +136,15 @@ bool loadPaintBank()
 		bank.computeXRef();
 		resolveTileFolder(bank, bankPath);
 		paintBank() = std::move(bank);
+		paintState().bankBoxShown.clear();
 		return true;
 	}
 	catch (const EStream& e)
 	{
-		VXWIN::messageBox(nullptr, e.what(), "Error", MB_OK | MB_ICONWARNING);
+		std::string& shown = paintState().bankBoxShown;
+		if (shown != bankPath)
+			VXWIN::messageBox(nullptr, e.what(), "Error", MB_OK | MB_ICONWARNING);
+		shown = bankPath;
 		return false;
 	}
 }

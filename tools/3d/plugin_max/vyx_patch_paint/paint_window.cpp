@@ -383,7 +383,11 @@ bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface*)
 	}
 	catch (const Exception& e)
 	{
-		vxwarning("Error loading the config file stelvane.cfg: %s", e.what());
+		// The window goes on with a grid of its own: the user is told the file was not read.
+		std::string text = std::string("Error loading the config file stelvane.cfg: ") + e.what();
+		if (!CFile::fileExists(path))
+			text += "; " + VXWIN::configNotFound("stelvane.cfg", path);
+		vxwarnuser(text);
 		return false;
 	}
 }

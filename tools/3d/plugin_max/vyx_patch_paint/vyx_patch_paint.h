@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "host/sdk.h"
@@ -173,6 +174,8 @@ struct CPaintState
 	bool sizeWarningShown = false;
 	// Whether this pass read the registry's tile bank.
 	bool bankLoaded = false;
+	// The damaged bank whose box was shown: not again while the registry names it.
+	std::string bankBoxShown;
 };
 CPaintState& paintState();
 // Shows once per pass that the bank lacks tile numbers of a zone.
