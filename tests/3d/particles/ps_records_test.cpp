@@ -366,9 +366,9 @@ TEST_F(PSRecords, InconsistentRecordsAreRefused)
 		writeSystemTail(s, 19, 5, 0, false, "");
 		EXPECT_THROW(delete readBinary(bytesOf(s)), VXMISC::EStream);
 	}
-	// A destroy condition and an anim type out of range.
-	for (sint32 animType : {0, 7})
-		for (sint32 destroy : {0, 5})
+	// A destroy condition and an anim type out of range, at the end of each range and past it.
+	for (sint32 animType : {0, sint32(CParticleSystem::LastValue), 7})
+		for (sint32 destroy : {0, sint32(CParticleSystem::last), 5})
 		{
 			if (animType == 0 && destroy == 0)
 				continue;
