@@ -126,6 +126,15 @@ TEST(CollisionMeshBuild, FileRoundTripsAndRefusesDamage)
 	s.serial(b);
 	// 23 bytes a face: three indices, three flags, surface and material.
 	EXPECT_EQ(s.length(), 8u + 12u * 6 + 23u * 4);
+	// Face 1's first index, surface and material, after the vertices and the face count.
+	uint32 first = 0;
+	std::memcpy(&first, s.buffer() + 8 + 12 * 6 + 23, 4);
+	EXPECT_EQ(first, b.Faces[1].V[0]);
+	sint32 surface = 0, material = 0;
+	std::memcpy(&surface, s.buffer() + 8 + 12 * 6 + 23 + 15, 4);
+	std::memcpy(&material, s.buffer() + 8 + 12 * 6 + 23 + 19, 4);
+	EXPECT_EQ(surface, 3);
+	EXPECT_EQ(material, 7);
 
 	CCollisionMeshBuild r;
 	CMemStream in(true);

@@ -89,6 +89,18 @@ TEST(PrimitiveBlock, BinaryFormRoundTripsWithItsSizes)
 	const std::string bytes = binaryOf(b);
 	ASSERT_EQ(bytes.size(), 9u + 2 * 62u);
 	EXPECT_EQ(bytes[9], 1); // record version
+	// The first record's height and attenuation after its lengths, its two masks after the three kinds
+	// and the obstacle flag.
+	float height = 0, attenuation = 0;
+	uint32 occlusion = 0, collision = 0;
+	std::memcpy(&height, &bytes[18], 4);
+	std::memcpy(&attenuation, &bytes[22], 4);
+	std::memcpy(&occlusion, &bytes[39], 4);
+	std::memcpy(&collision, &bytes[43], 4);
+	EXPECT_EQ(height, 3.f);
+	EXPECT_EQ(attenuation, 0.25f);
+	EXPECT_EQ(occlusion, 0x5u);
+	EXPECT_EQ(collision, 0x80000001u);
 	std::unique_ptr<UPrimitiveBlock> read = readBinary(bytes);
 	ASSERT_NE(read, nullptr);
 	EXPECT_EQ(read->getNbPrimitive(), 2u);

@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_set.h"
+#include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/track_sampled_quat_small_header.h"
 #include "vyx/misc/file.h"
 
@@ -77,6 +78,7 @@ TEST_F(AnimationFile, RoundTripsWithTagsAndVersion)
 
 	// Older versions lack the trailing fields.
 	CAnimation empty;
+	empty.setMinEndTime(5.f);
 	std::vector<uint8> v2 = VX3DTEST::writeBytes(empty);
 	std::vector<uint8> v0(v2.begin(), v2.end() - 8), v1(v2.begin(), v2.end() - 4);
 	v0[8] = 0;
@@ -85,6 +87,7 @@ TEST_F(AnimationFile, RoundTripsWithTagsAndVersion)
 	VX3DTEST::readBytes(r0, v0);
 	VX3DTEST::readBytes(r1, v1);
 	EXPECT_EQ(r0.getMinEndTime(), -FLT_MAX);
+	EXPECT_EQ(r1.getMinEndTime(), 5.f);
 	EXPECT_TRUE(r1.getSSSShapes().empty());
 }
 
@@ -147,6 +150,37 @@ TEST_F(AnimationFile, OneTrackObjectInTwoSlotsIsRefused)
 	CAnimation r;
 	EXPECT_THROW(VX3DTEST::readBytes(r, std::vector<uint8>(out.buffer(), out.buffer() + out.length())),
 	             EInvalidDataStream);
+}
+
+TEST_F(AnimationFile, ASlotHoldingAnotherClassIsRefused)
+{
+	// One slot, holding a mesh geometry where a track goes.
+	CMeshGeom geom;
+	CMemStream out(false);
+	uint32 tag0 = 0x5f585956, tag1 = 0x4d494e41;
+	out.serial(tag0, tag1);
+	out.serialVersion(2);
+	std::string name = "other";
+	std::map<std::string, uint32> ids = {{"x", 0}};
+	out.serial(name, ids);
+	uint32 n = 1;
+	out.serial(n);
+	IStreamable* p = &geom;
+	out.serialIStreamable(p);
+	float minEnd = 0;
+	std::vector<std::string> shapes;
+	out.serial(minEnd, shapes);
+	CAnimation r;
+	try
+	{
+		VX3DTEST::readBytes(r, std::vector<uint8>(out.buffer(), out.buffer() + out.length()));
+		ADD_FAILURE();
+	}
+	catch (const EStream& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("The animation holds an object that is not a track"), std::string::npos)
+		    << e.what();
+	}
 }
 
 TEST(Animation, TimesLoopAndLookups)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
+#include "heap_peak.h"
 #include "fuzz_sampled_tracks.h"
 #include "test_3d.h"
 #include "test_support.h"
@@ -119,6 +121,11 @@ TEST(TrackSampled, TimingRoundTripsAndDamagedBlocksAreRefused)
 	// Layout: track and timing versions, loop, six floats, block count, then block 0 (version, offset, key offset).
 	const size_t firstKeyOffset = 1 + 1 + 1 + 24 + 4 + 1 + 2;
 	const size_t secondBlock = firstKeyOffset + 4 + 4 + 2;
+	float begin = 0, end = 0;
+	std::memcpy(&begin, &bytes[3], 4);
+	std::memcpy(&end, &bytes[7], 4);
+	EXPECT_EQ(begin, -1.f);
+	EXPECT_EQ(end, 2.f);
 	struct
 	{
 		const char* What;
@@ -127,6 +134,7 @@ TEST(TrackSampled, TimingRoundTripsAndDamagedBlocksAreRefused)
 	} damage[] = {
 	    {"first block starting past key 0", firstKeyOffset, 1},
 	    {"second block overlapping the first", secondBlock + 1 + 2, 0},
+	    {"second block past the first's keys", secondBlock + 1 + 2, 3},
 	    {"empty first block", firstKeyOffset + 4, 0},
 	};
 	for (const auto& d : damage)
@@ -136,6 +144,32 @@ TEST(TrackSampled, TimingRoundTripsAndDamagedBlocksAreRefused)
 		CTrackSampledVector r;
 		EXPECT_THROW(VX3DTEST::readBytes(r, bad), EStream) << d.What;
 	}
+	// An empty first block, the second taking key 0 and the keys cut to the two it times.
+	std::vector<uint8> empty(bytes.begin(), bytes.begin() + firstKeyOffset + 4);
+	const uint8 none[4] = {0, 0, 0, 0}, two[4] = {2, 0, 0, 0};
+	empty.insert(empty.end(), none, none + 4);
+	empty.insert(empty.end(), bytes.begin() + secondBlock, bytes.begin() + secondBlock + 3);
+	empty.insert(empty.end(), none, none + 4);
+	const size_t keys = secondBlock + 3 + 4 + 4 + 2;
+	empty.insert(empty.end(), bytes.begin() + secondBlock + 7, bytes.begin() + keys);
+	empty.insert(empty.end(), two, two + 4);
+	empty.insert(empty.end(), bytes.begin() + keys + 4, bytes.begin() + keys + 4 + 2 * 12);
+	{
+		CTrackSampledVector r;
+		EXPECT_THROW(VX3DTEST::readBytes(r, empty), EStream);
+	}
+
+	// A time block whose count runs far past the file is refused before it is made.
+	std::vector<uint8> huge(bytes.begin(), bytes.begin() + firstKeyOffset + 4 + 4);
+	const uint8 count[4] = {0xf0, 0xff, 0xff, 0x7f};
+	std::memcpy(&huge[firstKeyOffset + 4], count, 4);
+	{
+		CTrackSampledVector r;
+		VXTEST::CHeapPeak watch;
+		EXPECT_THROW(VX3DTEST::readBytes(r, huge), EStream);
+		EXPECT_LT(watch.allocated(), size_t(1) << 20);
+	}
+
 	std::vector<uint8> cut(bytes.begin(), bytes.begin() + 20);
 	CTrackSampledVector r;
 	EXPECT_THROW(VX3DTEST::readBytes(r, cut), EStream);

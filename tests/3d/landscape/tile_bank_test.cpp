@@ -327,6 +327,31 @@ TEST(TileBank, OldTileSetRecordsDropWhatTheyNoLongerHold)
 	}
 }
 
+TEST(TileBank, TileSetVersionsTwoToFourLackTheirLeadingFields)
+{
+	CTileBank bank = sampleBank();
+	const CTileSet& source = *bank.getTileSet(0);
+	// Version 5 leads with the surface data, then the orientation, then the vegetation file name.
+	std::vector<uint8> bytes = writeBytes(*bank.getTileSet(0));
+	ASSERT_EQ(bytes[0], 5);
+	const size_t nameBytes = 4 + source.getTileVegetableDescFileName().size();
+	for (uint8 version : {4, 3, 2})
+	{
+		SCOPED_TRACE(int(version));
+		bytes.erase(bytes.begin() + 1, bytes.begin() + 1 + (version == 4 ? 4 : version == 3 ? 1 : nameBytes));
+		bytes[0] = version;
+		CTileSet set;
+		readBytes(set, bytes);
+		EXPECT_EQ(set.getSurfaceData(), 0u);
+		EXPECT_EQ(set.getOriented(), version >= 4);
+		EXPECT_EQ(set.getTileVegetableDescFileName(), version >= 3 ? "grass.vegetset" : "");
+		EXPECT_EQ(set.getDisplacementTile(CTileSet::TDisplacement(2)),
+		          source.getDisplacementTile(CTileSet::TDisplacement(2)));
+		EXPECT_EQ(set.getName(), "grass");
+		EXPECT_EQ(set.getBorder128(CTile::diffuse), seamless(128));
+	}
+}
+
 TEST(TileBank, TileSlotsAreReusedAndTrimmed)
 {
 	CTileBank bank;

@@ -114,6 +114,7 @@ struct CZoneImage
 	std::vector<CPatch> Patchs;
 	std::vector<CPatchConnect> Connects;
 	uint32 PatchVersion = 7;
+	uint32 ConnectVersion = 1;
 
 	// One 2 x 2 patch on base vertices 0..3, bound on edge 1 to a patch of zone 13.
 	static CZoneImage onePatch()
@@ -162,7 +163,24 @@ struct CZoneImage
 				old.push_back(COldPatch{p, PatchVersion});
 			f.serialCont(old);
 		}
-		f.serialCont(copy.Connects);
+		if (ConnectVersion == 1)
+			f.serialCont(copy.Connects);
+		else
+		{
+			// Version 0 led with the patch's two orders.
+			sint32 n = sint32(copy.Connects.size());
+			f.serial(n);
+			for (CPatchConnect& pc : copy.Connects)
+			{
+				f.serialVersion(0);
+				uint8 orderS = 2, orderT = 2;
+				f.serial(orderS, orderT, pc.TessErrorSize);
+				for (uint16& v : pc.BaseVertices)
+					f.serial(v);
+				for (CPatchInfo::CBindInfo& bind : pc.BindEdges)
+					f.serial(bind);
+			}
+		}
 		if (Version >= 4)
 		{
 			// The empty point-light array: version 1 and two zero counts.
@@ -340,6 +358,18 @@ TEST(ZoneFile, OlderPatchRecordsReadWithTheirResets)
 	}
 }
 
+TEST(ZoneFile, VersionZeroConnectionsDropTheirOrders)
+{
+	CZoneImage image = CZoneImage::onePatch();
+	image.ConnectVersion = 0;
+	CZone zone;
+	readZone(zone, image.bytes());
+	ASSERT_NE(zone.getPatchConnect(0), nullptr);
+	EXPECT_TRUE(*zone.getPatchConnect(0) == image.Connects[0]);
+	image.ConnectVersion = 1;
+	EXPECT_EQ(writeZone(zone), image.bytes());
+}
+
 TEST(ZoneFile, VersionsOutsideTheReadRangeAreRefused)
 {
 	CZoneImage v3 = CZoneImage::onePatch();
@@ -390,6 +420,13 @@ TEST(ZoneFile, IndicesOutsideTheZoneAreRefused)
 	    {"no connection record", [](CZoneImage& z) { z.Connects.clear(); }},
 	    {"two connection records", [](CZoneImage& z) { z.Connects.push_back(z.Connects[0]); }},
 	    {"negative vertex count", [](CZoneImage& z) { z.NumVertices = -1; }},
+	    {"negative vertex count without a patch",
+	     [](CZoneImage& z)
+	     {
+		     z.Patchs.clear();
+		     z.Connects.clear();
+		     z.NumVertices = -1;
+	     }},
 	    {"vertex count beyond 16 bits", [](CZoneImage& z) { z.NumVertices = 0x10001; }},
 	    {"corner at the vertex count", [](CZoneImage& z) { z.Connects[0].BaseVertices[2] = 4; }},
 	    {"border vertex at the vertex count",
@@ -407,7 +444,20 @@ TEST(ZoneFile, IndicesOutsideTheZoneAreRefused)
 		     z.Connects[0].BindEdges[2].Next[1] = 1;
 	     }},
 	    {"neighbour edge 4", [](CZoneImage& z) { z.Connects[0].BindEdges[1].Edge[0] = 4; }},
+	    {"neighbour edge 4 of a bind of five",
+	     [](CZoneImage& z)
+	     {
+		     z.Connects[0].BindEdges[2].NPatchs = 5;
+		     z.Connects[0].BindEdges[2].ZoneId = 13;
+		     z.Connects[0].BindEdges[2].Edge[0] = 4;
+	     }},
 	    {"a light that is not there", [](CZoneImage& z) { z.Patchs[0].TileLightInfluences[3].LightIds[0] = 0; }},
+	    {"a light at the light count",
+	     [](CZoneImage& z)
+	     {
+		     z.Patchs[0].TileLightInfluences[3].LightIds[0] = 0;
+		     z.Patchs[0].TileLightInfluences[3].LightIds[1] = 0xFF;
+	     }},
 	    {"order 3", [](CZoneImage& z) { z.Patchs[0].OrderT = 3; }},
 	    {"order 32", [](CZoneImage& z) { z.Patchs[0].OrderS = 32; }},
 	    {"tiles for other orders", [](CZoneImage& z) { z.Patchs[0].Tiles.pop_back(); }},

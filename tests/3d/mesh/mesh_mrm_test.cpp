@@ -242,6 +242,38 @@ TEST(MeshMRMGeom, SavesAndLoadsWholeAndLodByLod)
 
 // A level that adds no vertex after the last one (a mesh already at its coarsest face count)
 // stores an empty range at the end of the vertices.
+TEST(MeshMRMGeom, OlderHeadersReadWithoutTheFieldsTheyLack)
+{
+	// An unskinned geometry, its header cut back one version at a time: version 4 has no shadow
+	// skin, 3 no skin weights, 2 no bone names, 1 no vertex program, 0 no blend shapes.
+	CMRMFixture fx(false);
+	CMeshMRMGeom g;
+	fx.build(g);
+	std::vector<uint8> bytes = save(g);
+	ASSERT_EQ(bytes[0], 5);
+	CMeshMRMGeom current;
+	load(current, bytes);
+	const size_t table = current.getLodInfos()[0].LodOffset - 4 * current.getNbLod();
+	CMemStream program, morpher;
+	VXMISC::IStreamable* none = nullptr;
+	program.serialIStreamable(none);
+	CMeshMorpher().serial(morpher);
+	const std::pair<size_t, size_t> dropped[] = {
+	    {table - 8, 8}, {table - 12, 4}, {1, 4}, {1, program.length()}, {1, morpher.length()}};
+	for (uint8 version = 4;; --version)
+	{
+		SCOPED_TRACE(int(version));
+		const auto [at, size] = dropped[4 - version];
+		bytes.erase(bytes.begin() + sint32(at), bytes.begin() + sint32(at + size));
+		bytes[0] = version;
+		CMeshMRMGeom old;
+		load(old, bytes);
+		expectSame(g, old);
+		if (version == 0)
+			break;
+	}
+}
+
 TEST(MeshMRMGeom, LodsAddingNoVertexAtTheEndSaveAndLoad)
 {
 	CMRMFixture fx(false);

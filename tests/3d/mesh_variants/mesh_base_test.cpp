@@ -25,18 +25,19 @@ public:
 	float getNumTriangles(float) override { return 0; }
 };
 
-// A body of the given version up to its lightmap part: no blend shape, default tracks, the
-// materials, the animated materials by key, and an old lightmap table of one light.
-std::vector<uint8> oldBody(uint32 version, std::vector<CMaterial> materials, std::vector<uint32> animatedKeys)
+// A body of the given version up to its lightmap part: no blend shape, default tracks (the position
+// at (1, 2, 3), the pivot at (4, 5, 6)), the materials, the animated materials by key, and an old
+// lightmap table of one light.
+std::vector<uint8> oldBody(uint32 version, std::vector<CMaterial> materials, std::vector<uint32> animatedKeys,
+                           sint32 blendShapes = 0)
 {
 	CVectorStream f;
 	f.serialVersion(version);
 	if (version >= 2)
-	{
-		sint32 none = 0;
-		f.serial(none);
-	}
+		f.serial(blendShapes);
 	CBareMeshBase defaults;
+	defaults.getDefaultPos()->setDefaultValue(CVector(1, 2, 3));
+	defaults.getDefaultPivot()->setDefaultValue(CVector(4, 5, 6));
 	defaults.getDefaultPos()->serial(f);
 	defaults.getDefaultPivot()->serial(f);
 	defaults.getDefaultRotEuler()->serial(f);
@@ -105,6 +106,50 @@ TEST(MeshBaseOld, VersionSevenDropsTheOldLightmapTable)
 	EXPECT_EQ(in.Pos, in.Bytes.size());
 }
 
+TEST(MeshBaseOld, EachVersionReadsTheFieldsItHolds)
+{
+	for (uint32 version = 3; version <= 9; ++version)
+	{
+		SCOPED_TRACE(version);
+		std::vector<uint8> body = oldBody(version, {CMaterial()}, {});
+		// Each field holds a value other than the one a reader that skips it would give.
+		CVectorStream tail;
+		if (version >= 8)
+		{
+			sint32 noLightInfo = 0;
+			tail.serial(noLightInfo);
+		}
+		bool lightable = false, localAtt = true, autoAnim = true;
+		float distMax = 25.f;
+		uint64 noTexture = 0;
+		sint32 collision = CMeshBase::CollisionMeshAlways;
+		tail.serial(lightable);
+		if (version >= 4)
+			tail.serial(localAtt);
+		if (version >= 5)
+			tail.serial(autoAnim);
+		if (version >= 6)
+			tail.serial(distMax);
+		if (version >= 7)
+			tail.serial(noTexture);
+		if (version >= 9)
+			tail.serial(collision);
+		body.insert(body.end(), tail.Bytes.begin(), tail.Bytes.end());
+		CVectorStream in(true, body);
+		CBareMeshBase mb;
+		mb.serial(in);
+		EXPECT_EQ(in.Pos, in.Bytes.size());
+		EXPECT_EQ(mb.getDefaultPos()->getDefaultValue(), CVector(1, 2, 3));
+		EXPECT_EQ(mb.getDefaultPivot()->getDefaultValue(), CVector(4, 5, 6));
+		EXPECT_FALSE(mb.isLightable());
+		EXPECT_EQ(mb.useLightingLocalAttenuation(), version >= 4);
+		EXPECT_EQ(mb.getAutoAnim(), version >= 5);
+		EXPECT_EQ(mb.getDistMax(), version >= 6 ? 25.f : -1.f);
+		EXPECT_EQ(mb.getCollisionMeshGeneration(),
+		          version >= 9 ? CMeshBase::CollisionMeshAlways : CMeshBase::CollisionMeshAuto);
+	}
+}
+
 TEST(MeshBaseOld, DamageIsRefused)
 {
 	CVectorStream zero(true, {0});
@@ -122,6 +167,10 @@ TEST(MeshBaseOld, DamageIsRefused)
 	CVectorStream badKey(true, oldBody(1, {CMaterial()}, {1}));
 	CBareMeshBase b;
 	EXPECT_THROW(b.serial(badKey), EStream);
+	// A blend shape count far past the bytes there are.
+	CVectorStream manyShapes(true, oldBody(2, {CMaterial()}, {}, -1));
+	CBareMeshBase d;
+	EXPECT_THROW(d.serial(manyShapes), EStream);
 	CVectorStream goodKey(true, oldBody(1, {CMaterial()}, {0}));
 	CBareMeshBase c;
 	c.serial(goodKey);

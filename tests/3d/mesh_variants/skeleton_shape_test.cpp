@@ -269,6 +269,7 @@ TEST(SkeletonShape, FileRoundTripsAndOldBodiesGetOneLevel)
 	CSkeletonShape oldShape;
 	oldShape.serial(old);
 	ASSERT_EQ(oldShape.getNumBoneLodLevels(), 1u);
+	EXPECT_EQ(oldShape.getBoneLodLevels()[0].Distance, 0.f);
 	EXPECT_EQ(oldShape.getBoneLodLevels()[0].BoneEnabled, (std::vector<uint8>{0xff, 0xff}));
 	EXPECT_EQ(oldShape.getBoneIdByName("other"), 1);
 	EXPECT_EQ(oldShape.getBoneIdByName("b"), -1);

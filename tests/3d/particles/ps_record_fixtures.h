@@ -46,7 +46,8 @@ inline std::string writeBinary(CParticleSystem* ps)
 	return bytesOf(s);
 }
 
-inline CParticleSystem* readBinary(const std::string& bytes)
+// readTo, when given, takes the position the read stopped at.
+inline CParticleSystem* readBinary(const std::string& bytes, VXMISC::uint32* readTo = nullptr)
 {
 	CMemStream s(true);
 	s.fillFrom(reinterpret_cast<const VXMISC::uint8*>(bytes.data()), VXMISC::uint32(bytes.size()));
@@ -60,6 +61,8 @@ inline CParticleSystem* readBinary(const std::string& bytes)
 		delete ps;
 		throw;
 	}
+	if (readTo)
+		*readTo = VXMISC::uint32(s.getPos());
 	return ps;
 }
 

@@ -108,15 +108,33 @@ TEST_F(PSRecords, OlderSystemVersionsReadWithTheirDefaults)
 		sint32 AnimType;
 		bool OldAnimAlways;
 		sint32 Destroy;
-	} cases[] = {{2, 5, 0, false, 0},  {7, 5, 0, true, 0},   {12, 2, 0, false, 0},
-	             {17, 5, 0, false, 0}, {19, 5, 1, false, 1}, {19, 12, 1, false, 1}};
+	} cases[] = {{2, 5, 0, false, 0},
+	             {7, 5, 0, true, 0},
+	             {12, 2, 0, false, 0},
+	             {17, 5, 0, false, 0},
+	             {19, 5, 1, false, 1},
+	             {19, 12, 1, false, 1},
+	             // Each version that adds a field, with the fields that version holds.
+	             {3, 5, 0, false, 0},
+	             {4, 5, 0, false, 0},
+	             {5, 5, 0, false, 1},
+	             {6, 5, 0, false, 1},
+	             {8, 5, 1, false, 1},
+	             {9, 5, 1, false, 1},
+	             {11, 5, 1, false, 1},
+	             {13, 5, 1, false, 1},
+	             {14, 5, 1, false, 1},
+	             {15, 5, 1, false, 1},
+	             {18, 5, 1, false, 1}};
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(std::to_string(c.Version) + " preset " + std::to_string(c.Preset));
 		CMemStream s;
 		writeSystemHead(s, c.Version, 0);
 		writeSystemTail(s, c.Version, c.Preset, c.AnimType, c.OldAnimAlways, "psrec.old", c.Destroy);
-		std::unique_ptr<CParticleSystem> ps(readBinary(bytesOf(s)));
+		uint32 readTo = 0;
+		std::unique_ptr<CParticleSystem> ps(readBinary(bytesOf(s), &readTo));
+		EXPECT_EQ(readTo, s.length());
 		EXPECT_EQ(ps->getDate(), 77u);
 		EXPECT_EQ(ps->getTimeTheshold(), defaults.getTimeTheshold());
 		EXPECT_EQ(ps->getMaxNbIntegrations(), defaults.getMaxNbIntegrations());
@@ -348,9 +366,9 @@ TEST_F(PSRecords, InconsistentRecordsAreRefused)
 		writeSystemTail(s, 19, 5, 0, false, "");
 		EXPECT_THROW(delete readBinary(bytesOf(s)), VXMISC::EStream);
 	}
-	// A destroy condition and an anim type out of range.
-	for (sint32 animType : {0, 7})
-		for (sint32 destroy : {0, 5})
+	// A destroy condition and an anim type out of range, at the end of each range and past it.
+	for (sint32 animType : {0, sint32(CParticleSystem::LastValue), 7})
+		for (sint32 destroy : {0, sint32(CParticleSystem::last), 5})
 		{
 			if (animType == 0 && destroy == 0)
 				continue;

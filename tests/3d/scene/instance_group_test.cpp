@@ -296,6 +296,87 @@ TEST(InstanceGroup, OldVersionsFillTheirDefaults)
 	EXPECT_FALSE(inst.NoShadowForExterior);
 }
 
+TEST(InstanceGroup, EachRecordVersionReadsItsFieldsInOrder)
+{
+	// Every field holds a value other than its default, and its neighbours' values.
+	CInstanceGroup::CInstance full;
+	full.StartVisible = false;
+	full.NoShadowForExterior = true;
+	full.NoShadowForInterior = false;
+	full.LocalAmbientId = 3;
+	full.NoStaticLightPrecompute = false;
+	full.NoShadowCasting = true;
+	full.HasStaticLight = false;
+	full.SunVisibility = 9;
+	full.Light[0] = 1;
+	full.Light[1] = 2;
+	full.NodeName = "node";
+	full.ExcludedFromScene = true;
+	full.ClusterIndices = {4, 5};
+	full.ShapeName = "s";
+	full.Rotation = CQuat(0, 0, 0.6f, 0.8f);
+	full.Position = CVector(1, 2, 3);
+	full.Scale = CVector(2, 3, 4);
+	full.ParentIndex = -1;
+	for (uint32 version = 1; version <= 7; ++version)
+	{
+		SCOPED_TRACE(version);
+		// Tag, group version 2 (its position, no cluster, no portal), one record of this version.
+		CInstanceGroup::CInstance r = full;
+		CMemStream w;
+		uint32 tag = 0x54505247;
+		w.serial(tag);
+		(void)w.serialVersion(2);
+		CVector globalPos(7, 8, 9);
+		uint32 none = 0, one = 1;
+		w.serial(globalPos, none, none, one);
+		(void)w.serialVersion(version);
+		if (version >= 7)
+			w.serial(r.StartVisible);
+		if (version >= 6)
+			w.serial(r.NoShadowForExterior);
+		if (version >= 5)
+			w.serial(r.NoShadowForInterior);
+		if (version >= 4)
+			w.serial(r.LocalAmbientId);
+		if (version >= 3)
+			w.serial(r.NoStaticLightPrecompute, r.NoShadowCasting, r.HasStaticLight, r.SunVisibility, r.Light[0],
+			         r.Light[1]);
+		if (version >= 2)
+			w.serial(r.NodeName, r.ExcludedFromScene);
+		w.serialCont(r.ClusterIndices);
+		w.serial(r.ShapeName, r.Rotation, r.Position, r.Scale, r.ParentIndex);
+
+		CInstanceGroup g;
+		load(g, std::vector<uint8>(w.buffer(), w.buffer() + w.length()));
+		EXPECT_TRUE(g.getGlobalPos() == globalPos);
+		ASSERT_EQ(g.getNumInstance(), 1u);
+		CInstanceGroup::CInstance expected;
+		const CInstanceGroup::CInstance defaults;
+		expected.ClusterIndices = full.ClusterIndices;
+		expected.ShapeName = full.ShapeName;
+		expected.Rotation = full.Rotation;
+		expected.Position = full.Position;
+		expected.Scale = full.Scale;
+		if (version >= 2)
+		{
+			expected.NodeName = full.NodeName;
+			expected.ExcludedFromScene = full.ExcludedFromScene;
+		}
+		if (version >= 3)
+		{
+			expected.NoShadowCasting = full.NoShadowCasting;
+			expected.SunVisibility = full.SunVisibility;
+			expected.Light[0] = full.Light[0];
+			expected.Light[1] = full.Light[1];
+		}
+		expected.LocalAmbientId = version >= 4 ? full.LocalAmbientId : defaults.LocalAmbientId;
+		expected.NoShadowForExterior = version >= 6 && full.NoShadowForExterior;
+		expected.StartVisible = version >= 7 ? full.StartVisible : defaults.StartVisible;
+		EXPECT_TRUE(g.getInstance(0) == expected);
+	}
+}
+
 TEST(InstanceGroup, SurfaceLightBlockVersionsAndCorners)
 {
 	// A version 0 block keeps its cell size and drops its string-keyed grids.
