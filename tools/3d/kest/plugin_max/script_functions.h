@@ -76,7 +76,10 @@ bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank
 // Adds to the snapshot's landscape the zone of its node, under an id not in use, when the node is
 // not at the scene's top, where the scene build finds zones; true when one was added.
 bool addSnapshotNodeZone(VX3D::CLandscape& landscape, INode* root, INode* node, const VX3D::CZone* zone);
-// Writes a snapshot as a 32-bit TGA; a file that does not open gets the error message cannotOpen.
+// " (cause)" of a destination that did not open for writing, err the open's errno.
+std::string unopenedCause(const std::string& path, int err);
+// Writes a snapshot as a 32-bit TGA; a file that does not open gets the error message cannotOpen
+// followed by its cause.
 bool writeSnapshotPicture(VXMISC::CBitmap& bitmap, const std::string& path, const std::string& cannotOpen,
                           const char* title, bool errorInDialog);
 

@@ -1,7 +1,9 @@
 // Zone snapshots: a top view of cells rendered by the engine with the tile bank.
 #include <algorithm>
+#include <cerrno>
 
 #include "export_vyx.h"
+#include "host/scene_file.h"
 #include "kest_zone_bank.h"
 #include "max_to_kest.h"
 #include "output_file.h"
@@ -231,13 +233,19 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 	return renderZoneSnapshot(bitmap, tileBank, farBank, 0, width, 0, height, config, errorInDialog, node, nodeZone);
 }
 
+std::string unopenedCause(const std::string& path, int err)
+{
+	const std::string source = SceneSourceCause(path);
+	return " (" + (source.empty() ? UnwritableFileCause(path, err ? err : EIO) : source) + ")";
+}
+
 bool writeSnapshotPicture(CBitmap& bitmap, const std::string& path, const std::string& cannotOpen, const char* title,
                           bool errorInDialog)
 {
 	COFile picture;
 	if (refuseSceneSource(path) || !picture.open(path, false, false, true))
 	{
-		CMaxToKest::errorMessage(cannotOpen, title, MAXScript_interface, errorInDialog);
+		CMaxToKest::errorMessage(cannotOpen + unopenedCause(path, errno), title, MAXScript_interface, errorInDialog);
 		return false;
 	}
 	bitmap.writeTGA(picture, 32, false);
@@ -326,8 +334,9 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 		COFile elementFile;
 		if (refuseSceneSource(elementPath) || !elementFile.open(elementPath, false, false, true))
 		{
-			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing.", title, ip,
-			                         inDialog);
+			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing." +
+			                             unopenedCause(elementPath, errno),
+			                         title, ip, inDialog);
 			return false_value;
 		}
 		{
