@@ -154,6 +154,29 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	EXPECT_TRUE(filesIn(noPictures).empty());
 }
 
+// A zone's top view starts at the cell (0, 0): one too large for a zone far from it is left out,
+// told, and the zone and its element are still written.
+TEST_F(SnapshotTest, AZoneFarFromTheOriginIsExportedWithoutATopViewTooLarge)
+{
+	registerBank();
+	INode* far = addZone("far", {{130, 0}});
+	const fs::path out = freshDir("snapshot_far", {"zones", "zoneKests", "zoneBitmaps"});
+	EXPECT_EQ(
+	    call("VyxKestExportZone", {node(far), str((out / "far.kestzone").string()), array(), false_value, true_value}),
+	    true_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"No top view written for the cells 0 to 131 by 0 to 1: 8384 x 64 "
+	                                            "pixels, at most 8192 a side (a zone's top view starts at the cell "
+	                                            "(0,0)): the export goes on without it"});
+	EXPECT_EQ(filesIn(out), (std::set<std::string>{"zones/far.zone", "zoneKests/far.kestzone"}));
+	CKestZoneBankElement e;
+	CIFile f;
+	ASSERT_TRUE(f.open((out / "zoneKests" / "far.kestzone").string()));
+	CIXml xml;
+	xml.init(f);
+	e.serial(xml);
+	EXPECT_EQ(e.getCategory("size"), "131x1");
+}
+
 // A zone or a picture whose write fails is told as that file's write, not as the tile bank's
 // loading: a destination linked to a device that is always full.
 TEST_F(SnapshotTest, AWriteThatFailsIsToldAsTheFilesNotTheBanks)

@@ -64,6 +64,12 @@ struct CSnapshotSize
 CSnapshotSize snapshotSize(VXMISC::sint32 xMin, VXMISC::sint32 xMax, VXMISC::sint32 yMin, VXMISC::sint32 yMax,
                            const CKestConfig& config);
 
+// Whether a picture of the cells is small enough to be made: at most MaxSnapshotPictureSize pixels
+// a side; width and height get its size.
+constexpr VXMISC::uint32 MaxSnapshotPictureSize = 8192;
+bool snapshotPictureFits(VXMISC::sint32 xMin, VXMISC::sint32 xMax, VXMISC::sint32 yMin, VXMISC::sint32 yMax,
+                         const CKestConfig& config, VXMISC::sint64& width, VXMISC::sint64& height);
+
 // A top view of the cells, with every patch object of the scene as a zone of the landscape, and
 // the zone of the node the picture is of (when given) though its node is not at the scene's top.
 bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,

@@ -35,7 +35,7 @@ namespace
 {
 
 constexpr uint32 MaxRenderSize = 2048;
-constexpr uint32 MaxPictureSize = 4 * MaxRenderSize;
+static_assert(MaxSnapshotPictureSize == 4 * MaxRenderSize, "a picture is resampled from a render of a quarter");
 constexpr uint32 RenderCount = 32;
 // How far the tiles' noise may move the ground off its patches.
 constexpr float NoiseRoom = 10.f;
@@ -108,6 +108,15 @@ bool addSnapshotNodeZone(VX3D::CLandscape& landscape, INode* root, INode* node, 
 	return landscape.addZone(own);
 }
 
+bool snapshotPictureFits(sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config, sint64& width,
+                         sint64& height)
+{
+	const sint64 r = sint64(config.ZoneSnapshotResolution);
+	width = (sint64(xMax) - xMin) * r;
+	height = (sint64(yMax) - yMin) * r;
+	return width <= MaxSnapshotPictureSize && height <= MaxSnapshotPictureSize;
+}
+
 CSnapshotSize snapshotSize(sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config)
 {
 	CSnapshotSize s;
@@ -144,13 +153,12 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 		return false;
 	}
 	// A picture far larger than the render it is resampled from would take gigabytes: refused.
-	const sint64 r = sint64(config.ZoneSnapshotResolution);
-	const sint64 pictureWidth = (sint64(xMax) - xMin) * r, pictureHeight = (sint64(yMax) - yMin) * r;
-	if (pictureWidth > MaxPictureSize || pictureHeight > MaxPictureSize)
+	sint64 pictureWidth = 0, pictureHeight = 0;
+	if (!snapshotPictureFits(xMin, xMax, yMin, yMax, config, pictureWidth, pictureHeight))
 	{
 		CMaxToKest::errorMessage(
 		    toString("Error: a snapshot of %lld x %lld pixels is too large: at most %u pixels a side",
-		             (long long)pictureWidth, (long long)pictureHeight, MaxPictureSize),
+		             (long long)pictureWidth, (long long)pictureHeight, MaxSnapshotPictureSize),
 		    title, ip, errorInDialog);
 		return false;
 	}
