@@ -600,10 +600,13 @@ TEST_F(TileFunctionsTest, CommandLineHostKeepsAVertexMovedOnceTheStackIsCollapse
 	ASSERT_EQ(before.Status, 0) << before.Out << before.Err;
 	const VXTEST::CProgramRun after =
 	    run(land + "convertTo land PatchObject; SetFenwaVertexPos land 7 [1,2,3]; "
-	               "print (GetFenwaVertexPos land 7); ExportFenwaZone land \"after.zone\" 1");
+	               "print (GetFenwaVertexPos land 7); ExportFenwaZone land \"after.zone\" 1; "
+	               "print (patch.getNumVerts land); print (patch.getVert land 7)");
 	ASSERT_EQ(after.Status, 0) << after.Out << after.Err;
 	EXPECT_NE(after.Out.find("SetFenwaVertexPos land 7 [1,2,3]: true"), std::string::npos) << after.Out;
 	EXPECT_NE(after.Out.find("\n[1,2,3]\n"), std::string::npos) << after.Out;
+	// The collapsed landscape patch answers the patch interface too.
+	EXPECT_NE(after.Out.find("\n25\n[1,2,3]\n"), std::string::npos) << after.Out;
 	// The zone shows the move.
 	EXPECT_NE(bytes((dir / "before.zone").string()), bytes((dir / "after.zone").string()));
 }

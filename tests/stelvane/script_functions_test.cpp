@@ -263,6 +263,12 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(ridge, (d / "r.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"patch Ridge lies outside the cell (0,-6)-(6,-3): its border "
 	                                            "(-1.2,-6)-(4.8,-3) is off the grid of 3-unit cells"});
+	// One inside its cell that does not fill it is told so, not as lying outside it.
+	INode* inner = addQuads("Inner", zoneOfQuads({{{{0, 0}, {2, 0}, {2, 2}, {0, 2}}}}));
+	theListener().Clear();
+	EXPECT_EQ(exportZone(inner, (d / "inner.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"patch Inner lies inside the cell (0,0)-(3,3) without filling it: its "
+	                                            "border (0,0)-(2,2) is off the grid of 3-unit cells"});
 	// On the grid's cells below 0, which no element's mask holds, full rectangle or not.
 	INode* low = addZone("Low", {{0, 0}});
 	struct Below

@@ -108,12 +108,28 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	              {"filled", "yes"}, {"square", "yes"}, {"size", "1x1"}, {"material", "sorvel"}, {"zone", "pic07"}}));
 	EXPECT_EQ(e->getMask(), std::vector<bool>{true});
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
-	// A folder of the element's name does not open, and nothing is left beside it.
+	// A file that does not open is told with its cause, and nothing is left beside it.
 	fs::create_directories(d / "Pic08.kestzone" / "in");
-	EXPECT_EQ(snapshot(z, d.string() + "\\Pic08.x", 0, 2, 0, 1), false_value);
-	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the kestzone file " + (d / "Pic08.kestzone").string() +
-	                                            " for writing."});
-	EXPECT_FALSE(fs::exists(d / "Pic08.kestzone.tmp0"));
+	fs::create_directories(d / "Pic09.tga" / "in");
+	const struct
+	{
+		fs::path Given, Told;
+		const char* What;
+		const char* Cause;
+	} unopened[] = {
+	    {d / "Pic08.x", d / "Pic08.kestzone", "kestzone", "it is a folder"},
+	    {d / "Pic09.x", d / "Pic09.tga", "Vyx snapshot", "it is a folder"},
+	    {d / "none" / "Pic10.x", d / "none" / "Pic10.tga", "Vyx snapshot", "No such file or directory"},
+	};
+	for (const auto& u : unopened)
+	{
+		theListener().Clear();
+		EXPECT_EQ(snapshot(z, u.Given.string(), 0, 2, 0, 1), false_value);
+		EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the " + std::string(u.What) + " file " +
+		                                            u.Told.string() + " for writing. (" + u.Cause + ")"});
+		EXPECT_FALSE(fs::exists(u.Told.string() + ".tmp0"));
+	}
+	EXPECT_FALSE(fs::exists(d / "none"));
 	theListener().Clear();
 
 	// A zone export with its picture.
@@ -132,9 +148,33 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	EXPECT_EQ(call("VyxKestExportZone",
 	               {node(z), str((noPictures / "g.kestzone").string()), array(), false_value, true_value}),
 	          false_value);
-	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the tga file " +
-	                                            (noPictures / "zoneBitmaps" / "g.tga").string() + " for writing."});
+	EXPECT_EQ(lines(),
+	          std::vector<std::string>{"Can't open the tga file " + (noPictures / "zoneBitmaps" / "g.tga").string() +
+	                                   " for writing. (No such file or directory)"});
 	EXPECT_TRUE(filesIn(noPictures).empty());
+}
+
+// A zone's top view starts at the cell (0, 0): one too large for a zone far from it is left out,
+// told, and the zone and its element are still written.
+TEST_F(SnapshotTest, AZoneFarFromTheOriginIsExportedWithoutATopViewTooLarge)
+{
+	registerBank();
+	INode* far = addZone("far", {{130, 0}});
+	const fs::path out = freshDir("snapshot_far", {"zones", "zoneKests", "zoneBitmaps"});
+	EXPECT_EQ(
+	    call("VyxKestExportZone", {node(far), str((out / "far.kestzone").string()), array(), false_value, true_value}),
+	    true_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"No top view written for the cells 0 to 131 by 0 to 1: 8384 x 64 "
+	                                            "pixels, at most 8192 a side (a zone's top view starts at the cell "
+	                                            "(0,0)): the export goes on without it"});
+	EXPECT_EQ(filesIn(out), (std::set<std::string>{"zones/far.zone", "zoneKests/far.kestzone"}));
+	CKestZoneBankElement e;
+	CIFile f;
+	ASSERT_TRUE(f.open((out / "zoneKests" / "far.kestzone").string()));
+	CIXml xml;
+	xml.init(f);
+	e.serial(xml);
+	EXPECT_EQ(e.getCategory("size"), "131x1");
 }
 
 // A zone or a picture whose write fails is told as that file's write, not as the tile bank's

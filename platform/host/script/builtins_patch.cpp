@@ -36,10 +36,12 @@ Value* patchFunction(BuiltinCall& c)
 		throw ArgCountError(fn.c_str(), f->Args, int(args.size()));
 	type_check(args[0], MAXNode, fn.c_str());
 	INode* n = args[0]->to_node();
-	Object* base = baseObjectOf(n);
-	if (!base || base->ClassID() != patchObjectClassID)
+	// A plug-in's own patch object (the landscape converter's) is a patch object too.
+	auto* patchObject = dynamic_cast<PatchObject*>(baseObjectOf(n));
+	if (!patchObject || !patchObject->IsSubClassOf(patchObjectClassID))
 		throw RuntimeError(fn + ": " + quoted(args[0]) + " has no patch object (convertTo it PatchObject first)");
-	PatchMesh& m = static_cast<PatchObject*>(base)->patch;
+	Object* base = patchObject;
+	PatchMesh& m = patchObject->patch;
 	const auto index = [&](size_t arg, int count, const char* what)
 	{
 		if (!is_integer(args[arg]))

@@ -563,7 +563,21 @@ Value* export_zone_cf(Value** arg_list, int count)
 		CBankSlots& slots = exportBankSlots();
 		if (!loadBanks(slots, snapshot, title, ip, inDialog))
 			return false_value;
-		if (snapshot)
+		// The top view covers the cells from (0, 0) to the zone's far corner: one too large to be
+		// made for a zone far from there is left out, and the zone is still exported.
+		sint64 pictureWidth = 0, pictureHeight = 0;
+		bool topView = snapshot;
+		if (topView && !snapshotPictureFits(0, width, 0, height, config, pictureWidth, pictureHeight))
+		{
+			CMaxToKest::errorMessage(toString("No top view written for the cells 0 to %d by 0 to %d: %lld x %lld "
+			                                  "pixels, at most %u a side (a zone's top view starts at the cell "
+			                                  "(0,0)): the export goes on without it",
+			                                  width, height, (long long)pictureWidth, (long long)pictureHeight,
+			                                  MaxSnapshotPictureSize),
+			                         title, ip, inDialog);
+			topView = false;
+		}
+		if (topView)
 		{
 			CBitmap bitmap;
 			// The snapshot reports its own cause.

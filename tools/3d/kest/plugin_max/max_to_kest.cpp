@@ -211,8 +211,10 @@ std::string CMaxToKest::templateFailure(INode* node, const PatchMesh& patchMesh,
 		float cx0 = std::round(lo.x / cell) * cell, cy0 = std::round(lo.y / cell) * cell;
 		float cx1 = std::max(std::round(hi.x / cell) * cell, cx0 + cell);
 		float cy1 = std::max(std::round(hi.y / cell) * cell, cy0 + cell);
-		return "patch " + name + " lies outside the cell " + point(cx0, cy0) + "-" + point(cx1, cy1) + ": its border " +
-		       point(lo.x, lo.y) + "-" + point(hi.x, hi.y) + " is off the grid of " + coordinate(cell) + "-unit cells";
+		const bool inside = lo.x >= cx0 && lo.y >= cy0 && hi.x <= cx1 && hi.y <= cy1;
+		return "patch " + name + (inside ? " lies inside the cell " : " lies outside the cell ") + point(cx0, cy0) +
+		       "-" + point(cx1, cy1) + (inside ? " without filling it" : "") + ": its border " + point(lo.x, lo.y) +
+		       "-" + point(hi.x, hi.y) + " is off the grid of " + coordinate(cell) + "-unit cells";
 	}
 	// The grid-line test refuses a border edge from one x grid line to another off the y lines.
 	if (errors.mainCode == CKestErrorReport::VertexListInvalid && cell > 0)

@@ -64,6 +64,12 @@ struct CSnapshotSize
 CSnapshotSize snapshotSize(VXMISC::sint32 xMin, VXMISC::sint32 xMax, VXMISC::sint32 yMin, VXMISC::sint32 yMax,
                            const CKestConfig& config);
 
+// Whether a picture of the cells is small enough to be made: at most MaxSnapshotPictureSize pixels
+// a side; width and height get its size.
+constexpr VXMISC::uint32 MaxSnapshotPictureSize = 8192;
+bool snapshotPictureFits(VXMISC::sint32 xMin, VXMISC::sint32 xMax, VXMISC::sint32 yMin, VXMISC::sint32 yMax,
+                         const CKestConfig& config, VXMISC::sint64& width, VXMISC::sint64& height);
+
 // A top view of the cells, with every patch object of the scene as a zone of the landscape, and
 // the zone of the node the picture is of (when given) though its node is not at the scene's top.
 bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
@@ -76,7 +82,10 @@ bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank
 // Adds to the snapshot's landscape the zone of its node, under an id not in use, when the node is
 // not at the scene's top, where the scene build finds zones; true when one was added.
 bool addSnapshotNodeZone(VX3D::CLandscape& landscape, INode* root, INode* node, const VX3D::CZone* zone);
-// Writes a snapshot as a 32-bit TGA; a file that does not open gets the error message cannotOpen.
+// " (cause)" of a destination that did not open for writing, err the open's errno.
+std::string unopenedCause(const std::string& path, int err);
+// Writes a snapshot as a 32-bit TGA; a file that does not open gets the error message cannotOpen
+// followed by its cause.
 bool writeSnapshotPicture(VXMISC::CBitmap& bitmap, const std::string& path, const std::string& cannotOpen,
                           const char* title, bool errorInDialog);
 

@@ -1,7 +1,9 @@
 // Zone snapshots: a top view of cells rendered by the engine with the tile bank.
 #include <algorithm>
+#include <cerrno>
 
 #include "export_vyx.h"
+#include "host/scene_file.h"
 #include "kest_zone_bank.h"
 #include "max_to_kest.h"
 #include "output_file.h"
@@ -33,7 +35,7 @@ namespace
 {
 
 constexpr uint32 MaxRenderSize = 2048;
-constexpr uint32 MaxPictureSize = 4 * MaxRenderSize;
+static_assert(MaxSnapshotPictureSize == 4 * MaxRenderSize, "a picture is resampled from a render of a quarter");
 constexpr uint32 RenderCount = 32;
 // How far the tiles' noise may move the ground off its patches.
 constexpr float NoiseRoom = 10.f;
@@ -106,6 +108,15 @@ bool addSnapshotNodeZone(VX3D::CLandscape& landscape, INode* root, INode* node, 
 	return landscape.addZone(own);
 }
 
+bool snapshotPictureFits(sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config, sint64& width,
+                         sint64& height)
+{
+	const sint64 r = sint64(config.ZoneSnapshotResolution);
+	width = (sint64(xMax) - xMin) * r;
+	height = (sint64(yMax) - yMin) * r;
+	return width <= MaxSnapshotPictureSize && height <= MaxSnapshotPictureSize;
+}
+
 CSnapshotSize snapshotSize(sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config)
 {
 	CSnapshotSize s;
@@ -142,13 +153,12 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 		return false;
 	}
 	// A picture far larger than the render it is resampled from would take gigabytes: refused.
-	const sint64 r = sint64(config.ZoneSnapshotResolution);
-	const sint64 pictureWidth = (sint64(xMax) - xMin) * r, pictureHeight = (sint64(yMax) - yMin) * r;
-	if (pictureWidth > MaxPictureSize || pictureHeight > MaxPictureSize)
+	sint64 pictureWidth = 0, pictureHeight = 0;
+	if (!snapshotPictureFits(xMin, xMax, yMin, yMax, config, pictureWidth, pictureHeight))
 	{
 		CMaxToKest::errorMessage(
 		    toString("Error: a snapshot of %lld x %lld pixels is too large: at most %u pixels a side",
-		             (long long)pictureWidth, (long long)pictureHeight, MaxPictureSize),
+		             (long long)pictureWidth, (long long)pictureHeight, MaxSnapshotPictureSize),
 		    title, ip, errorInDialog);
 		return false;
 	}
@@ -231,13 +241,19 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 	return renderZoneSnapshot(bitmap, tileBank, farBank, 0, width, 0, height, config, errorInDialog, node, nodeZone);
 }
 
+std::string unopenedCause(const std::string& path, int err)
+{
+	const std::string source = SceneSourceCause(path);
+	return " (" + (source.empty() ? UnwritableFileCause(path, err ? err : EIO) : source) + ")";
+}
+
 bool writeSnapshotPicture(CBitmap& bitmap, const std::string& path, const std::string& cannotOpen, const char* title,
                           bool errorInDialog)
 {
 	COFile picture;
 	if (refuseSceneSource(path) || !picture.open(path, false, false, true))
 	{
-		CMaxToKest::errorMessage(cannotOpen, title, MAXScript_interface, errorInDialog);
+		CMaxToKest::errorMessage(cannotOpen + unopenedCause(path, errno), title, MAXScript_interface, errorInDialog);
 		return false;
 	}
 	bitmap.writeTGA(picture, 32, false);
@@ -326,8 +342,9 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 		COFile elementFile;
 		if (refuseSceneSource(elementPath) || !elementFile.open(elementPath, false, false, true))
 		{
-			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing.", title, ip,
-			                         inDialog);
+			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing." +
+			                             unopenedCause(elementPath, errno),
+			                         title, ip, inDialog);
 			return false_value;
 		}
 		{
