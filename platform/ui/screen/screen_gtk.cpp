@@ -1062,7 +1062,8 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 				const CWindowState o = state(other);
 				const RECT r = shownRect(other, view);
 				(view.View ? frames : shown).push_back(r);
-				kept.push_back({r, o.Kept ? onScreen(*o.Kept, o.Rect, r) : r});
+				// A tool window that kept no place stood nowhere then: the two covered nothing of each other.
+				kept.push_back({r, o.Kept ? onScreen(*o.Kept, o.Rect, r) : view.View ? r : RECT{}});
 			}
 		if (coversMoreThanKept(at, onScreen(*s.Kept, s.Rect, at), kept))
 		{

@@ -219,7 +219,13 @@ bool CIXml::init(IStream& stream)
 		if (failed || _Parser->myDoc == nullptr)
 		{
 			// Nothing of a broken document stays readable.
-			const std::string reason = _ErrorText, source = _SourceName;
+			std::string reason = _ErrorText;
+			const std::string source = _SourceName;
+			// Cut between elements, the library tells of extra content at the end: say what it is.
+			if (_Parser->errNo == XML_ERR_DOCUMENT_END && _Parser->nameNr > 0 && _Parser->name)
+				reason += std::string(reason.empty() || reason.back() == '\n' ? "" : "\n") +
+				          "the document ends inside <" + reinterpret_cast<const char*>(_Parser->name) +
+				          ">: it is cut short";
 			release();
 			throwSyntax(source, reason);
 		}

@@ -419,6 +419,23 @@ TEST(IXml, MalformedTruncatedAndCorruptedDocuments)
 		EXPECT_THROW(xml.init(*in), EStream);
 	}
 
+	// A document cut between its elements is told as cut short inside the element left open (the
+	// library alone calls it extra content at its end).
+	{
+		std::unique_ptr<CMemStream> in = inputOf(bytesOf("<?xml version=\"1.0\"?>\n<R>\n  <A>1</A>\n  <B>\n"));
+		CIXml xml;
+		try
+		{
+			xml.init(*in);
+			ADD_FAILURE() << "a cut document was read";
+		}
+		catch (const EXmlParsingError& e)
+		{
+			EXPECT_NE(std::string(e.what()).find("the document ends inside <B>: it is cut short"), std::string::npos)
+			    << e.what();
+		}
+	}
+
 	// Every truncation fails cleanly, at parse or at read time.
 	for (size_t len = 0; len < good.size(); len += 7)
 	{

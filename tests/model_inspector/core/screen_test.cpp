@@ -493,6 +493,68 @@ TEST_F(ViewerScreenTest, AnIdleViewerWaitsForChangeAPlayingOneKeepsItsFrameRate)
 	EXPECT_EQ(effect.Waits, 0u);
 }
 
+// Tool windows shown at the end of a session come back at the next start: those that keep their
+// places (the skeleton and background colour windows), kept where those that keep none (the
+// day/night and light group windows) open again beside the main window, do not open over them:
+// the two did not cover each other then.
+TEST_F(ViewerScreenTest, KeptWindowsOpenClearOfThoseThatKeepNoPlace)
+{
+	const RECT area{0, 0, 1920, 1080};
+	CScreenSize size(area);
+	reopenAtFirstStart();
+	RECT main{};
+	ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(frame().m_hWnd, main); }));
+	const auto placeOf = [&](const char* title)
+	{
+		RECT r{};
+		for (HWND w : VXUI::windowsOfTheirOwn())
+			if (::IsWindowVisible(w) && VXUI::state(w).Text == title)
+				EXPECT_TRUE(waitFor([&] { return VXUI::screenPlace(w, r); }));
+		return r;
+	};
+	for (const UINT command : {32984u, 32956u, 32912u, 32871u})
+		frame().runCommand(command);
+	const RECT skeleton = placeOf("Skeleton Scale Edition"), colour = placeOf("Background color");
+	closeViewer();
+	Viewer.reset();
+	VXUI::pumpScreen();
+	// Kept at their sizes, one under the other beside the main window's top.
+	const LONG skeletonBottom = main.top + skeleton.bottom - skeleton.top;
+	const std::pair<const char*, RECT> kept[] = {
+	    {"skeleton_scale_dlg", {main.right, main.top, main.right + skeleton.right - skeleton.left, skeletonBottom}},
+	    {"choose_bg_color_dlg",
+	     {main.right, skeletonBottom, main.right + colour.right - colour.left,
+	      skeletonBottom + colour.bottom - colour.top}}};
+	VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
+	for (const auto& [key, r] : kept)
+	{
+		const std::string path = registryPath(key);
+		const std::pair<const char*, LONG> values[] = {
+		    {"Left", r.left}, {"Top", r.top}, {"Right", r.right}, {"Bottom", r.bottom}};
+		for (const auto& [name, v] : values)
+			registry.setValue(VXWIN::HKeyCurrentUser, path, name, VXWIN::CRegValue::fromDword(VXMISC::uint32(v)));
+	}
+	open();
+	std::vector<std::pair<std::string, RECT>> places;
+	for (HWND w : VXUI::windowsOfTheirOwn())
+		if (::IsWindowVisible(w))
+		{
+			RECT r{};
+			ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(w, r); }));
+			places.push_back({VXUI::state(w).Text, r});
+		}
+	ASSERT_EQ(places.size(), 5u);
+	for (size_t i = 0; i < places.size(); ++i)
+		for (size_t j = i + 1; j < places.size(); ++j)
+		{
+			const RECT &a = places[i].second, &b = places[j].second;
+			EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
+			    << places[i].first << " (" << a.left << ", " << a.top << ", " << a.right << ", " << a.bottom
+			    << ") covers " << places[j].first << " (" << b.left << ", " << b.top << ", " << b.right << ", "
+			    << b.bottom << ")";
+		}
+}
+
 namespace
 {
 // A viewer whose configuration names the lighting test's shape.

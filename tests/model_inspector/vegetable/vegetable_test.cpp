@@ -204,11 +204,27 @@ TEST_F(VegetableTest, DamagedSetLeavesTheListAndAFailedSaveKeepsTheOldFile)
 	VXUI::scriptFileDialog((Dir / "cut.vegetset").string());
 	click(1244);
 	ASSERT_FALSE(Boxes.Calls.empty());
-	EXPECT_EQ(Boxes.Calls.back().Text, "Failed to load file!");
+	// Told with the file and the stream's reason.
+	const std::string told = Boxes.Calls.back().Text;
+	EXPECT_EQ(told.rfind("Failed to load file! ", 0), 0u) << told;
+	EXPECT_NE(told.find((Dir / "cut.vegetset").string()), std::string::npos) << told;
+	EXPECT_GT(told.size(), std::string("Failed to load file! ").size() + (Dir / "cut.vegetset").string().size())
+	    << told;
 	EXPECT_EQ(lines(), (std::vector<std::string>{"a - 10m"}));
-	VXUI::scriptFileDialog((Dir / "missing.vegetset").string());
-	click(1241);
-	EXPECT_EQ(Boxes.Calls.back().Text, "Failed to open file!");
+	// A file that cannot be opened is named with why.
+	writeBytes(Dir / "empty.vegetset", {});
+	std::filesystem::create_directory(Dir / "folder.vegetset");
+	const std::pair<std::string, std::string> unopened[] = {{"missing.vegetset", std::strerror(ENOENT)},
+	                                                        {"empty.vegetset", "the file is empty"},
+	                                                        {"folder.vegetset", "it is a folder"}};
+	for (const auto& [name, why] : unopened)
+	{
+		const std::string file = (Dir / name).string();
+		VXUI::scriptFileDialog(file);
+		click(1241);
+		EXPECT_EQ(Boxes.Calls.back().Text, "Failed to open file! Cannot read '" + file + "': " + why);
+	}
+	EXPECT_EQ(lines(), (std::vector<std::string>{"a - 10m"}));
 	EXPECT_EQ(Editor->getLastVegetSetName(), "*.vegetset");
 	// A folder that does not exist: nothing written, the message shown.
 	const std::string nowhere = (Dir / "nowhere" / "x.vegetset").string();
@@ -356,7 +372,8 @@ TEST_F(VegetableTest, DescriptorLoadAndSave)
 	writeBytes(Dir / "cut.vegetdesc", {1, 3, 0});
 	VXUI::scriptFileDialog((Dir / "cut.vegetdesc").string());
 	click(1242);
-	EXPECT_EQ(Boxes.Calls.back().Text, "Failed to load file!");
+	EXPECT_EQ(Boxes.Calls.back().Text.rfind("Failed to load file! ", 0), 0u) << Boxes.Calls.back().Text;
+	EXPECT_NE(Boxes.Calls.back().Text.find("cut.vegetdesc"), std::string::npos) << Boxes.Calls.back().Text;
 	EXPECT_EQ(Editor->vegetableCount(), 2u);
 }
 

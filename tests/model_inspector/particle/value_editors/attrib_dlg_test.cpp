@@ -1,6 +1,7 @@
 // The attribute dialog over a float attribute, and the five typed dialogs' kinds and defaults.
 #include "widget_fixture.h"
 
+#include <functional>
 #include <memory>
 
 #include "scheme_manager.h"
@@ -221,6 +222,46 @@ TEST_F(AttribDlgTest, FlagsHideTheirControlsAndForeignSchemesAreKept)
 	ASSERT_TRUE(VXUI::selectItem(item(dlg, 1073), 2));
 	EXPECT_NE(dynamic_cast<VX3D::CPSFloatCurve*>(a.Scheme.get()), nullptr);
 	dlg.DestroyWindow();
+}
+
+// Disabled and enabled again (the located's "Limited life time", a scheme editor closed), the
+// dialog offers the input multiplier and the clamp only where its scheme takes an input, as
+// when it was first drawn: a multiplier typed into for a constant has no scheme to go to.
+TEST_F(AttribDlgTest, EnabledAgainOffersTheMultiplierOnlyForASchemeWithAnInput)
+{
+	registerTestSchemes();
+	struct Case
+	{
+		const char* Name;
+		std::function<VX3D::CPSAttribMaker<float>*()> Scheme;
+		bool Input;
+	};
+	const Case cases[] = {
+	    {"constant", [] { return nullptr; }, false},
+	    {"scheme without an input", [] { return new CTestFloatScheme; }, false},
+	    {"blender", [] { return new VX3D::CPSFloatBlender(1.f, 2.f); }, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		CAttribute<float> life;
+		life.Constant = 2.f;
+		life.Scheme.reset(c.Scheme());
+		CAttribDlgFloat dlg("LIFETIME", &Node, 0.f, 10.f);
+		bind(dlg, life);
+		dlg.init(nullptr, 0, 0, &Parent);
+		CWnd& cycles = *dlg.getNbCyclesDialog();
+		EXPECT_EQ(enabled(cycles, 1054), c.Input);
+		dlg.enableWindow(false);
+		EXPECT_FALSE(enabled(cycles, 1054));
+		EXPECT_FALSE(enabled(dlg, 1076));
+		dlg.enableWindow(true);
+		EXPECT_EQ(enabled(cycles, 1054), c.Input);
+		EXPECT_EQ(VXUI::state(cycles.m_hWnd).Enabled, c.Input);
+		EXPECT_EQ(enabled(dlg, 1076), c.Input);
+		EXPECT_EQ(enabled(dlg, 1333), c.Input);
+		dlg.DestroyWindow();
+	}
 }
 
 namespace

@@ -231,19 +231,29 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Model inspector");
 	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNOCANCEL));
 	EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs);
-	Boxes.Calls.clear();
-	Boxes.Answers = {IDNO};
-	VXUI::scriptFileDialog(damaged);
-	run(
-	    [](HWND d)
-	    {
-		    VXUI::click(::GetDlgItem(d, 1178));
-		    EXPECT_EQ(listed(d), (std::vector<std::string>{"c", "extra"}));
-		    ok(d);
-	    });
-	ASSERT_EQ(Boxes.Calls.size(), 2u);
-	EXPECT_EQ(Boxes.Calls[1].Text.rfind("Error loading scheme bank :", 0), 0u);
-	EXPECT_EQ(Boxes.Calls[1].Caption, "Model inspector");
+	// A damaged file, and one that cannot be opened (told why), leave the bank.
+	const std::string empty = (VXTEST::workDir() / "bank_empty.scb").string();
+	std::ofstream(empty, std::ios::binary).close();
+	const std::pair<std::string, std::string> unread[] = {
+	    {damaged, "Error loading scheme bank :"},
+	    {empty, "Error loading scheme bank :File '" + empty + "' not opened: the file is empty"}};
+	for (const auto& [file, told] : unread)
+	{
+		Boxes.Calls.clear();
+		Boxes.Answers = {IDNO};
+		VXUI::scriptFileDialog(file);
+		run(
+		    [](HWND d)
+		    {
+			    VXUI::click(::GetDlgItem(d, 1178));
+			    EXPECT_EQ(listed(d), (std::vector<std::string>{"c", "extra"}));
+			    ok(d);
+		    });
+		ASSERT_EQ(Boxes.Calls.size(), 2u);
+		EXPECT_EQ(Boxes.Calls[1].Text.rfind(told, 0), 0u) << Boxes.Calls[1].Text;
+		EXPECT_EQ(Boxes.Calls[1].Caption, "Model inspector");
+	}
+	EXPECT_EQ(Boxes.Calls[1].Text, unread[1].second);
 	Boxes.Calls.erase(Boxes.Calls.begin());
 	// The saved file replaces the bank, the edit let go; nothing selected.
 	Boxes.Answers = {IDNO};

@@ -22,6 +22,12 @@ std::string fileErrorText(const std::exception& e)
 	return text;
 }
 
+std::string notOpenedText(const std::string& path)
+{
+	const std::string why = VXMISC::CFile::whyNotReadable(path);
+	return "File '" + path + "' not opened" + (why.empty() ? "" : ": " + why);
+}
+
 std::string openForReadFailedText(const std::string& path)
 {
 	const std::string why = VXMISC::CFile::whyNotReadable(path);

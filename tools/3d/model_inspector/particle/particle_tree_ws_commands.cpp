@@ -181,7 +181,7 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 	{
 		CIFile file;
 		if (!file.open(path))
-			throw EFileNotOpened(path);
+			throw EFile(path, notOpenedText(path));
 		CShapeStream ss;
 		ss.serial(file);
 		std::unique_ptr<IShape> shape(ss.getShapePointer());

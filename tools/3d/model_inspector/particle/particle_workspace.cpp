@@ -138,16 +138,6 @@ void CParticleWorkspace::CNode::adopt(CParticleSystemModel* psm, CShapeBank* ban
 	_Modified = false;
 }
 
-namespace
-{
-// The engine's text of a file not opened, with why.
-std::string notOpenedText(const std::string& path)
-{
-	const std::string why = CFile::whyNotReadable(path);
-	return "File '" + path + "' not opened" + (why.empty() ? "" : ": " + why);
-}
-} // namespace
-
 bool CParticleWorkspace::CNode::loadPS()
 {
 	vxassert(_WS);

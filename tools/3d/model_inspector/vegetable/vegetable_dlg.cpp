@@ -620,16 +620,18 @@ std::optional<std::string> CVegetableDlg::loadThroughDialog(const char* extensio
 	CIFile f;
 	if (!f.open(*path))
 	{
-		MessageBox("Failed to open file!", nullptr, MB_OK);
+		const std::string why = CFile::whyNotReadable(*path);
+		MessageBox(("Failed to open file! Cannot read '" + *path + "'" + (why.empty() ? "" : ": " + why)).c_str(),
+		           nullptr, MB_OK);
 		return std::nullopt;
 	}
 	try
 	{
 		read(f);
 	}
-	catch (const EStream&)
+	catch (const EStream& e)
 	{
-		MessageBox("Failed to load file!", nullptr, MB_OK);
+		MessageBox(("Failed to load file! " + fileErrorText(e)).c_str(), nullptr, MB_OK);
 		return std::nullopt;
 	}
 	return path;

@@ -302,18 +302,18 @@ void CAttribDlg::enableWindow(bool enable)
 {
 	if (_CstValueDlg)
 		_CstValueDlg->enableWindow(enable);
+	// The multiplier and the clamp act on a scheme's input: offered as the scheme's update offers them.
+	const bool input = enable && useScheme() && hasSchemeCustomInput();
 	if (_NbCyclesDlg)
-		_NbCyclesDlg->enableWindow(enable);
+		_NbCyclesDlg->enableWindow(input);
 	enableControl(1070, enable);
 	enableControl(1081, enable);
 	if (useScheme())
-	{
-		for (int id : {1073, 1074, 1075, 1079, 1076})
+		for (int id : {1073, 1074, 1075, 1079})
 			enableControl(id, enable);
-		enableControl(1077, enable && hasSchemeCustomInput());
-	}
-	else
-		enableControl(1076, false);
+	enableControl(1077, input);
+	enableControl(1076, input && isClampingSupported());
+	enableControl(1333, input && isClampingSupported());
 	UpdateData(FALSE);
 	EnableWindow(enable);
 }

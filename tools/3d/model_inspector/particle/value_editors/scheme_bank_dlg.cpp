@@ -164,7 +164,7 @@ void CSchemeBankDlg::OnLoad()
 		// The chosen file itself, never a same-named one elsewhere on the search paths.
 		CIFile in;
 		if (!in.open(path))
-			throw EFileNotOpened(path);
+			throw EFile(path, notOpenedText(path));
 		loaded.serial(in);
 	}
 	catch (const std::exception& e)
