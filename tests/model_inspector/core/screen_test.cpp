@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <typeinfo>
@@ -1350,6 +1351,19 @@ struct CDriverView
 		return heard;
 	}
 };
+
+// The view of a frame holding the keyboard, as the 3D driver's window holds it, for a test of
+// the keys it holds: skipped where none can, failed where the view does not get them.
+void giveTheViewTheKeys(const CXTest& input, HWND frame, std::optional<CDriverView>& driver)
+{
+	if (const std::string why = viewKeysCannotRun(input); !why.empty())
+		GTEST_SKIP() << why;
+	auto* frameWnd = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(frame));
+	ASSERT_TRUE(frameWnd && frameWnd->GetActiveView());
+	driver.emplace(frame, frameWnd->GetActiveView()->m_hWnd);
+	ASSERT_NE(driver->X, nullptr);
+	ASSERT_TRUE(CWidgets::waitFor([&] { return xFocus() == driver->Native; })) << xFocus();
+}
 #endif
 
 // The text of the tip window on screen, "" while none shows.
@@ -1439,31 +1453,18 @@ TEST_F(ViewerScreenTest, AnItemsLetterChoosesItInTheOpenMenu)
 TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow)
 {
 	CXTest input;
-	if (const std::string why = viewKeysCannotRun(input); !why.empty())
-		GTEST_SKIP() << why;
-	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-	auto focus = xFocus;
-	// The view's own X window, as the 3D driver makes one.
-	ASSERT_NE(frame().GetActiveView(), nullptr);
-	HWND view = frame().GetActiveView()->m_hWnd;
-	const ::Window native = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 64, 64, 0, 0, 0);
-	XSelectInput(x, native, KeyPressMask);
-	VXUI::setNativeHandle(view, reinterpret_cast<void*>(uintptr_t(native)));
-	::SetForegroundWindow(frame().m_hWnd);
-	::SetFocus(view);
-	EXPECT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 
 	frame().runCommand(32956);
 	const HWND tool = Viewer->_ChooseBGColorDlg->m_hWnd;
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(widget<GtkWidget>(tool)); }));
 	input.hover(widget<GtkWidget>(tool));
-	EXPECT_TRUE(waitFor([&] { return focus() == PointerRoot; })) << focus();
+	EXPECT_TRUE(waitFor([&] { return xFocus() == PointerRoot; })) << xFocus();
 
 	Viewer->_ChooseBGColorDlg->ShowWindow(SW_HIDE);
-	VXUI::setNativeHandle(view, nullptr);
-	XDestroyWindow(x, native);
-	XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
-	XFlush(x);
 }
 
 // The view holding the keyboard, the menus open from it as in any window: Alt and a title's
@@ -1472,15 +1473,14 @@ TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow
 TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 {
 	CXTest input;
-	if (const std::string why = viewKeysCannotRun(input); !why.empty())
-		GTEST_SKIP() << why;
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	HWND view = frame().GetActiveView()->m_hWnd;
-	CDriverView driver(frame().m_hWnd, view);
-	ASSERT_NE(driver.X, nullptr);
-	const ::Window native = driver.Native;
+	const ::Window native = driver->Native;
 	auto focus = xFocus;
-	auto viewHeard = [&](KeySym symbol) { return driver.heard(symbol); };
-	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	auto viewHeard = [&](KeySym symbol) { return driver->heard(symbol); };
 	GtkWidget* bar = findMenuBar(shell());
 	ASSERT_NE(bar, nullptr);
 	// The pointer resting over the view, where its keys would go but for the menu's hold.
@@ -1531,14 +1531,12 @@ TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 TEST_F(ViewerScreenTest, TheViewsRightButtonMenuTakesTheKeysTheViewHolds)
 {
 	CXTest input;
-	if (const std::string why = viewKeysCannotRun(input); !why.empty())
-		GTEST_SKIP() << why;
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	HWND view = frame().GetActiveView()->m_hWnd;
-	CDriverView driver(frame().m_hWnd, view);
-	ASSERT_NE(driver.X, nullptr);
-	const ::Window native = driver.Native;
-	auto focus = xFocus;
-	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	const ::Window native = driver->Native;
 	input.moveTo(widget<GtkWidget>(view), 20, 20);
 	// The keys typed once the menu shows, from within its loop; the menu closed if they leave it
 	// open.
@@ -1599,7 +1597,7 @@ TEST_F(ViewerScreenTest, TheViewsRightButtonMenuTakesTheKeysTheViewHolds)
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
-		driver.heard(0);
+		driver->heard(0);
 		CMenuKeys keys{&input, c.Keys};
 		const guint source = g_timeout_add(20, &CMenuKeys::tick, &keys);
 		frame().PopupListener.process(VXMISC::CEventMouseDown(0.5f, 0.5f, VXMISC::rightButton));
@@ -1609,10 +1607,10 @@ TEST_F(ViewerScreenTest, TheViewsRightButtonMenuTakesTheKeysTheViewHolds)
 		EXPECT_FALSE(keys.StayedOpen) << "the menu stayed open";
 		dispatchAll();
 		EXPECT_EQ(mouse.getModelMatrixRotationAxis(), c.Axis);
-		EXPECT_FALSE(driver.heard(c.Keys.back())) << "the view heard the menu's key";
-		EXPECT_EQ(focus(), native);
+		EXPECT_FALSE(driver->heard(c.Keys.back())) << "the view heard the menu's key";
+		EXPECT_EQ(xFocus(), native);
 		input.type(0, XK_1);
-		EXPECT_TRUE(driver.heard(XK_1)) << "the view did not hear its key";
+		EXPECT_TRUE(driver->heard(XK_1)) << "the view did not hear its key";
 	}
 	mouse.setModelMatrixRotationAxis(axisBefore);
 }
@@ -1795,15 +1793,14 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 TEST_F(ParticleEditorScreenTest, AMenuOpenedWithAClickTakesTheKeysTheViewHeld)
 {
 	CXTest input;
-	if (const std::string why = viewKeysCannotRun(input); !why.empty())
-		GTEST_SKIP() << why;
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	HWND view = frame().GetActiveView()->m_hWnd;
-	CDriverView driver(frame().m_hWnd, view);
-	ASSERT_NE(driver.X, nullptr);
-	const ::Window native = driver.Native;
+	const ::Window native = driver->Native;
 	auto focus = xFocus;
-	auto viewHeard = [&](KeySym symbol) { return driver.heard(symbol); };
-	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	auto viewHeard = [&](KeySym symbol) { return driver->heard(symbol); };
 	auto openMenu = [](GtkWidget* bar)
 	{
 		for (GtkWidget* title : children(bar))
