@@ -18,6 +18,7 @@
 
 #include "color_edit.h"
 #include "create_file_dlg.h"
+#include "frame_delay_dlg.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_face_look_at.h"
 #include "vyx/3d/ps_forces.h"
@@ -1465,6 +1466,59 @@ TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow
 	EXPECT_TRUE(waitFor([&] { return xFocus() == PointerRoot; })) << xFocus();
 
 	Viewer->_ChooseBGColorDlg->ShowWindow(SW_HIDE);
+}
+
+// A tool window chosen from the main window's menu while the view holds the keyboard, its field
+// selected, takes what is typed next; closed, it gives the keys back to the view.
+TEST_F(ViewerScreenTest, AToolWindowOpenedFromAMenuWithItsFieldSelectedTakesTheKeys)
+{
+	CXTest input;
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	GtkWidget* bar = findMenuBar(shell());
+	ASSERT_NE(bar, nullptr);
+	const std::vector<GtkWidget*> titles = children(bar);
+	const std::vector<VXUI::CMenuItemState> items = VXUI::menuItems(frame().GetMenu()->m_hMenu);
+	GtkWidget* title = nullptr;
+	HMENU popup = nullptr;
+	for (size_t i = 0; i < titles.size() && i < items.size() && !title; ++i)
+		if (items[i].Popup && menuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles[i])), items[i].Popup, 32955))
+			std::tie(title, popup) = std::pair{titles[i], items[i].Popup};
+	ASSERT_NE(title, nullptr);
+	input.click(title);
+	// Its items made anew as the menu opens.
+	GtkWidget* item = nullptr;
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    item = menuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)), popup, 32955);
+		    return CXTest::onScreen(item);
+	    }));
+	input.click(item);
+	CWnd* tool = Viewer->_ChooseFrameDelayDlg;
+	GtkWidget* field = nullptr;
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    auto* shown = widget<GtkWidget>(tool->m_hWnd);
+		    field = CXTest::onScreen(shown) ? gtk_window_get_focus(GTK_WINDOW(shown)) : nullptr;
+		    return field && GTK_IS_ENTRY(field);
+	    }));
+	driver->heard(0);
+
+	input.type(0, XK_7);
+	EXPECT_TRUE(waitFor([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(field))) == "7"; }))
+	    << gtk_entry_get_text(GTK_ENTRY(field));
+	EXPECT_FALSE(driver->heard(XK_7)) << "the view heard the field's key";
+
+	gtk_window_close(GTK_WINDOW(widget<GtkWidget>(tool->m_hWnd)));
+	ASSERT_TRUE(waitFor([&] { return !::IsWindowVisible(tool->m_hWnd); }));
+	EXPECT_TRUE(waitFor([&] { return xFocus() == driver->Native; })) << xFocus();
+	input.type(0, XK_1);
+	EXPECT_TRUE(driver->heard(XK_1)) << "the view did not hear its key";
+	Viewer->_AnimationDlg->ShowWindow(SW_HIDE);
 }
 
 // The view holding the keyboard, the menus open from it as in any window: Alt and a title's
