@@ -102,6 +102,8 @@ struct CTopView
 	bool KeysGiven = false;          // its view was given the keyboard once on screen
 	bool OpenedUnderPointer = false; // shown where the pointer lay: its first enter is no move into it
 	unsigned long KeysBefore = 0;    // a modal dialog that took the keyboard: what had it before
+	bool FromMenu = false;           // a tool window a menu's choice opened, not yet mapped
+	HWND KeysFrom = nullptr;         // a tool window that took the keys the face gave: who had them
 	HMENU Menu = nullptr;
 	HWND ToolBarWindow = nullptr, StatusWindow = nullptr;
 	std::vector<GtkWidget*> Buttons;
@@ -123,9 +125,10 @@ struct CScreen
 	std::map<HWND, GtkWidget*> Widgets; // every shown window's widget
 	std::map<std::pair<HMENU, UINT>, GtkWidget*> MenuWidgets;
 	GtkCssProvider* Style = nullptr; // kept for the next opening
-	HWND KeysHeldBy = nullptr;       // the frame whose view holds the X keyboard focus the face gave it
-	int ModalKeys = 0;               // modal dialogs holding the keyboard the face gave them
-	std::set<HWND> ShownBefore;      // windows shown since they were made
+	HWND KeysHeldBy = nullptr; // the frame whose view holds the X keyboard focus the face gave it, or a tool window
+	std::pair<HWND, UINT> Choice{}; // a menu's command posted to its owner: the windows it opens are the menu's
+	int ModalKeys = 0;              // modal dialogs holding the keyboard the face gave them
+	std::set<HWND> ShownBefore;     // windows shown since they were made
 };
 
 CScreen& screen()
@@ -1653,6 +1656,7 @@ void onMenuCommand(GtkMenuItem*, gpointer data)
 	if (Setting)
 		return;
 	auto* link = static_cast<CMenuLink*>(data);
+	screen().Choice = {link->Owner, link->Id};
 	PostMessageA(link->Owner, WM_COMMAND, WPARAM(link->Id), 0);
 }
 
@@ -1942,6 +1946,8 @@ UINT trackPopup(HMENU menu, UINT, POINT at, HWND owner)
 	}
 	gtk_widget_destroy(shell);
 	g_object_unref(shell);
+	if (run.Choice)
+		screen().Choice = {owner, run.Choice};
 	return run.Choice;
 }
 
@@ -2358,9 +2364,65 @@ void takeBackTheKeys(HWND from)
 	auto it = tops.find(held);
 	if (!held || held == from || it == tops.end() || (from && screen().ModalKeys > 0))
 		return;
-	if (GdkWindow* area = it->second.View ? gtk_widget_get_window(it->second.View) : nullptr)
-		setXFocus(area, PointerRoot);
+	if (GdkWindow* window = it->second.Shell ? gtk_widget_get_window(it->second.Shell) : nullptr)
+		setXFocus(window, PointerRoot);
 	screen().KeysHeldBy = nullptr;
+}
+
+// Whether a menu's choice was made and its command has run (no longer waits in the queue).
+bool choiceRan()
+{
+	const auto [owner, id] = screen().Choice;
+	if (!owner)
+		return false;
+	Lock l = lockModel();
+	return std::none_of(model().Queue.begin(), model().Queue.end(),
+	                    [&](const MSG& m)
+	                    { return m.hwnd == owner && m.message == WM_COMMAND && LOWORD(m.wParam) == id; });
+}
+
+// Whether a control takes typed text: a field, the user expects what they type to go there.
+bool takesText(GtkWidget* w)
+{
+	return (GTK_IS_ENTRY(w) && gtk_editable_get_editable(GTK_EDITABLE(w))) ||
+	       (GTK_IS_TEXT_VIEW(w) && gtk_text_view_get_editable(GTK_TEXT_VIEW(w)));
+}
+
+// Without a window manager, a tool window a menu opened with a field focused takes the keyboard
+// once it shows, so that what is typed next goes to that field, not to the view that held it.
+gboolean onToolMapped(GtkWidget* shell, GdkEvent*, gpointer data)
+{
+	const HWND hwnd = hwndOfData(data);
+	auto it = screen().Tops.find(hwnd);
+	GdkWindow* window = gtk_widget_get_window(shell);
+	if (it == screen().Tops.end() || !it->second.FromMenu || !window || !GDK_IS_X11_WINDOW(window))
+		return FALSE;
+	it->second.FromMenu = false;
+	if (!takesText(gtk_window_get_focus(GTK_WINDOW(shell))) ||
+	    gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
+	                                        gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+		return FALSE;
+	it->second.KeysFrom = screen().KeysHeldBy;
+	setXFocus(window, GDK_WINDOW_XID(window));
+	screen().KeysHeldBy = hwnd;
+	return FALSE;
+}
+
+// A tool window that took the keys going: they go back to the view or the tool window that had
+// them, if it still shows, else to the window under the pointer.
+void giveBackToolKeys(const CTopView& tool)
+{
+	auto& tops = screen().Tops;
+	auto from = tops.find(tool.KeysFrom);
+	GdkWindow* window = from != tops.end() ? gtk_widget_get_window(from->second.Shell) : nullptr;
+	if (!window || !GDK_IS_X11_WINDOW(window) || !gtk_widget_get_mapped(from->second.Shell) ||
+	    (from->second.View && !from->second.EmbeddedX))
+	{
+		takeBackTheKeys(nullptr);
+		return;
+	}
+	setXFocus(window, from->second.View ? ::Window(from->second.EmbeddedX) : GDK_WINDOW_XID(window));
+	screen().KeysHeldBy = tool.KeysFrom;
 }
 
 // Without a window manager, a modal dialog takes the keyboard once it shows, so that keys meant
@@ -3411,7 +3473,9 @@ void dropTop(HWND hwnd)
 		                                                                        : std::next(w);
 	for (auto m = screen().MenuWidgets.begin(); m != screen().MenuWidgets.end();)
 		m = !IsMenu(m->first.first) || m->first.first == it->second.Menu ? screen().MenuWidgets.erase(m) : std::next(m);
-	if (screen().KeysHeldBy == hwnd)
+	if (screen().KeysHeldBy == hwnd && !it->second.View)
+		giveBackToolKeys(it->second);
+	else if (screen().KeysHeldBy == hwnd)
 		takeBackTheKeys(nullptr);
 	giveBackModalKeys(it->second.Shell, it->second.KeysBefore);
 	releaseView(it->second);
@@ -3468,6 +3532,8 @@ void openAtTopLeft(const CTopView& top)
 
 void syncAll()
 {
+	// The tool windows that come on screen once a menu's command ran are the menu's.
+	const bool chosen = choiceRan();
 	std::set<HWND> live;
 	for (HWND hwnd : inOpeningOrder())
 	{
@@ -3539,6 +3605,8 @@ void syncAll()
 				g_signal_connect(top.Shell, "key-press-event", G_CALLBACK(onDialogKey), hwnd);
 				if (s.Modal)
 					g_signal_connect(top.Shell, "map-event", G_CALLBACK(onModalMapped), &top.KeysBefore);
+				else if ((top.FromMenu = chosen))
+					g_signal_connect(top.Shell, "map-event", G_CALLBACK(onToolMapped), hwnd);
 				if (s.Style & WS_THICKFRAME)
 					g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onDialogConfigure), hwnd);
 			}
@@ -3572,6 +3640,8 @@ void syncAll()
 			gone.push_back(hwnd);
 	for (HWND hwnd : gone)
 		dropTop(hwnd);
+	if (chosen)
+		screen().Choice = {};
 }
 
 void pumpHook()
@@ -4365,6 +4435,7 @@ void closeScreen()
 	s.Widgets.clear();
 	s.MenuWidgets.clear();
 	s.ShownBefore.clear();
+	s.Choice = {};
 	gdk_window_remove_filter(nullptr, &onViewKeyPress, nullptr);
 	screenHooks().Pump = nullptr;
 	screenHooks().ChooseFile = nullptr;

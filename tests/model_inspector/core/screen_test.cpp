@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <typeinfo>
@@ -17,6 +18,7 @@
 
 #include "color_edit.h"
 #include "create_file_dlg.h"
+#include "frame_delay_dlg.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_face_look_at.h"
 #include "vyx/3d/ps_forces.h"
@@ -1412,6 +1414,19 @@ struct CDriverView
 		return heard;
 	}
 };
+
+// The view of a frame holding the keyboard, as the 3D driver's window holds it, for a test of
+// the keys it holds: skipped where none can, failed where the view does not get them.
+void giveTheViewTheKeys(const CXTest& input, HWND frame, std::optional<CDriverView>& driver)
+{
+	if (const std::string why = viewKeysCannotRun(input); !why.empty())
+		GTEST_SKIP() << why;
+	auto* frameWnd = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(frame));
+	ASSERT_TRUE(frameWnd && frameWnd->GetActiveView());
+	driver.emplace(frame, frameWnd->GetActiveView()->m_hWnd);
+	ASSERT_NE(driver->X, nullptr);
+	ASSERT_TRUE(CWidgets::waitFor([&] { return xFocus() == driver->Native; })) << xFocus();
+}
 #endif
 
 // The text of the tip window on screen, "" while none shows.
@@ -1501,31 +1516,71 @@ TEST_F(ViewerScreenTest, AnItemsLetterChoosesItInTheOpenMenu)
 TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow)
 {
 	CXTest input;
-	if (const std::string why = viewKeysCannotRun(input); !why.empty())
-		GTEST_SKIP() << why;
-	::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-	auto focus = xFocus;
-	// The view's own X window, as the 3D driver makes one.
-	ASSERT_NE(frame().GetActiveView(), nullptr);
-	HWND view = frame().GetActiveView()->m_hWnd;
-	const ::Window native = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 64, 64, 0, 0, 0);
-	XSelectInput(x, native, KeyPressMask);
-	VXUI::setNativeHandle(view, reinterpret_cast<void*>(uintptr_t(native)));
-	::SetForegroundWindow(frame().m_hWnd);
-	::SetFocus(view);
-	EXPECT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 
 	frame().runCommand(32956);
 	const HWND tool = Viewer->_ChooseBGColorDlg->m_hWnd;
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(widget<GtkWidget>(tool)); }));
 	input.hover(widget<GtkWidget>(tool));
-	EXPECT_TRUE(waitFor([&] { return focus() == PointerRoot; })) << focus();
+	EXPECT_TRUE(waitFor([&] { return xFocus() == PointerRoot; })) << xFocus();
 
 	Viewer->_ChooseBGColorDlg->ShowWindow(SW_HIDE);
-	VXUI::setNativeHandle(view, nullptr);
-	XDestroyWindow(x, native);
-	XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
-	XFlush(x);
+}
+
+// A tool window chosen from the main window's menu while the view holds the keyboard, its field
+// selected, takes what is typed next; closed, it gives the keys back to the view.
+TEST_F(ViewerScreenTest, AToolWindowOpenedFromAMenuWithItsFieldSelectedTakesTheKeys)
+{
+	CXTest input;
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
+	GtkWidget* bar = findMenuBar(shell());
+	ASSERT_NE(bar, nullptr);
+	const std::vector<GtkWidget*> titles = children(bar);
+	const std::vector<VXUI::CMenuItemState> items = VXUI::menuItems(frame().GetMenu()->m_hMenu);
+	GtkWidget* title = nullptr;
+	HMENU popup = nullptr;
+	for (size_t i = 0; i < titles.size() && i < items.size() && !title; ++i)
+		if (items[i].Popup && menuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles[i])), items[i].Popup, 32955))
+			std::tie(title, popup) = std::pair{titles[i], items[i].Popup};
+	ASSERT_NE(title, nullptr);
+	input.click(title);
+	// Its items made anew as the menu opens.
+	GtkWidget* item = nullptr;
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    item = menuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)), popup, 32955);
+		    return CXTest::onScreen(item);
+	    }));
+	input.click(item);
+	CWnd* tool = Viewer->_ChooseFrameDelayDlg;
+	GtkWidget* field = nullptr;
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    auto* shown = widget<GtkWidget>(tool->m_hWnd);
+		    field = CXTest::onScreen(shown) ? gtk_window_get_focus(GTK_WINDOW(shown)) : nullptr;
+		    return field && GTK_IS_ENTRY(field);
+	    }));
+	driver->heard(0);
+
+	input.type(0, XK_7);
+	EXPECT_TRUE(waitFor([&] { return std::string(gtk_entry_get_text(GTK_ENTRY(field))) == "7"; }))
+	    << gtk_entry_get_text(GTK_ENTRY(field));
+	EXPECT_FALSE(driver->heard(XK_7)) << "the view heard the field's key";
+
+	gtk_window_close(GTK_WINDOW(widget<GtkWidget>(tool->m_hWnd)));
+	ASSERT_TRUE(waitFor([&] { return !::IsWindowVisible(tool->m_hWnd); }));
+	EXPECT_TRUE(waitFor([&] { return xFocus() == driver->Native; })) << xFocus();
+	input.type(0, XK_1);
+	EXPECT_TRUE(driver->heard(XK_1)) << "the view did not hear its key";
+	Viewer->_AnimationDlg->ShowWindow(SW_HIDE);
 }
 
 // The view holding the keyboard, the menus open from it as in any window: Alt and a title's
@@ -1534,15 +1589,14 @@ TEST_F(ViewerScreenTest, TheViewHoldsTheKeysUntilThePointerGoesIntoAnotherWindow
 TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 {
 	CXTest input;
-	if (const std::string why = viewKeysCannotRun(input); !why.empty())
-		GTEST_SKIP() << why;
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	HWND view = frame().GetActiveView()->m_hWnd;
-	CDriverView driver(frame().m_hWnd, view);
-	ASSERT_NE(driver.X, nullptr);
-	const ::Window native = driver.Native;
+	const ::Window native = driver->Native;
 	auto focus = xFocus;
-	auto viewHeard = [&](KeySym symbol) { return driver.heard(symbol); };
-	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	auto viewHeard = [&](KeySym symbol) { return driver->heard(symbol); };
 	GtkWidget* bar = findMenuBar(shell());
 	ASSERT_NE(bar, nullptr);
 	// The pointer resting over the view, where its keys would go but for the menu's hold.
@@ -1593,14 +1647,12 @@ TEST_F(ViewerScreenTest, TheMenusOpenFromTheKeysTheViewHolds)
 TEST_F(ViewerScreenTest, TheViewsRightButtonMenuTakesTheKeysTheViewHolds)
 {
 	CXTest input;
-	if (const std::string why = viewKeysCannotRun(input); !why.empty())
-		GTEST_SKIP() << why;
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	HWND view = frame().GetActiveView()->m_hWnd;
-	CDriverView driver(frame().m_hWnd, view);
-	ASSERT_NE(driver.X, nullptr);
-	const ::Window native = driver.Native;
-	auto focus = xFocus;
-	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	const ::Window native = driver->Native;
 	input.moveTo(widget<GtkWidget>(view), 20, 20);
 	// The keys typed once the menu shows, from within its loop; the menu closed if they leave it
 	// open.
@@ -1661,7 +1713,7 @@ TEST_F(ViewerScreenTest, TheViewsRightButtonMenuTakesTheKeysTheViewHolds)
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
-		driver.heard(0);
+		driver->heard(0);
 		CMenuKeys keys{&input, c.Keys};
 		const guint source = g_timeout_add(20, &CMenuKeys::tick, &keys);
 		frame().PopupListener.process(VXMISC::CEventMouseDown(0.5f, 0.5f, VXMISC::rightButton));
@@ -1671,10 +1723,10 @@ TEST_F(ViewerScreenTest, TheViewsRightButtonMenuTakesTheKeysTheViewHolds)
 		EXPECT_FALSE(keys.StayedOpen) << "the menu stayed open";
 		dispatchAll();
 		EXPECT_EQ(mouse.getModelMatrixRotationAxis(), c.Axis);
-		EXPECT_FALSE(driver.heard(c.Keys.back())) << "the view heard the menu's key";
-		EXPECT_EQ(focus(), native);
+		EXPECT_FALSE(driver->heard(c.Keys.back())) << "the view heard the menu's key";
+		EXPECT_EQ(xFocus(), native);
 		input.type(0, XK_1);
-		EXPECT_TRUE(driver.heard(XK_1)) << "the view did not hear its key";
+		EXPECT_TRUE(driver->heard(XK_1)) << "the view did not hear its key";
 	}
 	mouse.setModelMatrixRotationAxis(axisBefore);
 }
@@ -1857,15 +1909,14 @@ TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
 TEST_F(ParticleEditorScreenTest, AMenuOpenedWithAClickTakesTheKeysTheViewHeld)
 {
 	CXTest input;
-	if (const std::string why = viewKeysCannotRun(input); !why.empty())
-		GTEST_SKIP() << why;
+	std::optional<CDriverView> driver;
+	giveTheViewTheKeys(input, frame().m_hWnd, driver);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	HWND view = frame().GetActiveView()->m_hWnd;
-	CDriverView driver(frame().m_hWnd, view);
-	ASSERT_NE(driver.X, nullptr);
-	const ::Window native = driver.Native;
+	const ::Window native = driver->Native;
 	auto focus = xFocus;
-	auto viewHeard = [&](KeySym symbol) { return driver.heard(symbol); };
-	ASSERT_TRUE(waitFor([&] { return focus() == native; })) << focus();
+	auto viewHeard = [&](KeySym symbol) { return driver->heard(symbol); };
 	auto openMenu = [](GtkWidget* bar)
 	{
 		for (GtkWidget* title : children(bar))

@@ -190,13 +190,13 @@ bool CParticleDlg::paneScrolls() const
 	if (!CurrentRightPane || !m_hWnd)
 		return false;
 	GetClientRect(&client);
-	const int across = CurrRightPaneWidth > client.Width() - TreeLeast - 10 ? PaneScrollWidth : 0;
+	const int across = CurrRightPaneWidth > client.Width() - treeColumn() - 10 ? PaneScrollWidth : 0;
 	return CurrRightPaneHeight > client.Height() - 10 - _StatusBar.barHeight() - across;
 }
 
 int CParticleDlg::paneShownWidth(int cx) const
 {
-	const int room = cx - TreeLeast - 10 - (paneScrolls() ? PaneScrollWidth : 0);
+	const int room = cx - treeColumn() - 10 - (paneScrolls() ? PaneScrollWidth : 0);
 	return std::max(1, std::min(CurrRightPaneWidth, room));
 }
 
@@ -216,6 +216,11 @@ int CParticleDlg::computeStatusBarWidth() const
 	if (ParticleTreeCtrl->m_hWnd)
 		ParticleTreeCtrl->GetClientRect(&r);
 	return std::max(0, r.Width() - (CurrentRightPane ? 4 : 16));
+}
+
+int CParticleDlg::treeColumn() const
+{
+	return std::max(TreeLeast, treeTextsWidth());
 }
 
 int CParticleDlg::treeTextsWidth() const

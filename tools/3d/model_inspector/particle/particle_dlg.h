@@ -162,8 +162,8 @@ private:
 	int CurrRightPaneHeight = 0;
 	// The page in the right pane lies in a holder the page's height where the screen has room for
 	// it, else the screen's height less the window's other parts, the page scrolling in it; and
-	// the page's width, else what the screen leaves beside the tree's least width, the page
-	// scrolling across under its bar.
+	// the page's width, else what the window leaves beside the tree's column, the page scrolling
+	// across under its bar.
 	CWnd _PaneHolder;
 	CScrollBar _PaneScroll, _PaneScrollAcross;
 	int _PaneScrollPos = 0, _PaneScrollX = 0;
@@ -186,6 +186,8 @@ private:
 	bool paneScrolled(UINT code, UINT pos, CScrollBar* bar);
 	// The width the tree's shown rows need for their texts, in the tree's client pixels.
 	int treeTextsWidth() const;
+	// The tree's width beside a pane that scrolls across: its rows' texts, its least width at least.
+	int treeColumn() const;
 	// The window at least its minimum size (moved to its own place anyway, when asked), inside the
 	// screen, clear of its playback window.
 	void takeMinimumSize(bool moved);
