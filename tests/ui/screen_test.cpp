@@ -2897,6 +2897,60 @@ TEST_F(ScreenTest, AModalDialogTakesTheKeysAndWhatOthersGotMeanwhileIsDropped)
 	DestroyWindow(main);
 	pumpScreen();
 }
+// The letter of a box's button answers it, alone or with Alt, as on the system.
+TEST_F(ScreenTest, AMessageBoxIsAnsweredByTheLetterOfAButton)
+{
+	if (!CHand().ready())
+		GTEST_SKIP() << "no XTEST";
+	struct CPress
+	{
+		KeySym Key, Held;
+		bool Pressed = false, Stayed = false;
+		int Ticks = 0;
+	};
+	const struct
+	{
+		VXWIN::uint32 Type;
+		KeySym Key, Held;
+		VXWIN::sint32 Answer;
+	} cases[] = {{VXWIN::MbYesNo, XK_n, 0, VXWIN::IdNo},
+	             {VXWIN::MbYesNo, XK_y, XK_Alt_L, VXWIN::IdYes},
+	             {VXWIN::MbYesNoCancel, XK_y, 0, VXWIN::IdYes},
+	             {VXWIN::MbAbortRetryIgnore, XK_r, 0, VXWIN::IdRetry}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.Type) + " " + XKeysymToString(c.Key));
+		CPress press{c.Key, c.Held};
+		// The letter once the box shows; a box still there a second later is answered otherwise.
+		const guint source = g_timeout_add(
+		    10,
+		    [](gpointer data) -> gboolean
+		    {
+			    auto* p = static_cast<CPress*>(data);
+			    GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG);
+			    if (!box || !gtk_widget_get_mapped(box))
+				    return G_SOURCE_CONTINUE;
+			    if (!p->Pressed)
+			    {
+				    VXTEST::giveKeyboard(box);
+				    CHand().key(p->Key, p->Held);
+				    p->Pressed = true;
+				    return G_SOURCE_CONTINUE;
+			    }
+			    if (++p->Ticks < 100)
+				    return G_SOURCE_CONTINUE;
+			    p->Stayed = true;
+			    gtk_dialog_response(GTK_DIALOG(box), 0);
+			    return G_SOURCE_REMOVE;
+		    },
+		    &press);
+		EXPECT_EQ(VXWIN::messageBox(nullptr, "Delete it?", "Question", c.Type), c.Answer);
+		EXPECT_TRUE(press.Pressed);
+		EXPECT_FALSE(press.Stayed);
+		if (!press.Stayed)
+			g_source_remove(source);
+	}
+}
 #endif
 
 #endif

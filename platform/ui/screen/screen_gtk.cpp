@@ -3755,6 +3755,16 @@ void keepOnClose(GtkDialog* box, gint response, gpointer)
 		g_signal_stop_emission_by_name(box, "response");
 }
 
+// A box's buttons answer to their letter alone too, as the system's do: the box holds no field
+// that would take it.
+gboolean onBoxLetter(GtkWidget* box, GdkEventKey* event, gpointer)
+{
+	if (event->state & gtk_accelerator_get_default_mod_mask())
+		return FALSE;
+	return gtk_window_mnemonic_activate(GTK_WINDOW(box), gdk_keyval_to_lower(event->keyval),
+	                                    gtk_window_get_mnemonic_modifier(GTK_WINDOW(box)));
+}
+
 // Message boxes as GTK message dialogs, with the same buttons and answers.
 class CScreenMessageBoxes : public VXWIN::IMessageBoxHandler
 {
@@ -3795,6 +3805,7 @@ public:
 		for (VXWIN::sint32 b : buttons)
 			gtk_dialog_add_button(GTK_DIALOG(box), names.at(b), b);
 		gtk_dialog_set_default_response(GTK_DIALOG(box), VXWIN::messageBoxDefaultAnswer(call.Type));
+		g_signal_connect(box, "key-press-event", G_CALLBACK(onBoxLetter), nullptr);
 		fitMessageInScreen(box);
 		// A box of several answers and no Cancel is left only by an answer: Escape and the close
 		// box do nothing, as on the system, instead of choosing its default for the user.
