@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,24 @@ TEST(TileBank, ExchangedSetsKeepTheOldCrossReferenceUntilRebuilt)
 	EXPECT_EQ(tileSet, 1);
 }
 
+TEST(TileBank, ASetStillListingATrimmedTileIsLeftOutOfTheCrossReference)
+{
+	CTileBank bank;
+	const sint s = bank.addTileSet("s");
+	int at = 0;
+	bank.getTileSet(s)->addTile128(at, bank);
+	const sint last = bank.getTileSet(s)->getTile128(at);
+	// Freeing the last tile trims the bank; the set still lists it.
+	bank.freeTile(last);
+	ASSERT_EQ(bank.getTileCount(), last);
+	bank.computeXRef();
+	int tileSet = -1, number = -1;
+	CTileBank::TTileType type;
+	bank.getTileXRef(last - 1, tileSet, number, type);
+	EXPECT_EQ(tileSet, s);
+	EXPECT_EQ(type, CTileBank::transition);
+}
+
 TEST(TileBank, FileNameOperations)
 {
 	struct Case
@@ -508,6 +527,13 @@ TEST(TileBorder, SidesCompareDoubleAndTurn)
 	doubled.doubleSize();
 	EXPECT_EQ(doubled.getSide(CTileBorder::top), (std::vector<CBGRA>{a, b, c, a, b, c}));
 	EXPECT_EQ(doubled.getWidth(), 3);
+	// After the version and the set flag: the width, then the height.
+	const std::vector<uint8> bytes = writeBytes(border);
+	sint32 width = 0, height = 0;
+	std::memcpy(&width, bytes.data() + 2, 4);
+	std::memcpy(&height, bytes.data() + 6, 4);
+	EXPECT_EQ(width, 3);
+	EXPECT_EQ(height, 1);
 	CTileBorder turned = border;
 	turned.rotate();
 	EXPECT_EQ(turned.getSide(CTileBorder::left), (std::vector<CBGRA>{c, b, a}));

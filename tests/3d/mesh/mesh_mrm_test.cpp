@@ -396,12 +396,30 @@ TEST(MeshMRMGeom, SkinnedInPlaceSavesTheUnskinnedVertices)
 namespace
 {
 
-// A version-0 stream: no bone name, program or blend shape; the skin weights (ids 7 and 2)
-// travel with each LOD's vertices and the LOD records have no skin blocks.
-std::vector<uint8> versionZeroStream(uint32 lodVersion)
+// A stream of version 0 to 3: the skin weights (ids 7 and 2) travel with each LOD's vertices.
+// Version 0 has no bone name, program or blend shape; version 3 has them all, with ten bone
+// names. LOD records of version 1 on hold the skin blocks {0, 1} and {2, 1}.
+std::vector<uint8> oldStream(uint32 version, uint32 lodVersion)
 {
 	CMemStream f;
-	f.serialVersion(0);
+	f.serialVersion(version);
+	if (version >= 3)
+	{
+		std::vector<std::string> names;
+		for (char c = '0'; c <= '9'; ++c)
+			names.push_back(std::string("bone") + c);
+		f.serialCont(names);
+	}
+	if (version >= 2)
+	{
+		VXMISC::IStreamable* none = nullptr;
+		f.serialIStreamable(none);
+	}
+	if (version >= 1)
+	{
+		CMeshMorpher morpher;
+		morpher.serial(f);
+	}
 	bool skinned = true;
 	f.serial(skinned);
 	VXMISC::CAABBoxExt box;
@@ -443,6 +461,11 @@ std::vector<uint8> versionZeroStream(uint32 lodVersion)
 	std::vector<uint32> lists[4] = {{0, 2}, {1}, {}, {}};
 	for (auto& list : lists)
 		f.serialCont(list);
+	if (lodVersion >= 1)
+	{
+		std::vector<CMeshMRMGeom::CSkinVertexBlock> blocks = {{0, 1}, {2, 1}};
+		f.serialCont(blocks);
+	}
 
 	f.serialVersion(0);
 	vb.serialSubset(f, 0, 3);
@@ -464,7 +487,7 @@ std::vector<uint8> versionZeroStream(uint32 lodVersion)
 TEST(MeshMRMGeom, VersionZeroStreamsHoldSkeletonBoneIds)
 {
 	CMeshMRMGeom g;
-	load(g, versionZeroStream(0));
+	load(g, oldStream(0, 0));
 	EXPECT_TRUE(g.isBoneIdComputed());
 	EXPECT_TRUE(g.getBonesName().empty());
 	EXPECT_EQ(g.getMeshVertexProgram(), nullptr);
@@ -481,7 +504,7 @@ TEST(MeshMRMGeom, VersionZeroStreamsHoldSkeletonBoneIds)
 
 	// The same by LODs; a bound geometry is not saved.
 	CMeshMRMGeom streamed;
-	CMemStream in = input(versionZeroStream(0));
+	CMemStream in = input(oldStream(0, 0));
 	streamed.loadFirstLod(in);
 	EXPECT_EQ(streamed.getNbLodLoaded(), 1u);
 	EXPECT_EQ(streamed.getBonesId(), (std::vector<sint32>{2, 7}));
@@ -490,6 +513,27 @@ TEST(MeshMRMGeom, VersionZeroStreamsHoldSkeletonBoneIds)
 	streamed.serial(out);
 	EXPECT_EQ(asserts.count(), 1u);
 	EXPECT_EQ(VXTEST::lastAssertExpression(), "_BoneIdComputed == false");
+
+	// From version 1 on, the LOD record keeps the blocks it stores.
+	CMeshMRMGeom blocks;
+	load(blocks, oldStream(0, 1));
+	ASSERT_EQ(blocks.getLod(0).SkinVertexBlocks.size(), 2u);
+	EXPECT_EQ(blocks.getLod(0).SkinVertexBlocks[1].FirstVertex, 2u);
+	EXPECT_EQ(blocks.getLod(0).SkinVertexBlocks[1].NumVertices, 1u);
+}
+
+TEST(MeshMRMGeom, VersionThreeStreamsTakeTheSkinWeightsWithEachLod)
+{
+	CMeshMRMGeom g;
+	load(g, oldStream(3, 1));
+	EXPECT_FALSE(g.isBoneIdComputed());
+	EXPECT_EQ(g.getBonesName().size(), 10u);
+	ASSERT_EQ(g.getSkinWeights().size(), 3u);
+	EXPECT_EQ(g.getSkinWeights()[0].MatrixId[0], 7u);
+	EXPECT_EQ(g.getSkinWeights()[1].MatrixId[0], 2u);
+	EXPECT_EQ(g.getSkinWeights()[1].Weights[1], 0.5f);
+	ASSERT_EQ(g.getOriginalSkinVertices().size(), 3u);
+	EXPECT_EQ(g.getOriginalSkinVertices()[2], VXTEST::mrmPosition(2));
 }
 
 TEST(MeshMRMGeom, DistanceSetupNeedsIncreasingDistances)
@@ -610,6 +654,19 @@ TEST(MeshMRMGeom, DamagedFilesAreRefused)
 		std::memcpy(bytes.data() + table + 4, &value, 4);
 		return bytes;
 	};
+	// The skinned flag follows the bone names, the program and the blend shapes.
+	std::vector<uint8> unskinned = good;
+	{
+		CMemStream names, program, morpher;
+		std::vector<std::string> boneNames = header.getBonesName();
+		names.serialCont(boneNames);
+		VXMISC::IStreamable* none = nullptr;
+		program.serialIStreamable(none);
+		CMeshMorpher().serial(morpher);
+		const size_t flag = 1 + names.length() + program.length() + morpher.length();
+		EXPECT_EQ(unskinned[flag], 1);
+		unskinned[flag] = 0;
+	}
 	const float marker = 0.625f;
 	// NumWedges follows the one-byte version of the LOD record.
 	auto lodWedges = [&](uint32 lod, uint32 value)
@@ -652,6 +709,7 @@ TEST(MeshMRMGeom, DamagedFilesAreRefused)
 			                                                       g.setShadowMesh({{CVector(), 0}}, {0, 0, 1});
 	                                                       })},
 	    {"skin weight of no bone", patchBefore(good, marker, 2)},
+	    {"skin weights in an unskinned file", unskinned},
 	    {"LOD offset inside the table", entry(4)},
 	    {"LOD offset past the end", entry(sint32(good.size()))},
 	    {"negative LOD offset", entry(-40)},

@@ -249,6 +249,9 @@ TEST(SkeletonShape, FileRoundTripsAndOldBodiesGetOneLevel)
 	EXPECT_EQ(back->getBoneIdByName("c"), 2);
 	ASSERT_EQ(back->getNumBoneLodLevels(), 2u);
 	EXPECT_EQ(back->getBoneLodLevels()[1].BoneEnabled, s.getBoneLodLevels()[1].BoneEnabled);
+	// The file ends with the last level: version, distance, then the enabled list.
+	const std::vector<uint8> lastLevel = {0, 0, 0, 0xa0, 0x40, 3, 0, 0, 0, 0xff, 0, 0};
+	EXPECT_EQ(std::vector<uint8>(file.end() - 12, file.end()), lastLevel);
 	CMemStream again;
 	CShapeStream(back).serial(again);
 	EXPECT_EQ(std::vector<uint8>(again.buffer(), again.buffer() + again.length()), file);

@@ -93,9 +93,22 @@ TEST_F(PSRecords, SettingsOnlyStoredWhenTheyCount)
 	const size_t leanSize = writeBinary(&lean).size();
 	// full: +1+4+4 integration, +4 delay; lean: +4+1+1 auto-LOD fields.
 	EXPECT_EQ(fullSize - leanSize, 13u - 6u);
-	std::unique_ptr<CParticleSystem> back(readBinary(writeBinary(&lean)));
+	// Sharing and auto-LOD flags, then the start distance, the exponent and the mode.
+	lean.setupAutoLOD(0.3125f, 5);
+	lean.setAutoLODMode(true);
+	const std::string bytes = writeBinary(&lean);
+	const float start = 0.3125f;
+	const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&start), 4));
+	ASSERT_NE(at, std::string::npos);
+	ASSERT_GE(at, 2u);
+	EXPECT_EQ(bytes.substr(at - 2, 2), std::string("\x01\x01"));
+	EXPECT_EQ(bytes.substr(at + 4, 2), std::string("\x05\x01"));
+	std::unique_ptr<CParticleSystem> back(readBinary(bytes));
 	EXPECT_FALSE(back->isAccurateIntegrationEnabled());
 	EXPECT_TRUE(back->isAutoLODEnabled());
+	EXPECT_EQ(back->getAutoLODStartDistPercent(), 0.3125f);
+	EXPECT_EQ(back->getAutoLODDegradationExponent(), 5u);
+	EXPECT_TRUE(back->getAutoLODMode());
 }
 
 TEST_F(PSRecords, OlderSystemVersionsReadWithTheirDefaults)
