@@ -493,10 +493,11 @@ TEST_F(HostScript, LanguageErrors)
 	for (const std::string& deep :
 	     {nested("(", "1", ")", 100000), nested("#(", "1", ")", 100000), nested("not ", "true", "", 100000),
 	      nested("- ", "1", "", 100000), nested("if true then ", "1", "", 100000),
-	      nested("for i in #(1) do ", "i", "", 100000), "print " + nested("(testAdd 1 ", "1", ")", 100000),
-	      "print " + nested("[", "1", ", 0, 0]", 1000), "print " + nested("[", "1", ", 0, 0]", 100000),
-	      "a = #(1); " + nested("a[", "1", "]", 1000), "a = #(1); " + nested("a[", "1", "]", 100000),
-	      "x = " + nested("a.b[", "1", "]", 100000), nested("f x:(", "1", ")", 100000)})
+	      nested("for i in #(1) do ", "i", "", 100000), nested("for i in (", "#(1)", ") do i", 100000),
+	      "print " + nested("(testAdd 1 ", "1", ")", 100000), "print " + nested("[", "1", ", 0, 0]", 1000),
+	      "print " + nested("[", "1", ", 0, 0]", 100000), "a = #(1); " + nested("a[", "1", "]", 1000),
+	      "a = #(1); " + nested("a[", "1", "]", 100000), "x = " + nested("a.b[", "1", "]", 100000),
+	      nested("f x:(", "1", ")", 100000)})
 		try
 		{
 			ExecuteScript(deep);
