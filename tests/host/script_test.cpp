@@ -800,6 +800,20 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	      "viewportStroke #([0, 0, 3e38], [3e38, 0, 0])", "viewportStroke #([0, 0, -3e38], [0, 0, 3e38])"})
 		EXPECT_THROW(ExecuteScript(far), RuntimeError) << far;
 	EXPECT_TRUE(mode.Calls.empty());
+	// A stroke of more moves than a loop has passes is refused before any is made: corner to corner
+	// of the view, 200 moves a point.
+	try
+	{
+		ExecuteScript("p = #(); for i = 1 to 25001 do (append p [0, 0, 0]; append p [1, 1, 0])\n"
+		              "viewportStroke p screen:true");
+		ADD_FAILURE() << "no error";
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_STREQ(e.what(), "viewportStroke: the stroke would make 10000201 moves, one every 4 pixels between its "
+		                       "points; at most 10000000");
+	}
+	EXPECT_TRUE(mode.Calls.empty());
 
 	for (const char* bad : {"viewportStroke #()", "viewportStroke [1, 2, 3]", "viewportStroke #(1)",
 	                        "viewportStroke #([0, 0, 0]) button:#middle", "viewportStroke #([0, 0, 0]) keys:#(#nokey)",
