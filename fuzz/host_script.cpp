@@ -1,8 +1,9 @@
 // Scripts read and run by the host's evaluator: raw text, or a script put together from the
-// language's forms by the input's bytes. Loop bounds are capped here, so that no input runs for
-// long, and what the values take is bounded well below the fuzzer's memory limit; the primitives
-// a plug-in would give are stood in for, without files: one takes a node and a file name and
-// writes nothing, one deletes the node it is given, as an attach does.
+// language's forms by the input's bytes. Loop bounds are capped here and a script of several loops
+// is only read, so that no input runs for long, and what the values take is bounded well below the
+// fuzzer's memory limit; the primitives a plug-in would give are stood in for, without files: one
+// takes a node and a file name and writes nothing, one deletes the node it is given, as an attach
+// does.
 #include <cctype>
 #include <string>
 
@@ -153,7 +154,8 @@ bool word(const std::string& text, size_t i, const char* w)
 	return true;
 }
 
-// Numbers of one digit, one loop and a few prints at most: no input runs for long.
+// Numbers of one digit, one loop and a few prints at most, or the script is only read: no input
+// runs for long.
 bool bounded(std::string& text)
 {
 	int loops = 0, prints = 0;
@@ -197,8 +199,10 @@ void run(const uint8_t* data, size_t size)
 			text += Forms[data[i] % (sizeof(Forms) / sizeof(Forms[0]))];
 	else
 		text.assign(reinterpret_cast<const char*>(data), size);
+	// One of more loops or prints is read through and not run: a last line that cannot be read,
+	// closing whatever forms it leaves open, stops it before its first statement.
 	if (!bounded(text))
-		return;
+		text += "\n" + std::string(257, ')'); // one past the deepest a script nests
 	// Known for the run only: a test program that links the target sees no primitive of its own.
 	const Primitive exportStub("fuzzExport", exportStub_cf), deleteStub("fuzzDelete", deleteStub_cf);
 	const CRunBudget budget;
@@ -269,6 +273,14 @@ void writeSeeds(CFuzzSeeds& seeds)
 	for (int i = 0; i < 8; ++i)
 		large += "t = s + s\n";
 	seeds.add(large);
+	// Loops whose collections are loops again, nested past the limit.
+	std::string loops;
+	for (int i = 0; i < 300; ++i)
+		loops += "for x in (";
+	loops += "#(1)";
+	for (int i = 0; i < 300; ++i)
+		loops += ") do x";
+	seeds.add(loops);
 	std::string generated(1, '\0');
 	for (int i : {95, 1, 49, 97, 0, 49, 93, 0, 48, 55})
 		generated += char(i);

@@ -446,12 +446,23 @@ void Interface::ViewportStroke(const std::vector<Point3>& points, bool right, co
 			at.emplace_back(p.x * float(vpt->Width()), p.y * float(vpt->Height()));
 	else if (!onScreen(*vpt, points, at) && (!frameFromAbove(*vpt, points) || !onScreen(*vpt, points, at)))
 		throw RuntimeError("viewportStroke: the stroke cannot be brought into view: its points lie too far out");
-	// The hand passes every few pixels between the points, as a mouse's moves come.
+	// The hand passes every few pixels between the points, as a mouse's moves come; counted first,
+	// as so many moves take memory and painting time of their own.
+	const auto stepsTo = [&](size_t i)
+	{ return std::max(1, int(std::ceil(std::hypot(at[i].x - at[i - 1].x, at[i].y - at[i - 1].y) / 4.f))); };
+	constexpr size_t MaxMoves = 10000000;
+	size_t moves = 1;
+	for (size_t i = 1; i < at.size(); ++i)
+		moves += size_t(stepsTo(i));
+	if (moves > MaxMoves)
+		throw RuntimeError("viewportStroke: the stroke would make " + std::to_string(moves) +
+		                   " moves, one every 4 pixels between its points; at most " + std::to_string(MaxMoves));
 	std::vector<Point2> path{at.front()};
+	path.reserve(moves);
 	for (size_t i = 1; i < at.size(); ++i)
 	{
 		const float dx = at[i].x - at[i - 1].x, dy = at[i].y - at[i - 1].y;
-		const int steps = std::max(1, int(std::ceil(std::hypot(dx, dy) / 4.f)));
+		const int steps = stepsTo(i);
 		for (int k = 1; k <= steps; ++k)
 			path.emplace_back(at[i - 1].x + dx * float(k) / float(steps), at[i - 1].y + dy * float(k) / float(steps));
 	}

@@ -493,10 +493,11 @@ TEST_F(HostScript, LanguageErrors)
 	for (const std::string& deep :
 	     {nested("(", "1", ")", 100000), nested("#(", "1", ")", 100000), nested("not ", "true", "", 100000),
 	      nested("- ", "1", "", 100000), nested("if true then ", "1", "", 100000),
-	      nested("for i in #(1) do ", "i", "", 100000), "print " + nested("(testAdd 1 ", "1", ")", 100000),
-	      "print " + nested("[", "1", ", 0, 0]", 1000), "print " + nested("[", "1", ", 0, 0]", 100000),
-	      "a = #(1); " + nested("a[", "1", "]", 1000), "a = #(1); " + nested("a[", "1", "]", 100000),
-	      "x = " + nested("a.b[", "1", "]", 100000), nested("f x:(", "1", ")", 100000)})
+	      nested("for i in #(1) do ", "i", "", 100000), nested("for i in (", "#(1)", ") do i", 100000),
+	      "print " + nested("(testAdd 1 ", "1", ")", 100000), "print " + nested("[", "1", ", 0, 0]", 1000),
+	      "print " + nested("[", "1", ", 0, 0]", 100000), "a = #(1); " + nested("a[", "1", "]", 1000),
+	      "a = #(1); " + nested("a[", "1", "]", 100000), "x = " + nested("a.b[", "1", "]", 100000),
+	      nested("f x:(", "1", ")", 100000)})
 		try
 		{
 			ExecuteScript(deep);
@@ -798,6 +799,20 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	     {"viewportStroke #([3e38, 0, 0])", "viewportStroke #([2e38, 0, 0], [3e38, 10, 0])",
 	      "viewportStroke #([0, 0, 3e38], [3e38, 0, 0])", "viewportStroke #([0, 0, -3e38], [0, 0, 3e38])"})
 		EXPECT_THROW(ExecuteScript(far), RuntimeError) << far;
+	EXPECT_TRUE(mode.Calls.empty());
+	// A stroke of more moves than a loop has passes is refused before any is made: corner to corner
+	// of the view, 200 moves a point.
+	try
+	{
+		ExecuteScript("p = #(); for i = 1 to 25001 do (append p [0, 0, 0]; append p [1, 1, 0])\n"
+		              "viewportStroke p screen:true");
+		ADD_FAILURE() << "no error";
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_STREQ(e.what(), "viewportStroke: the stroke would make 10000201 moves, one every 4 pixels between its "
+		                       "points; at most 10000000");
+	}
 	EXPECT_TRUE(mode.Calls.empty());
 
 	for (const char* bad : {"viewportStroke #()", "viewportStroke [1, 2, 3]", "viewportStroke #(1)",

@@ -396,7 +396,12 @@ private:
 		if (isWord("in"))
 		{
 			++_P;
-			Value* c = operand();
+			// Its collection may be a block that is a loop again: for x in (for y in (...
+			Value* c = nullptr;
+			{
+				const CNest nest(*this);
+				c = operand();
+			}
 			if (running())
 			{
 				if (!is_array(c))
