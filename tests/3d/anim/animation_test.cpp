@@ -126,29 +126,37 @@ TEST_F(AnimationFile, DamagedFilesAreRefused)
 	}
 }
 
-TEST_F(AnimationFile, OneTrackObjectInTwoSlotsIsRefused)
+namespace
 {
-	// A file whose second slot refers back to the first slot's object.
-	CTrackKeyFramerLinearFloat shared;
+// A version-2 animation file of the given track names, its slots holding the given objects.
+std::vector<uint8> animationFileHolding(std::string name, std::map<std::string, uint32> ids,
+                                        const std::vector<IStreamable*>& slots)
+{
 	CMemStream out(false);
 	uint32 tag0 = 0x5f585956, tag1 = 0x4d494e41;
 	out.serial(tag0, tag1);
 	out.serialVersion(2);
-	std::string name = "twice";
-	std::map<std::string, uint32> ids = {{"x", 0}, {"y", 1}};
 	out.serial(name, ids);
-	uint32 n = 2;
+	uint32 n = uint32(slots.size());
 	out.serial(n);
-	for (int i = 0; i < 2; ++i)
+	for (IStreamable* slot : slots)
 	{
-		IStreamable* p = &shared;
+		IStreamable* p = slot;
 		out.serialIStreamable(p);
 	}
 	float minEnd = 0;
 	std::vector<std::string> shapes;
 	out.serial(minEnd, shapes);
+	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
+}
+} // namespace
+
+TEST_F(AnimationFile, OneTrackObjectInTwoSlotsIsRefused)
+{
+	// A file whose second slot refers back to the first slot's object.
+	CTrackKeyFramerLinearFloat shared;
 	CAnimation r;
-	EXPECT_THROW(VX3DTEST::readBytes(r, std::vector<uint8>(out.buffer(), out.buffer() + out.length())),
+	EXPECT_THROW(VX3DTEST::readBytes(r, animationFileHolding("twice", {{"x", 0}, {"y", 1}}, {&shared, &shared})),
 	             EInvalidDataStream);
 }
 
@@ -156,24 +164,10 @@ TEST_F(AnimationFile, ASlotHoldingAnotherClassIsRefused)
 {
 	// One slot, holding a mesh geometry where a track goes.
 	CMeshGeom geom;
-	CMemStream out(false);
-	uint32 tag0 = 0x5f585956, tag1 = 0x4d494e41;
-	out.serial(tag0, tag1);
-	out.serialVersion(2);
-	std::string name = "other";
-	std::map<std::string, uint32> ids = {{"x", 0}};
-	out.serial(name, ids);
-	uint32 n = 1;
-	out.serial(n);
-	IStreamable* p = &geom;
-	out.serialIStreamable(p);
-	float minEnd = 0;
-	std::vector<std::string> shapes;
-	out.serial(minEnd, shapes);
 	CAnimation r;
 	try
 	{
-		VX3DTEST::readBytes(r, std::vector<uint8>(out.buffer(), out.buffer() + out.length()));
+		VX3DTEST::readBytes(r, animationFileHolding("other", {{"x", 0}}, {&geom}));
 		ADD_FAILURE();
 	}
 	catch (const EStream& e)
