@@ -2372,7 +2372,8 @@ void takeBackTheKeys(HWND from)
 // Whether a menu's choice was made and its command has run (no longer waits in the queue).
 bool choiceRan()
 {
-	const auto [owner, id] = screen().Choice;
+	const HWND owner = screen().Choice.first;
+	const UINT id = screen().Choice.second;
 	if (!owner)
 		return false;
 	Lock l = lockModel();
