@@ -2139,8 +2139,21 @@ TEST_F(ParticleEditorScreenTest, AfterALargePageTheEditorGivesBackWhatItGrew)
 	}
 }
 
-// At a first start the playback window opens beside the editor, not over its tree, menu or page,
-// and both lie inside the screen.
+// A window's caption and menu bar, as the screen shows them.
+static bool captionAndMenuBar(HWND window, RECT& r)
+{
+	GtkWidget* shell = reinterpret_cast<GtkWidget*>(VXUI::screenWidget(window));
+	GtkWidget* bar = shell ? CWidgets::findMenuBar(shell) : nullptr;
+	int x = 0, y = 0;
+	if (!VXUI::screenPlace(window, r) || !bar || !gtk_widget_get_mapped(bar) ||
+	    !gtk_widget_translate_coordinates(bar, shell, 0, 0, &x, &y))
+		return false;
+	r.bottom = r.top + y + gtk_widget_get_allocated_height(bar);
+	return true;
+}
+
+// At a first start the playback window opens beside the editor, where the screen has room, not over
+// its tree, menu or page, and both lie inside the screen.
 TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 {
 	for (const RECT& area : peoplesScreens())
@@ -2153,7 +2166,14 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 		RECT shown{}, buttons{};
 		ASSERT_TRUE(
 		    waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown) && VXUI::screenPlace(playback, buttons); }));
-		expectApart({{"editor", shown}, {"playback", buttons}});
+		// Where the screen has no room beside the editor (at a large text), it covers the editor's
+		// tree and page, not its caption and menu bar.
+		RECT menu{};
+		ASSERT_TRUE(captionAndMenuBar(editor().m_hWnd, menu));
+		if (roomFor(buttons.right - buttons.left, buttons.bottom - buttons.top, area, {{"editor", shown}}))
+			expectApart({{"editor", shown}, {"playback", buttons}});
+		else
+			expectApart({{"the editor's caption and menu bar", menu}, {"playback", buttons}});
 		expectInside({{"editor", shown}, {"playback", buttons}}, area);
 		RECT kept{};
 		::GetWindowRect(playback, &kept);
@@ -2186,18 +2206,7 @@ TEST_F(ParticleEditorScreenTest, OnASmallScreenThePlaybackWindowLeavesTheMenuBar
 		frame().runCommand(32838);
 		const HWND shownEditor = editor().m_hWnd, playback = editor().getStartStopDlg()->m_hWnd;
 		ASSERT_TRUE(::IsWindowVisible(shownEditor) && ::IsWindowVisible(playback));
-		// The editor's caption and menu bar, as the screen shows them.
-		auto bars = [&](RECT& r)
-		{
-			GtkWidget* shell = widget<GtkWidget>(shownEditor);
-			GtkWidget* bar = shell ? findMenuBar(shell) : nullptr;
-			int x = 0, y = 0;
-			if (!VXUI::screenPlace(shownEditor, r) || !bar || !gtk_widget_get_mapped(bar) ||
-			    !gtk_widget_translate_coordinates(bar, shell, 0, 0, &x, &y))
-				return false;
-			r.bottom = r.top + y + gtk_widget_get_allocated_height(bar);
-			return true;
-		};
+		auto bars = [&](RECT& r) { return captionAndMenuBar(shownEditor, r); };
 		const RECT mainBars{main.left, main.top, main.right, view.top};
 		for (const bool loaded : {false, true})
 		{
@@ -2771,6 +2780,10 @@ TEST_F(ViewerScreenTest, TheMainWindowResizedOnScreenLaysItsViewOutAgain)
 	for (const auto& [width, height] : {std::pair{320, 240}, std::pair{1000, 740}, std::pair{640, 480}})
 	{
 		SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+		// Asked for less than its least size (its menu bar at a large text), it keeps that size.
+		GtkRequisition least{};
+		gtk_widget_get_preferred_size(shell(), &least, nullptr);
+		const int shownWidth = std::max(width, least.width), shownHeight = std::max(height, least.height);
 		input.resize(shell(), width, height);
 		RECT client{};
 		const bool laidOut = waitFor(
@@ -2779,7 +2792,7 @@ TEST_F(ViewerScreenTest, TheMainWindowResizedOnScreenLaysItsViewOutAgain)
 			    gdk_display_sync(gdk_display_get_default());
 			    ::GetClientRect(view, &client);
 			    return VXUI::screenPlace(frame().m_hWnd, main) && VXUI::screenPlace(view, shownView) &&
-			           main.right - main.left == width && main.bottom - main.top == height &&
+			           main.right - main.left == shownWidth && main.bottom - main.top == shownHeight &&
 			           client.right == shownView.right - shownView.left &&
 			           client.bottom == shownView.bottom - shownView.top && shownView.right == main.right;
 		    });
