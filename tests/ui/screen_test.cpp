@@ -2928,7 +2928,9 @@ TEST_F(ScreenTest, AMessageBoxIsAnsweredByTheLetterOfAButton)
 		    {
 			    auto* p = static_cast<CPress*>(data);
 			    GtkWidget* box = findTop(GTK_TYPE_MESSAGE_DIALOG);
-			    if (!box || !gtk_widget_get_mapped(box))
+			    // Mapped on the server, so that the box has taken the keyboard as it shows.
+			    GdkWindow* window = box ? gtk_widget_get_window(box) : nullptr;
+			    if (!window || (gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN))
 				    return G_SOURCE_CONTINUE;
 			    if (!p->Pressed)
 			    {
