@@ -22,6 +22,12 @@ std::string fileErrorText(const std::exception& e)
 	return text;
 }
 
+std::string openFailedText(const std::string& path)
+{
+	const std::string why = VXMISC::CFile::whyNotReadable(path);
+	return "Failed to open file! Cannot read '" + path + "'" + (why.empty() ? "" : ": " + why);
+}
+
 std::string notOpenedText(const std::string& path)
 {
 	const std::string why = VXMISC::CFile::whyNotReadable(path);

@@ -18,6 +18,8 @@ int localizedMessageBox(HWND parent, const char* text, UINT captionId, UINT styl
 std::string fileErrorText(const std::exception& e);
 // "Failed to open file for write!" with the path and the system's cause (errno of the failed open).
 std::string openForWriteFailedText(const std::string& path, int error);
+// "Failed to open file!" with the path and why it cannot be read (a folder, an empty file, the system's cause).
+std::string openFailedText(const std::string& path);
 // The engine's "File 'PATH' not opened" with why (a folder, an empty file, the system's cause).
 std::string notOpenedText(const std::string& path);
 // "Can't open the file PATH for reading." with why (a folder, an empty file, the system's cause).

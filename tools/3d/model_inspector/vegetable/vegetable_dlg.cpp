@@ -620,9 +620,7 @@ std::optional<std::string> CVegetableDlg::loadThroughDialog(const char* extensio
 	CIFile f;
 	if (!f.open(*path))
 	{
-		const std::string why = CFile::whyNotReadable(*path);
-		MessageBox(("Failed to open file! Cannot read '" + *path + "'" + (why.empty() ? "" : ": " + why)).c_str(),
-		           nullptr, MB_OK);
+		MessageBox(openFailedText(*path).c_str(), nullptr, MB_OK);
 		return std::nullopt;
 	}
 	try
