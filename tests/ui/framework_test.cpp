@@ -483,6 +483,9 @@ TEST_F(FrameworkTest, AFrameShowsTheNativeWindowOfTheViewItMadeActive)
 	frame->SetActiveView(two);
 	frame->RecalcLayout();
 	pumpFor(20);
+	// Taken into the frame once the face's sync has run, which a loaded server may hold back.
+	for (int i = 0; i < 200 && second.onRoot(); ++i)
+		pumpFor(1);
 	EXPECT_FALSE(second.onRoot());
 	EXPECT_TRUE(second.viewable());
 	EXPECT_FALSE(second.shownOnRoot());

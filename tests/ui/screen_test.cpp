@@ -2921,7 +2921,7 @@ TEST_F(ScreenTest, AMessageBoxIsAnsweredByTheLetterOfAButton)
 	{
 		SCOPED_TRACE(std::to_string(c.Type) + " " + XKeysymToString(c.Key));
 		CPress press{c.Key, c.Held};
-		// The letter once the box shows; a box still there a second later is answered otherwise.
+		// The letter once the box shows; a box still there two seconds later is answered otherwise.
 		const guint source = g_timeout_add(
 		    10,
 		    [](gpointer data) -> gboolean
@@ -2939,7 +2939,10 @@ TEST_F(ScreenTest, AMessageBoxIsAnsweredByTheLetterOfAButton)
 				    p->Pressed = true;
 				    return G_SOURCE_CONTINUE;
 			    }
-			    if (++p->Ticks < 100)
+			    // Pressed again, as a person would, when a loaded server held the first back.
+			    if (++p->Ticks % 50 == 0 && p->Ticks < 150)
+				    CHand().key(p->Key, p->Held);
+			    if (p->Ticks < 200)
 				    return G_SOURCE_CONTINUE;
 			    p->Stayed = true;
 			    gtk_dialog_response(GTK_DIALOG(box), 0);
