@@ -414,6 +414,9 @@ TEST_F(FrameworkTest, AFrameShowsTheNativeWindowOfTheViewItMadeActive)
 		frame->SetActiveView(to);
 		frame->RecalcLayout();
 		pumpFor(20);
+		// Shown in the frame once the face's sync has run, which a loaded server may hold back.
+		for (int i = 0; i < 200 && (!toNative.viewable() || toNative.onRoot()); ++i)
+			pumpFor(1);
 	};
 	struct CSwitch
 	{
