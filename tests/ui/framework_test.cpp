@@ -304,6 +304,14 @@ void pumpFor(int times)
 		VXUI::pumpScreen();
 }
 
+// A view's native window shown in its frame once the face's sync has run, which a loaded server
+// may hold back.
+void waitInFrame(const CNativeView& native)
+{
+	for (int i = 0; i < 200 && (!native.viewable() || native.onRoot()); ++i)
+		pumpFor(1);
+}
+
 // A frame's view whose native window is made before the view is the frame's active one, while the
 // frame shows (whether the face showed the frame already or not), is shown only inside the frame;
 // hidden, the frame takes it out of sight, and so does the face when it closes with the frame still
@@ -333,6 +341,7 @@ TEST_F(FrameworkTest, AFramesViewsNativeWindowNeverShowsOnTheRoot)
 		frame->SetActiveView(view);
 		frame->RecalcLayout();
 		pumpFor(20);
+		waitInFrame(native);
 		EXPECT_FALSE(native.onRoot());
 		EXPECT_TRUE(native.viewable());
 		EXPECT_FALSE(native.shownOnRoot()) << "shown on the root before its frame took it";
@@ -414,9 +423,7 @@ TEST_F(FrameworkTest, AFrameShowsTheNativeWindowOfTheViewItMadeActive)
 		frame->SetActiveView(to);
 		frame->RecalcLayout();
 		pumpFor(20);
-		// Shown in the frame once the face's sync has run, which a loaded server may hold back.
-		for (int i = 0; i < 200 && (!toNative.viewable() || toNative.onRoot()); ++i)
-			pumpFor(1);
+		waitInFrame(toNative);
 	};
 	struct CSwitch
 	{
@@ -486,9 +493,7 @@ TEST_F(FrameworkTest, AFrameShowsTheNativeWindowOfTheViewItMadeActive)
 	frame->SetActiveView(two);
 	frame->RecalcLayout();
 	pumpFor(20);
-	// Taken into the frame once the face's sync has run, which a loaded server may hold back.
-	for (int i = 0; i < 200 && second.onRoot(); ++i)
-		pumpFor(1);
+	waitInFrame(second);
 	EXPECT_FALSE(second.onRoot());
 	EXPECT_TRUE(second.viewable());
 	EXPECT_FALSE(second.shownOnRoot());
