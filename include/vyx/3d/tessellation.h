@@ -207,23 +207,13 @@ enum
 	VX3D_MAX_TILE_FACE = 4
 };
 
-// One triangle of a patch's binary tree. VBase is opposite the base edge VLeft-VRight; FBase,
-// FLeft and FRight are the neighbours across the base, left (VBase-VLeft) and right
-// (VBase-VRight) edges. It sits in at most one of the landscape's rings at a time.
-class CTessFace : public CTessListNode, public CTessFaceRingNode
+// What the split and merge tests read of a face besides its test ring's links; with the ring
+// they fill the face's first 64 bytes.
+class CTessFaceTestFields
 {
 public:
-	// Grouped by what reads them, 64 bytes a group. First, beside the block list's and the test
-	// ring's links: the far vertex pointers that a walk of a block's faces reads, and the patch.
-	CTessFarVertex* FVBase = nullptr;
-	CTessFarVertex* FVLeft = nullptr;
-	CTessFarVertex* FVRight = nullptr;
 	CPatch* Patch = nullptr;
-	// Then what the split and merge tests read besides.
 	CTessFace* SonLeft = nullptr;
-	CTessVertex* VBase = nullptr;
-	CTessVertex* VLeft = nullptr;
-	CTessVertex* VRight = nullptr;
 	VXMISC::CVector SplitCenter;
 	float FaceSize = 0.f;
 	float ErrorMetric = 0.f;
@@ -234,6 +224,25 @@ public:
 	bool ForceMergeMark = false;
 	// S + T x OrderS of the face's tile, at and below tile level.
 	VXMISC::uint8 TileId = 0;
+};
+
+// One triangle of a patch's binary tree. VBase is opposite the base edge VLeft-VRight; FBase,
+// FLeft and FRight are the neighbours across the base, left (VBase-VLeft) and right
+// (VBase-VRight) edges. It sits in at most one of the landscape's rings at a time.
+class CTessFace : public CTessFaceRingNode, public CTessFaceTestFields, public CTessListNode
+{
+public:
+	// Grouped by what reads them, 64 bytes a group. First the test ring's links (at the face's own
+	// address, so that the refine's walks take a ring node for its face as it is) and the tests'
+	// fields: the bases before the block list's links. Then, beside the block list's links, the
+	// far vertex pointers that a walk of a block's faces reads and the vertices that the tests of
+	// a face above tile level read.
+	CTessFarVertex* FVBase = nullptr;
+	CTessFarVertex* FVLeft = nullptr;
+	CTessFarVertex* FVRight = nullptr;
+	CTessVertex* VBase = nullptr;
+	CTessVertex* VLeft = nullptr;
+	CTessVertex* VRight = nullptr;
 	// Then what a split, a merge and the tile data use.
 	CTessFace* FBase = nullptr;
 	CTessFace* FLeft = nullptr;
@@ -353,9 +362,9 @@ static_assert(sizeof(CTessFace) == 224, "a face has no padding hole");
 // Two bases with members make the face non-standard-layout; the compiler lays them out plainly.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(CTessFace, Patch) == 56 && offsetof(CTessFace, SonLeft) == 64 &&
-                  offsetof(CTessFace, TileId) == 127,
-              "the links, far vertices and patch fill 64 bytes, the test's other fields the next 64");
+static_assert(offsetof(CTessFace, Patch) == 16 && offsetof(CTessFace, TileId) == 63 &&
+                  offsetof(CTessFace, FVBase) == 80 && offsetof(CTessFace, VRight) == 120,
+              "the ring and the tests' fields fill 64 bytes, the block list's links and the vertices the next 64");
 #pragma GCC diagnostic pop
 
 // One rendered tile of a patch: its entry in each tile pass, the tile faces of the passes that
