@@ -1186,6 +1186,52 @@ TEST_F(ImportedModels, MadeUpTextureNameIsDropped)
 		EXPECT_EQ(diffuseMap(m.get()), "") << m->GetName();
 }
 
+// A material the file lays two textures on (a .blend plane's second texture, on its second UV
+// set; an HL1 model's skins of its other skin families) keeps its first, and the import says the
+// others are left out. Before, they went without a word.
+TEST_F(ImportedModels, FurtherTexturesOfAMaterialAreToldAsLeftOut)
+{
+	const struct
+	{
+		const char *File, *Node, *First;
+		std::vector<std::string> Told;
+	} cases[] = {{"BLEND/plane_2_textures_2_texcoords_279.blend",
+	              "Plane",
+	              "DROPLETS.tga",
+	              {"material \"PlaneMaterial\" lays 2 textures on its colour: the first, DROPLETS.tga, is read; "
+	               "rgb_test.png is left out"}},
+	             {"MDL/MDL (HL1)/man.mdl",
+	              "reference_headless",
+	              "Material2.png",
+	              {"material \"\": of its 2 skin families' skins, the first, Material2.bmp, is read; "
+	               "UpperBody_Yellow.bmp is left out",
+	               "material \"\": of its 2 skin families' skins, the first, Material3.bmp, is read; "
+	               "LowerBody_Purple.bmp is left out"}}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		CImportOptions options;
+		options.TextureDir = (Dir / "held").string();
+		ASSERT_TRUE(import(Models + c.File, options));
+		std::vector<std::string> told;
+		for (const std::string& w : Warnings)
+			if (w.find("left out") != std::string::npos)
+				told.push_back(w);
+		EXPECT_EQ(told, c.Told);
+		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
+		ASSERT_NE(node, nullptr);
+		std::set<std::string> firsts;
+		for (int i = 0; i < std::max(1, node->GetMtl()->NumSubMtls()); ++i)
+			firsts.insert(
+			    fs::path(diffuseMap(node->GetMtl()->NumSubMtls() ? node->GetMtl()->GetSubMtl(i) : node->GetMtl()))
+			        .filename()
+			        .string());
+		EXPECT_EQ(firsts.count(c.First), 1u);
+	}
+}
+
 namespace
 {
 // A glTF square whose corners have the texture coordinates (0,0), (1,0), (1,1) and (0,1) in their

@@ -723,6 +723,16 @@ std::optional<Matrix3> aseTextureTransform(const aiUVTransform& t)
 	    Point3(f(0.5 - m00 * (tu + 0.5) - m01 * (tv + 0.5)), f(0.5 - m10 * (tu + 0.5) - m11 * (tv + 0.5)), 0.f)));
 }
 
+// An HL1 model's material says whether its skin is chrome (a reflection map); other formats'
+// say nothing.
+std::optional<bool> hl1Chrome(const aiMaterial& m)
+{
+	int chrome = 0;
+	if (m.Get("$mat.HL1.chrome", aiTextureType_DIFFUSE, 0, chrome) != AI_SUCCESS)
+		return std::nullopt;
+	return chrome != 0;
+}
+
 Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned index, const Point3& otherwise)
 {
 	aiColor3D c;
@@ -769,6 +779,20 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 				key = clear;
 			texture =
 			    held ? writeHeldTexture(*held, index, file.C_Str(), built, key) : texturePath(modelPath, file.C_Str());
+		}
+		// The material's one diffuse slot holds the first texture; the others are told as left out
+		// (an HL1 model's are the skins of its other skin families).
+		if (const unsigned count = from.GetTextureCount(aiTextureType_DIFFUSE); count > 1)
+		{
+			std::string others;
+			for (unsigned i = 1; i < count; ++i)
+				if (aiString other; from.GetTexture(aiTextureType_DIFFUSE, i, &other) == AI_SUCCESS)
+					others += (others.empty() ? "" : ", ") + fileName(other.C_Str());
+			built.Warnings.push_back("material \"" + ShownName(name.C_Str()) + "\"" +
+			                         (hl1Chrome(from) ? ": of its " + std::to_string(count) + " skin families' skins,"
+			                                          : " lays " + std::to_string(count) + " textures on its colour:") +
+			                         " the first, " + fileName(file.C_Str()) + ", is read; " + others +
+			                         (count > 2 ? " are" : " is") + " left out");
 		}
 	}
 	Point3 diffuse = colourOf(from, AI_MATKEY_COLOR_DIFFUSE, Point3(0.6f, 0.6f, 0.6f));
