@@ -1067,6 +1067,55 @@ TEST_F(ImportedModels, AdditiveMdlSkinBlendsAddingItsColour)
 	}
 }
 
+// An HL1 chrome skin is a reflection map: the file's coordinates for it are one point, which drew
+// the skin as one texel. Its material generates the coordinates from the reflection, its texture
+// matrix laying the reflection's -1 to 1 over the skin once; a skin that is not chrome keeps the
+// file's coordinates.
+TEST_F(ImportedModels, Hl1ChromeSkinIsAReflectionMap)
+{
+	const struct
+	{
+		const char *File, *Node;
+		bool Chrome;
+	} cases[] = {{"MDL/MDL (HL1)/chrome_sphere.mdl", "sphere", true},
+	             {"MDL/MDL (HL1)/man.mdl", "reference_headless", false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		CImportOptions options;
+		options.TextureDir = (Dir / "held").string();
+		ASSERT_TRUE(import(Models + c.File, options));
+		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
+		ASSERT_NE(node, nullptr);
+		std::unique_ptr<IShape> shape = exported(node, "chrome");
+		auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		ASSERT_GT(mesh->getNbMaterial(), 0u);
+		for (uint m = 0; m < mesh->getNbMaterial(); ++m)
+		{
+			const CMaterial& material = mesh->getMaterial(m);
+			ASSERT_NE(material.getTexture(0), nullptr) << m;
+			EXPECT_EQ(material.getTexCoordGen(0), c.Chrome) << m;
+			EXPECT_EQ(material.isUserTexMatEnabled(0), c.Chrome) << m;
+			if (!c.Chrome)
+				continue;
+			EXPECT_EQ(material.getTexCoordGenMode(0), 0u);
+			const CMatrix& placed = material.getUserTexMat(0);
+			for (const auto& [from, to] : {std::pair(CVector(-1, -1, 0), CVector(0, 0, 0)),
+			                               {CVector(1, 1, 0), CVector(1, 1, 0)},
+			                               {CVector(0, 0, 0.5f), CVector(0.5f, 0.5f, 0.5f)}})
+			{
+				const CVector got = placed.mulPoint(from);
+				EXPECT_NEAR(got.x, to.x, 1e-5f);
+				EXPECT_NEAR(got.y, to.y, 1e-5f);
+			}
+			EXPECT_TRUE(material.isLighted());
+		}
+	}
+}
+
 // A BMP or GIF the file holds is written as a PNG of the same pixels.
 TEST_F(ImportedModels, BmpAndGifHeldInTheFileAreWrittenAsPng)
 {

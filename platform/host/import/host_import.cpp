@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cctype>
@@ -741,6 +742,57 @@ Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned in
 	return Point3(c.r, c.g, c.b);
 }
 
+// An HL1 chrome skin's material, in place of the standard one last made: the engine's, its texture
+// on the first stage with coordinates generated from the reflection, which its texture matrix lays
+// over the skin once (-1 to 1 onto 0 to 1), as the file's coordinates for a chrome skin are none.
+// The colours are the standard material's; a masked skin is cut out, an additive one adds.
+Mtl* chromeMaterial(const aiMaterial& from, const std::string& name, const std::string& file,
+                    const std::string& texture, bool masked, const std::array<Point3, 4>& colours, float opacity,
+                    float gloss, bool twoSided, CBuilt& built)
+{
+	built.Materials.back().reset(NewVyxMtl());
+	Mtl* mtl = built.Materials.back().get();
+	mtl->SetName(name);
+	const auto& [diffuse, ambient, specular, emissive] = colours;
+	mtl->Diffuse = Color(diffuse.x, diffuse.y, diffuse.z);
+	mtl->Ambient = Color(ambient.x, ambient.y, ambient.z);
+	mtl->Specular = Color(specular.x, specular.y, specular.z);
+	IParamBlock2* pb = mtl->GetParamBlock(0);
+	const auto set = [&](const char* param, auto value) { pb->SetValue(pb->NameToID(param), 0, value); };
+	set("cDiffuse", diffuse);
+	set("cAmbient", ambient);
+	set("cSpecular", specular);
+	set("pSpecularLevel", specular == Point3(0, 0, 0) ? 0.f : 1.f);
+	set("pGlossiness", gloss);
+	set("pOpacity", opacity);
+	built.Opacity[mtl] = opacity;
+	set("bTwoSided", int(twoSided));
+	set("bUseSelfIllumColor", 1);
+	set("cSelfIllumColor", emissive);
+	BitmapTex* bitmap = NewDefaultBitmapTex();
+	built.Maps.emplace_back(bitmap);
+	bitmap->SetName(file.c_str());
+	bitmap->SetMapName(texture.c_str());
+	bitmap->MapChannel = 1;
+	// The host's transform, which the export turns into the engine's with v flipped on each side.
+	bitmap->UVTransform =
+	    Matrix3(Point3(0.5f, 0.f, 0.f), Point3(0.f, 0.5f, 0.f), Point3(0.f, 0.f, 1.f), Point3(0.5f, 0.f, 0.f));
+	set("bEnableSlot_1", 1);
+	set("tTexture_1", static_cast<Texmap*>(bitmap));
+	set("bTexGen_1", 1);
+	set("bExportTextureMatrix", 1);
+	if (masked)
+		set("bAlphaTest", 1);
+	if (int blend = aiBlendMode_Default;
+	    from.Get(AI_MATKEY_BLEND_FUNC, blend) == AI_SUCCESS && blend == aiBlendMode_Additive)
+	{
+		set("bAlphaBlend", 1);
+		set("iBlendSrcFunc", 3);  // source alpha
+		set("iBlendDestFunc", 1); // one
+	}
+	return mtl;
+}
+
 // One standard material per material of the model: its colours (emissive too), opacity and sidedness, and a
 // bitmap map in the diffuse slot reading map channel 1 (a glTF file's: the channel of the
 // coordinate set it names) when it has a diffuse texture. A black diffuse colour under a texture
@@ -816,6 +868,13 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	from.Get(AI_MATKEY_SHININESS, shininess);
 	int twoSided = 0;
 	from.Get(AI_MATKEY_TWOSIDED, twoSided);
+	opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 1.f;
+	// The exporter's shininess is 4 x 2^(10 x glossiness).
+	const float gloss = std::isfinite(shininess) && shininess > 4 ? std::log2(shininess / 4) / 10 : 0.f;
+	if (!texture.empty() && hl1Chrome(from).value_or(false))
+		return chromeMaterial(from, name.C_Str(), file.C_Str(), texture, key.has_value(),
+		                      {diffuse, ambient, specular, emissive}, opacity, std::clamp(gloss, 0.f, 1.f),
+		                      twoSided != 0, built);
 	mtl->Diffuse = Color(diffuse.x, diffuse.y, diffuse.z);
 	mtl->Ambient = Color(ambient.x, ambient.y, ambient.z);
 	mtl->Specular = Color(specular.x, specular.y, specular.z);
@@ -829,14 +888,11 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	pb->AddParam(4, "specular", TYPE_RGBA);
 	pb->SetValue(4, 0, specular);
 	pb->AddParam(5, "opacity", TYPE_PCNT_FRAC);
-	opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 1.f;
 	built.Opacity[mtl] = opacity;
 	pb->SetValue(5, 0, opacity);
 	pb->AddParam(6, "specularLevel", TYPE_PCNT_FRAC);
 	pb->SetValue(6, 0, specular == Point3(0, 0, 0) ? 0.f : 1.f);
 	pb->AddParam(7, "glossiness", TYPE_PCNT_FRAC);
-	// The exporter's shininess is 4 x 2^(10 x glossiness).
-	const float gloss = std::isfinite(shininess) && shininess > 4 ? std::log2(shininess / 4) / 10 : 0.f;
 	pb->SetValue(7, 0, std::clamp(gloss, 0.f, 1.f));
 	pb->AddParam(8, "twoSided", TYPE_BOOL);
 	pb->SetValue(8, 0, twoSided ? 1 : 0);
