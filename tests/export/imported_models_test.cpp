@@ -1235,6 +1235,29 @@ TEST_F(ImportedModels, MadeUpTextureNameIsDropped)
 		EXPECT_EQ(diffuseMap(m.get()), "") << m->GetName();
 }
 
+// A .blend material's procedural texture, which the importer names by its kind
+// ("Procedural,num=0,type=Voronoi"), is no file: it is dropped with a warning, and the shape
+// names no texture. Before, the export named it as a texture not found and warned of the
+// mesh's missing coordinates.
+TEST_F(ImportedModels, ProceduralTextureIsDropped)
+{
+	const std::string model = Models + "BLEND/NoisyTexturedCube_VoronoiGlob_248.blend";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	EXPECT_EQ(Warnings, std::vector<std::string>{"material \"Material\" has a procedural texture (Voronoi), "
+	                                             "which the import does not make: the material has no texture"});
+	INode* node = GetCOREInterface()->GetINodeByName("Cube");
+	ASSERT_NE(node, nullptr);
+	EXPECT_EQ(diffuseMap(node->GetMtl()), "");
+	const CToldTexts told;
+	std::unique_ptr<IShape> shape = exported(node, "noisy");
+	auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_EQ(mesh->getMaterial(0).getTexture(0), nullptr);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{});
+}
+
 // A material the file lays two textures on (a .blend plane's second texture, on its second UV
 // set; an HL1 model's skins of its other skin families) keeps its first, and the import says the
 // others are left out. Before, they went without a word.

@@ -32,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -410,6 +411,8 @@ struct CBuilt
 	// An X3D file names a texture by a list of quoted places to look for it, which the importer
 	// gives joined.
 	bool X3d = false;
+	// A .blend file's procedural texture, which its importer names "Procedural,num=N,type=KIND".
+	bool Blend = false;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -815,11 +818,18 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 				file.Set(list.substr(start, list.find('"', start) - start));
 		const auto [held, index] = built.Scene ? built.Scene->GetEmbeddedTextureAndIndex(file.C_Str())
 		                                       : std::pair<const aiTexture*, int>(nullptr, -1);
-		// A name of the reader's own making ("$texture_dummy.bmp") is no file.
+		// A name of the reader's own making ("$texture_dummy.bmp", a .blend file's procedural
+		// texture) is no file.
+		const std::string_view named = file.C_Str(), procedural = "Procedural,num=", kind = ",type=";
 		if (!held && file.C_Str()[0] == '$')
 			built.Warnings.push_back("material \"" + std::string(name.C_Str()) + "\" names the texture " +
 			                         file.C_Str() + ", which " + built.ModelName +
 			                         " does not hold: the material has no texture");
+		else if (!held && built.Blend && named.substr(0, procedural.size()) == procedural &&
+		         named.find(kind) != std::string_view::npos)
+			built.Warnings.push_back("material \"" + std::string(name.C_Str()) + "\" has a procedural texture (" +
+			                         std::string(named.substr(named.find(kind) + kind.size())) +
+			                         "), which the import does not make: the material has no texture");
 		else
 		{
 			// A skin of texels that its material masks (an HL1 model's) is clear where it has the
@@ -4165,6 +4175,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	                    readsAs(importer, readerOf(importer, path), "fbx");
 	built.CameraPlaceInNode = !built.GltfMaterials;
 	built.Ase = readsAs(importer, readerOf(importer, path), "ase");
+	built.Blend = readsAs(importer, readerOf(importer, path), "blend");
 	built.Ac = readsAs(importer, readerOf(importer, path), "ac");
 	built.Collada = readsAs(importer, readerOf(importer, path), "dae");
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
