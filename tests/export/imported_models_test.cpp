@@ -1627,6 +1627,64 @@ std::string editedCopy(std::string text, const std::vector<std::pair<std::string
 }
 } // namespace
 
+// An AMF mesh of several volumes comes in with its first alone, as the importer reads it: the
+// import tells how many triangles it left out. Before, the other volumes went without a word.
+TEST_F(ImportedModels, AmfVolumesPastTheFirstAreToldAsLeftOut)
+{
+	const struct
+	{
+		const char* File;
+		std::vector<std::string> Told;
+	} cases[] = {{"test_with_mat.amf",
+	              {"test_with_mat.amf holds 8 triangles, of which the importer read 4 (the first volume of each "
+	               "mesh): the other 4 are left out"}},
+	             {"test1.amf", {}}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + "AMF/" + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		ASSERT_TRUE(import(Models + "AMF/" + c.File));
+		EXPECT_EQ(Warnings, c.Told);
+	}
+}
+
+// The triangles of an AMF text's volumes, counted in every volume of every object's mesh; a text
+// cut short, broken or of no AMF counts none.
+TEST(AmfTriangles, CountsTheTrianglesOfEveryVolume)
+{
+	const std::string triangle = "<triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle>";
+	const auto volume = [&](int n)
+	{
+		std::string v = "<volume materialid=\"1\"><metadata type=\"name\">side</metadata>";
+		for (int i = 0; i < n; ++i)
+			v += triangle;
+		return v + "</volume>";
+	};
+	const std::string vertices = "<vertices><vertex><coordinates><x>0</x><y>0</y><z>0</z></coordinates></vertex>"
+	                             "</vertices>";
+	const auto amf = [&](const std::string& objects)
+	{ return "<?xml version=\"1.0\"?>\n<amf unit=\"mm\">" + objects + "</amf>\n"; };
+	const auto object = [&](const std::string& volumes)
+	{ return "<object id=\"1\"><mesh>" + vertices + volumes + "</mesh></object>"; };
+	const std::string two = amf(object(volume(4) + volume(3)));
+	const struct
+	{
+		const char* What;
+		std::string Text;
+		unsigned long Triangles;
+	} cases[] = {
+	    {"two volumes", two, 7},
+	    {"two objects, an empty volume", amf(object(volume(2)) + object(volume(1) + "<volume/>")), 3},
+	    {"a triangle outside a volume", amf(object(volume(1)) + triangle), 1},
+	    {"cut short", two.substr(0, two.size() / 2), 0},
+	    {"broken", amf(object(volume(2) + "</mesh>")), 0},
+	    {"no AMF", "PK\3\4 zipped", 0},
+	    {"entities", "<!DOCTYPE amf [<!ENTITY t \"" + triangle + "\">]>" + amf(object("<volume>&t;</volume>")), 0}};
+	for (const auto& c : cases)
+		EXPECT_EQ(AmfTriangles(c.Text), c.Triangles) << c.What;
+}
+
 // The binding is read through a skin's controller and from a mesh's <vertices> as from its
 // primitives; one whose semantic the material's texture does not use binds nothing. A cut or
 // damaged file gives what was read before the damage.

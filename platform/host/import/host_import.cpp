@@ -3629,6 +3629,37 @@ std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text)
 	return nodes;
 }
 
+unsigned long AmfTriangles(const std::string& text)
+{
+	if (text.find("<amf") == std::string::npos || text.find("<!ENTITY") != std::string::npos ||
+	    text.size() > size_t(std::numeric_limits<int>::max()))
+		return 0;
+	const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+	    xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr,
+	                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
+	    xmlFreeTextReader);
+	if (!reader)
+		return 0;
+	// The names of the open elements above the one read, outermost first.
+	std::vector<std::string> open;
+	unsigned long triangles = 0;
+	int read = 0;
+	while ((read = xmlTextReaderRead(reader.get())) == 1)
+	{
+		if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+			continue;
+		const size_t depth = size_t(std::max(0, xmlTextReaderDepth(reader.get())));
+		open.resize(std::min(depth, open.size()));
+		const std::string name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
+		if (name == "triangle" && depth == open.size() && depth >= 4 && open[depth - 1] == "volume" &&
+		    open[depth - 2] == "mesh" && open[depth - 3] == "object" && open[0] == "amf")
+			++triangles;
+		if (!xmlTextReaderIsEmptyElement(reader.get()) && depth == open.size())
+			open.push_back(name);
+	}
+	return read == 0 ? triangles : 0;
+}
+
 std::map<std::string, int> ColladaBoundSets(const std::string& text)
 {
 	std::map<std::string, int> bound;
@@ -4178,6 +4209,21 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	built.Blend = readsAs(importer, readerOf(importer, path), "blend");
 	built.Ac = readsAs(importer, readerOf(importer, path), "ac");
 	built.Collada = readsAs(importer, readerOf(importer, path), "dae");
+	// The importer reads the first volume of each AMF mesh alone: the triangles of the others are told.
+	if (readsAs(importer, readerOf(importer, path), "amf"))
+	{
+		std::ifstream in(path, std::ios::binary);
+		const unsigned long held =
+		    AmfTriangles(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+		unsigned long read = 0;
+		for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+			read += scene->mMeshes[i] ? scene->mMeshes[i]->mNumFaces : 0;
+		if (held > read)
+			built.Warnings.push_back(fileName(path) + " holds " + std::to_string(held) +
+			                         " triangles, of which the importer read " + std::to_string(read) +
+			                         " (the first volume of each mesh): the other " + std::to_string(held - read) +
+			                         " are left out");
+	}
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{
 		std::ifstream in(path, std::ios::binary);
