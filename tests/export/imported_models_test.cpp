@@ -81,6 +81,18 @@ protected:
 		EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(args, 2), true_value);
 		return readShape(path);
 	}
+	// The model imported, the textures it holds written to the folder named stem, and the shape of
+	// its node of that name exported; null when either fails.
+	std::unique_ptr<IShape> importedShape(const std::string& model, const std::string& name, const std::string& stem)
+	{
+		CImportOptions options;
+		options.TextureDir = (Dir / stem).string();
+		if (!import(model, options))
+			return nullptr;
+		INode* node = GetCOREInterface()->GetINodeByName(name.c_str());
+		EXPECT_NE(node, nullptr) << name;
+		return node ? exported(node, stem) : nullptr;
+	}
 	// The skeleton exported from the node and read back.
 	std::unique_ptr<IShape> exportedSkeleton(INode* root, const std::string& stem)
 	{
@@ -1047,12 +1059,7 @@ TEST_F(ImportedModels, AdditiveMdlSkinBlendsAddingItsColour)
 	const std::string model = Models + "MDL/MDL (HL1)/blend_additive.mdl";
 	if (!fs::exists(model))
 		GTEST_SKIP() << "assimp-testmodels is not installed";
-	CImportOptions options;
-	options.TextureDir = (Dir / "additive").string();
-	ASSERT_TRUE(import(model, options));
-	INode* node = GetCOREInterface()->GetINodeByName("triangles");
-	ASSERT_NE(node, nullptr);
-	std::unique_ptr<IShape> shape = exported(node, "additive");
+	std::unique_ptr<IShape> shape = importedShape(model, "triangles", "additive");
 	auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
 	ASSERT_NE(mesh, nullptr);
 	ASSERT_EQ(mesh->getNbMaterial(), 2u);
@@ -1084,12 +1091,7 @@ TEST_F(ImportedModels, Hl1ChromeSkinIsAReflectionMap)
 		SCOPED_TRACE(c.File);
 		if (!fs::exists(Models + c.File))
 			GTEST_SKIP() << "assimp-testmodels is not installed";
-		CImportOptions options;
-		options.TextureDir = (Dir / "held").string();
-		ASSERT_TRUE(import(Models + c.File, options));
-		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
-		ASSERT_NE(node, nullptr);
-		std::unique_ptr<IShape> shape = exported(node, "chrome");
+		std::unique_ptr<IShape> shape = importedShape(Models + c.File, c.Node, "chrome");
 		auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
 		ASSERT_NE(mesh, nullptr);
 		ASSERT_GT(mesh->getNbMaterial(), 0u);
