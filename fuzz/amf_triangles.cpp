@@ -29,8 +29,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 	const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<amf unit=\"inch\" version=\"1.1\">\n";
 	const std::string mesh = "<object id=\"1\"><mesh><vertices><vertex><coordinates><x>0</x><y>0</y><z>0</z>"
 	                         "</coordinates></vertex></vertices>";
-	const std::string volume = "<volume materialid=\"2\"><metadata type=\"name\">side</metadata>" + triangle +
-	                           triangle + "</volume>";
+	const std::string volume =
+	    "<volume materialid=\"2\"><metadata type=\"name\">side</metadata>" + triangle + triangle + "</volume>";
 	const std::string tail = "</mesh></object>\n<material id=\"2\"><color><r>0.1</r><g>0.1</g><b>0.1</b></color>"
 	                         "</material>\n</amf>\n";
 	seeds.add(head + mesh + volume + volume + tail);
