@@ -81,6 +81,18 @@ protected:
 		EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(args, 2), true_value);
 		return readShape(path);
 	}
+	// The model imported, the textures it holds written to the folder named stem, and the shape of
+	// its node of that name exported; null when either fails.
+	std::unique_ptr<IShape> importedShape(const std::string& model, const std::string& name, const std::string& stem)
+	{
+		CImportOptions options;
+		options.TextureDir = (Dir / stem).string();
+		if (!import(model, options))
+			return nullptr;
+		INode* node = GetCOREInterface()->GetINodeByName(name.c_str());
+		EXPECT_NE(node, nullptr) << name;
+		return node ? exported(node, stem) : nullptr;
+	}
 	// The skeleton exported from the node and read back.
 	std::unique_ptr<IShape> exportedSkeleton(INode* root, const std::string& stem)
 	{
@@ -1047,12 +1059,7 @@ TEST_F(ImportedModels, AdditiveMdlSkinBlendsAddingItsColour)
 	const std::string model = Models + "MDL/MDL (HL1)/blend_additive.mdl";
 	if (!fs::exists(model))
 		GTEST_SKIP() << "assimp-testmodels is not installed";
-	CImportOptions options;
-	options.TextureDir = (Dir / "additive").string();
-	ASSERT_TRUE(import(model, options));
-	INode* node = GetCOREInterface()->GetINodeByName("triangles");
-	ASSERT_NE(node, nullptr);
-	std::unique_ptr<IShape> shape = exported(node, "additive");
+	std::unique_ptr<IShape> shape = importedShape(model, "triangles", "additive");
 	auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
 	ASSERT_NE(mesh, nullptr);
 	ASSERT_EQ(mesh->getNbMaterial(), 2u);
@@ -1064,6 +1071,50 @@ TEST_F(ImportedModels, AdditiveMdlSkinBlendsAddingItsColour)
 		EXPECT_FALSE(material.getAlphaTest()) << m;
 		EXPECT_EQ(material.getSrcBlend(), CMaterial::BlendSrcAlpha) << m;
 		EXPECT_EQ(material.getDstBlend(), CMaterial::BlendOne) << m;
+	}
+}
+
+// An HL1 chrome skin is a reflection map: the file's coordinates for it are one point, which drew
+// the skin as one texel. Its material generates the coordinates from the reflection, its texture
+// matrix laying the reflection's -1 to 1 over the skin once; a skin that is not chrome keeps the
+// file's coordinates.
+TEST_F(ImportedModels, Hl1ChromeSkinIsAReflectionMap)
+{
+	const struct
+	{
+		const char *File, *Node;
+		bool Chrome;
+	} cases[] = {{"MDL/MDL (HL1)/chrome_sphere.mdl", "sphere", true},
+	             {"MDL/MDL (HL1)/man.mdl", "reference_headless", false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		std::unique_ptr<IShape> shape = importedShape(Models + c.File, c.Node, "chrome");
+		auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		ASSERT_GT(mesh->getNbMaterial(), 0u);
+		for (uint m = 0; m < mesh->getNbMaterial(); ++m)
+		{
+			const CMaterial& material = mesh->getMaterial(m);
+			ASSERT_NE(material.getTexture(0), nullptr) << m;
+			EXPECT_EQ(material.getTexCoordGen(0), c.Chrome) << m;
+			EXPECT_EQ(material.isUserTexMatEnabled(0), c.Chrome) << m;
+			if (!c.Chrome)
+				continue;
+			EXPECT_EQ(material.getTexCoordGenMode(0), 0u);
+			const CMatrix& placed = material.getUserTexMat(0);
+			for (const auto& [from, to] : {std::pair(CVector(-1, -1, 0), CVector(0, 0, 0)),
+			                               {CVector(1, 1, 0), CVector(1, 1, 0)},
+			                               {CVector(0, 0, 0.5f), CVector(0.5f, 0.5f, 0.5f)}})
+			{
+				const CVector got = placed.mulPoint(from);
+				EXPECT_NEAR(got.x, to.x, 1e-5f);
+				EXPECT_NEAR(got.y, to.y, 1e-5f);
+			}
+			EXPECT_TRUE(material.isLighted());
+		}
 	}
 }
 
@@ -1184,6 +1235,75 @@ TEST_F(ImportedModels, MadeUpTextureNameIsDropped)
 	ASSERT_FALSE(GetCOREInterface()->SceneMaterials().empty());
 	for (const auto& m : GetCOREInterface()->SceneMaterials())
 		EXPECT_EQ(diffuseMap(m.get()), "") << m->GetName();
+}
+
+// A .blend material's procedural texture, which the importer names by its kind
+// ("Procedural,num=0,type=Voronoi"), is no file: it is dropped with a warning, and the shape
+// names no texture. Before, the export named it as a texture not found and warned of the
+// mesh's missing coordinates.
+TEST_F(ImportedModels, ProceduralTextureIsDropped)
+{
+	const std::string model = Models + "BLEND/NoisyTexturedCube_VoronoiGlob_248.blend";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(model));
+	EXPECT_EQ(Warnings, std::vector<std::string>{"material \"Material\" has a procedural texture (Voronoi), "
+	                                             "which the import does not make: the material has no texture"});
+	INode* node = GetCOREInterface()->GetINodeByName("Cube");
+	ASSERT_NE(node, nullptr);
+	EXPECT_EQ(diffuseMap(node->GetMtl()), "");
+	const CToldTexts told;
+	std::unique_ptr<IShape> shape = exported(node, "noisy");
+	auto* mesh = dynamic_cast<CMeshBase*>(shape.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_EQ(mesh->getMaterial(0).getTexture(0), nullptr);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{});
+}
+
+// A material the file lays two textures on (a .blend plane's second texture, on its second UV
+// set; an HL1 model's skins of its other skin families) keeps its first, and the import says the
+// others are left out. Before, they went without a word.
+TEST_F(ImportedModels, FurtherTexturesOfAMaterialAreToldAsLeftOut)
+{
+	const struct
+	{
+		const char *File, *Node, *First;
+		std::vector<std::string> Told;
+	} cases[] = {{"BLEND/plane_2_textures_2_texcoords_279.blend",
+	              "Plane",
+	              "DROPLETS.tga",
+	              {"material \"PlaneMaterial\" lays 2 textures on its colour: the first, DROPLETS.tga, is read; "
+	               "rgb_test.png is left out"}},
+	             {"MDL/MDL (HL1)/man.mdl",
+	              "reference_headless",
+	              "Material2.png",
+	              {"material \"\": of its 2 skin families' skins, the first, Material2.bmp, is read; "
+	               "UpperBody_Yellow.bmp is left out",
+	               "material \"\": of its 2 skin families' skins, the first, Material3.bmp, is read; "
+	               "LowerBody_Purple.bmp is left out"}}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		CImportOptions options;
+		options.TextureDir = (Dir / "held").string();
+		ASSERT_TRUE(import(Models + c.File, options));
+		std::vector<std::string> told;
+		for (const std::string& w : Warnings)
+			if (w.find("left out") != std::string::npos)
+				told.push_back(w);
+		EXPECT_EQ(told, c.Told);
+		INode* node = GetCOREInterface()->GetINodeByName(c.Node);
+		ASSERT_NE(node, nullptr);
+		std::set<std::string> firsts;
+		for (int i = 0; i < std::max(1, node->GetMtl()->NumSubMtls()); ++i)
+			firsts.insert(
+			    fs::path(diffuseMap(node->GetMtl()->NumSubMtls() ? node->GetMtl()->GetSubMtl(i) : node->GetMtl()))
+			        .filename()
+			        .string());
+		EXPECT_EQ(firsts.count(c.First), 1u);
+	}
 }
 
 namespace
@@ -1508,6 +1628,64 @@ std::string editedCopy(std::string text, const std::vector<std::pair<std::string
 	return text;
 }
 } // namespace
+
+// An AMF mesh of several volumes comes in with its first alone, as the importer reads it: the
+// import tells how many triangles it left out. Before, the other volumes went without a word.
+TEST_F(ImportedModels, AmfVolumesPastTheFirstAreToldAsLeftOut)
+{
+	const struct
+	{
+		const char* File;
+		std::vector<std::string> Told;
+	} cases[] = {{"test_with_mat.amf",
+	              {"test_with_mat.amf holds 8 triangles, of which the importer read 4 (the first volume of each "
+	               "mesh): the other 4 are left out"}},
+	             {"test1.amf", {}}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		if (!fs::exists(Models + "AMF/" + c.File))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		ASSERT_TRUE(import(Models + "AMF/" + c.File));
+		EXPECT_EQ(Warnings, c.Told);
+	}
+}
+
+// The triangles of an AMF text's volumes, counted in every volume of every object's mesh; a text
+// cut short, broken or of no AMF counts none.
+TEST(AmfTriangles, CountsTheTrianglesOfEveryVolume)
+{
+	const std::string triangle = "<triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle>";
+	const auto volume = [&](int n)
+	{
+		std::string v = "<volume materialid=\"1\"><metadata type=\"name\">side</metadata>";
+		for (int i = 0; i < n; ++i)
+			v += triangle;
+		return v + "</volume>";
+	};
+	const std::string vertices = "<vertices><vertex><coordinates><x>0</x><y>0</y><z>0</z></coordinates></vertex>"
+	                             "</vertices>";
+	const auto amf = [&](const std::string& objects)
+	{ return "<?xml version=\"1.0\"?>\n<amf unit=\"mm\">" + objects + "</amf>\n"; };
+	const auto object = [&](const std::string& volumes)
+	{ return "<object id=\"1\"><mesh>" + vertices + volumes + "</mesh></object>"; };
+	const std::string two = amf(object(volume(4) + volume(3)));
+	const struct
+	{
+		const char* What;
+		std::string Text;
+		unsigned long Triangles;
+	} cases[] = {
+	    {"two volumes", two, 7},
+	    {"two objects, an empty volume", amf(object(volume(2)) + object(volume(1) + "<volume/>")), 3},
+	    {"a triangle outside a volume", amf(object(volume(1)) + triangle), 1},
+	    {"cut short", two.substr(0, two.size() / 2), 0},
+	    {"broken", amf(object(volume(2) + "</mesh>")), 0},
+	    {"no AMF", "PK\3\4 zipped", 0},
+	    {"entities", "<!DOCTYPE amf [<!ENTITY t \"" + triangle + "\">]>" + amf(object("<volume>&t;</volume>")), 0}};
+	for (const auto& c : cases)
+		EXPECT_EQ(AmfTriangles(c.Text), c.Triangles) << c.What;
+}
 
 // The binding is read through a skin's controller and from a mesh's <vertices> as from its
 // primitives; one whose semantic the material's texture does not use binds nothing. A cut or

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cctype>
@@ -31,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -409,6 +411,8 @@ struct CBuilt
 	// An X3D file names a texture by a list of quoted places to look for it, which the importer
 	// gives joined.
 	bool X3d = false;
+	// A .blend file's procedural texture, which its importer names "Procedural,num=N,type=KIND".
+	bool Blend = false;
 	// The animation read, of the file's takes.
 	unsigned Take = 0;
 	// The file writes a material's transparency as the amount let through, read as its opacity.
@@ -723,12 +727,73 @@ std::optional<Matrix3> aseTextureTransform(const aiUVTransform& t)
 	    Point3(f(0.5 - m00 * (tu + 0.5) - m01 * (tv + 0.5)), f(0.5 - m10 * (tu + 0.5) - m11 * (tv + 0.5)), 0.f)));
 }
 
+// An HL1 model's material says whether its skin is chrome (a reflection map); other formats'
+// say nothing.
+std::optional<bool> hl1Chrome(const aiMaterial& m)
+{
+	int chrome = 0;
+	if (m.Get("$mat.HL1.chrome", aiTextureType_DIFFUSE, 0, chrome) != AI_SUCCESS)
+		return std::nullopt;
+	return chrome != 0;
+}
+
 Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned index, const Point3& otherwise)
 {
 	aiColor3D c;
 	if (m.Get(key, type, index, c) != AI_SUCCESS)
 		return otherwise;
 	return Point3(c.r, c.g, c.b);
+}
+
+// An HL1 chrome skin's material, in place of the standard one last made: the engine's, its texture
+// on the first stage with coordinates generated from the reflection, which its texture matrix lays
+// over the skin once (-1 to 1 onto 0 to 1), as the file's coordinates for a chrome skin are none.
+// The colours are the standard material's; a masked skin is cut out, an additive one adds.
+Mtl* chromeMaterial(const aiMaterial& from, const std::string& name, const std::string& file,
+                    const std::string& texture, bool masked, const std::array<Point3, 4>& colours, float opacity,
+                    float gloss, bool twoSided, CBuilt& built)
+{
+	built.Materials.back().reset(NewVyxMtl());
+	Mtl* mtl = built.Materials.back().get();
+	mtl->SetName(name);
+	const auto& [diffuse, ambient, specular, emissive] = colours;
+	mtl->Diffuse = Color(diffuse.x, diffuse.y, diffuse.z);
+	mtl->Ambient = Color(ambient.x, ambient.y, ambient.z);
+	mtl->Specular = Color(specular.x, specular.y, specular.z);
+	IParamBlock2* pb = mtl->GetParamBlock(0);
+	const auto set = [&](const char* param, auto value) { pb->SetValue(pb->NameToID(param), 0, value); };
+	set("cDiffuse", diffuse);
+	set("cAmbient", ambient);
+	set("cSpecular", specular);
+	set("pSpecularLevel", specular == Point3(0, 0, 0) ? 0.f : 1.f);
+	set("pGlossiness", gloss);
+	set("pOpacity", opacity);
+	built.Opacity[mtl] = opacity;
+	set("bTwoSided", int(twoSided));
+	set("bUseSelfIllumColor", 1);
+	set("cSelfIllumColor", emissive);
+	BitmapTex* bitmap = NewDefaultBitmapTex();
+	built.Maps.emplace_back(bitmap);
+	bitmap->SetName(file.c_str());
+	bitmap->SetMapName(texture.c_str());
+	bitmap->MapChannel = 1;
+	// The host's transform, which the export turns into the engine's with v flipped on each side.
+	bitmap->UVTransform =
+	    Matrix3(Point3(0.5f, 0.f, 0.f), Point3(0.f, 0.5f, 0.f), Point3(0.f, 0.f, 1.f), Point3(0.5f, 0.f, 0.f));
+	set("bEnableSlot_1", 1);
+	set("tTexture_1", static_cast<Texmap*>(bitmap));
+	set("bTexGen_1", 1);
+	set("bExportTextureMatrix", 1);
+	if (masked)
+		set("bAlphaTest", 1);
+	if (int blend = aiBlendMode_Default;
+	    from.Get(AI_MATKEY_BLEND_FUNC, blend) == AI_SUCCESS && blend == aiBlendMode_Additive)
+	{
+		set("bAlphaBlend", 1);
+		set("iBlendSrcFunc", 3);  // source alpha
+		set("iBlendDestFunc", 1); // one
+	}
+	return mtl;
 }
 
 // One standard material per material of the model: its colours (emissive too), opacity and sidedness, and a
@@ -753,11 +818,18 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 				file.Set(list.substr(start, list.find('"', start) - start));
 		const auto [held, index] = built.Scene ? built.Scene->GetEmbeddedTextureAndIndex(file.C_Str())
 		                                       : std::pair<const aiTexture*, int>(nullptr, -1);
-		// A name of the reader's own making ("$texture_dummy.bmp") is no file.
+		// A name of the reader's own making ("$texture_dummy.bmp", a .blend file's procedural
+		// texture) is no file.
+		const std::string_view named = file.C_Str(), procedural = "Procedural,num=", kind = ",type=";
 		if (!held && file.C_Str()[0] == '$')
 			built.Warnings.push_back("material \"" + std::string(name.C_Str()) + "\" names the texture " +
 			                         file.C_Str() + ", which " + built.ModelName +
 			                         " does not hold: the material has no texture");
+		else if (!held && built.Blend && named.substr(0, procedural.size()) == procedural &&
+		         named.find(kind) != std::string_view::npos)
+			built.Warnings.push_back("material \"" + std::string(name.C_Str()) + "\" has a procedural texture (" +
+			                         std::string(named.substr(named.find(kind) + kind.size())) +
+			                         "), which the import does not make: the material has no texture");
 		else
 		{
 			// A skin of texels that its material masks (an HL1 model's) is clear where it has the
@@ -769,6 +841,20 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 				key = clear;
 			texture =
 			    held ? writeHeldTexture(*held, index, file.C_Str(), built, key) : texturePath(modelPath, file.C_Str());
+		}
+		// The material's one diffuse slot holds the first texture; the others are told as left out
+		// (an HL1 model's are the skins of its other skin families).
+		if (const unsigned count = from.GetTextureCount(aiTextureType_DIFFUSE); count > 1)
+		{
+			std::string others;
+			for (unsigned i = 1; i < count; ++i)
+				if (aiString other; from.GetTexture(aiTextureType_DIFFUSE, i, &other) == AI_SUCCESS)
+					others += (others.empty() ? "" : ", ") + fileName(other.C_Str());
+			built.Warnings.push_back("material \"" + ShownName(name.C_Str()) + "\"" +
+			                         (hl1Chrome(from) ? ": of its " + std::to_string(count) + " skin families' skins,"
+			                                          : " lays " + std::to_string(count) + " textures on its colour:") +
+			                         " the first, " + fileName(file.C_Str()) + ", is read; " + others +
+			                         (count > 2 ? " are" : " is") + " left out");
 		}
 	}
 	Point3 diffuse = colourOf(from, AI_MATKEY_COLOR_DIFFUSE, Point3(0.6f, 0.6f, 0.6f));
@@ -792,6 +878,13 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	from.Get(AI_MATKEY_SHININESS, shininess);
 	int twoSided = 0;
 	from.Get(AI_MATKEY_TWOSIDED, twoSided);
+	opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 1.f;
+	// The exporter's shininess is 4 x 2^(10 x glossiness).
+	const float gloss = std::isfinite(shininess) && shininess > 4 ? std::log2(shininess / 4) / 10 : 0.f;
+	if (!texture.empty() && hl1Chrome(from).value_or(false))
+		return chromeMaterial(from, name.C_Str(), file.C_Str(), texture, key.has_value(),
+		                      {diffuse, ambient, specular, emissive}, opacity, std::clamp(gloss, 0.f, 1.f),
+		                      twoSided != 0, built);
 	mtl->Diffuse = Color(diffuse.x, diffuse.y, diffuse.z);
 	mtl->Ambient = Color(ambient.x, ambient.y, ambient.z);
 	mtl->Specular = Color(specular.x, specular.y, specular.z);
@@ -805,14 +898,11 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	pb->AddParam(4, "specular", TYPE_RGBA);
 	pb->SetValue(4, 0, specular);
 	pb->AddParam(5, "opacity", TYPE_PCNT_FRAC);
-	opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 1.f;
 	built.Opacity[mtl] = opacity;
 	pb->SetValue(5, 0, opacity);
 	pb->AddParam(6, "specularLevel", TYPE_PCNT_FRAC);
 	pb->SetValue(6, 0, specular == Point3(0, 0, 0) ? 0.f : 1.f);
 	pb->AddParam(7, "glossiness", TYPE_PCNT_FRAC);
-	// The exporter's shininess is 4 x 2^(10 x glossiness).
-	const float gloss = std::isfinite(shininess) && shininess > 4 ? std::log2(shininess / 4) / 10 : 0.f;
 	pb->SetValue(7, 0, std::clamp(gloss, 0.f, 1.f));
 	pb->AddParam(8, "twoSided", TYPE_BOOL);
 	pb->SetValue(8, 0, twoSided ? 1 : 0);
@@ -3539,6 +3629,37 @@ std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text)
 	return nodes;
 }
 
+unsigned long AmfTriangles(const std::string& text)
+{
+	if (text.find("<amf") == std::string::npos || text.find("<!ENTITY") != std::string::npos ||
+	    text.size() > size_t(std::numeric_limits<int>::max()))
+		return 0;
+	const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+	    xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr,
+	                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
+	    xmlFreeTextReader);
+	if (!reader)
+		return 0;
+	// The names of the open elements above the one read, outermost first.
+	std::vector<std::string> open;
+	unsigned long triangles = 0;
+	int read = 0;
+	while ((read = xmlTextReaderRead(reader.get())) == 1)
+	{
+		if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+			continue;
+		const size_t depth = size_t(std::max(0, xmlTextReaderDepth(reader.get())));
+		open.resize(std::min(depth, open.size()));
+		const std::string name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
+		if (name == "triangle" && depth == open.size() && depth >= 4 && open[depth - 1] == "volume" &&
+		    open[depth - 2] == "mesh" && open[depth - 3] == "object" && open[0] == "amf")
+			++triangles;
+		if (!xmlTextReaderIsEmptyElement(reader.get()) && depth == open.size())
+			open.push_back(name);
+	}
+	return read == 0 ? triangles : 0;
+}
+
 std::map<std::string, int> ColladaBoundSets(const std::string& text)
 {
 	std::map<std::string, int> bound;
@@ -4085,8 +4206,24 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	                    readsAs(importer, readerOf(importer, path), "fbx");
 	built.CameraPlaceInNode = !built.GltfMaterials;
 	built.Ase = readsAs(importer, readerOf(importer, path), "ase");
+	built.Blend = readsAs(importer, readerOf(importer, path), "blend");
 	built.Ac = readsAs(importer, readerOf(importer, path), "ac");
 	built.Collada = readsAs(importer, readerOf(importer, path), "dae");
+	// The importer reads the first volume of each AMF mesh alone: the triangles of the others are told.
+	if (readsAs(importer, readerOf(importer, path), "amf"))
+	{
+		std::ifstream in(path, std::ios::binary);
+		const unsigned long held =
+		    AmfTriangles(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+		unsigned long read = 0;
+		for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+			read += scene->mMeshes[i] ? scene->mMeshes[i]->mNumFaces : 0;
+		if (held > read)
+			built.Warnings.push_back(fileName(path) + " holds " + std::to_string(held) +
+			                         " triangles, of which the importer read " + std::to_string(read) +
+			                         " (the first volume of each mesh): the other " + std::to_string(held - read) +
+			                         " are left out");
+	}
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{
 		std::ifstream in(path, std::ios::binary);

@@ -83,6 +83,10 @@ std::string ColladaFileUrlsAsPaths(const std::string& text);
 // is not listed. A mesh reached through a controller is the one its skin or morph names. A file
 // that declares entities binds nothing.
 std::map<std::string, int> ColladaBoundSets(const std::string& text);
+// The triangles an AMF file's text holds in the volumes of its objects' meshes, to be told apart
+// from those the importer reads (the first volume of each mesh). 0 for a text that is no AMF's
+// (a zipped file), declares entities, or does not parse to its end.
+unsigned long AmfTriangles(const std::string& text);
 
 // A text file in UTF-16 (either byte order, told by its byte order mark) as UTF-8, without the mark;
 // a unit of a pair that has no partner as U+FFFD. Empty when the bytes do not begin with such a mark.
