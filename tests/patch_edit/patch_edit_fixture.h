@@ -102,6 +102,8 @@ protected:
 		    TRUE;
 		EditPatchMod::handleMode = 0;
 		Ip->SetCoordCenter(ORIGIN_SELECTION);
+		// The view the host starts with, for the tests that set another.
+		Ip->GetActiveViewport()->SetView(640, 480, Matrix3(), false, 10);
 		VXUI::setKeyState(VK_SHIFT, false);
 		VXWIN::setMessageBoxHandler(_PreviousBoxes);
 	}
