@@ -461,21 +461,25 @@ TEST_F(PaintWindow, TwoEntriesGiveTwoZonesAndUnbuildableZonesAreReported)
 	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
 	EXPECT_EQ(Boxes.Calls.size(), 4u);
 
-	// A damaged bank: what its reading met and each zone's box in the first pass alone.
+	// A damaged bank: what its reading met, told once, and each zone's box, in the first pass alone.
 	const fs::path damaged = Dir / "damaged.bank";
 	fs::copy_file(Dir / "paint.bank", damaged);
 	fs::resize_file(damaged, fs::file_size(damaged) / 2);
 	SetBankPathInRegistry(damaged.string());
 	Boxes.Calls.clear();
 	pass();
-	const size_t told = Boxes.Calls.size();
-	ASSERT_GE(told, 3u);
+	std::vector<std::string> told;
+	for (const VXWIN::CMessageBoxCall& c : Boxes.Calls)
+		told.push_back(c.Caption + ": " + c.Text);
+	ASSERT_EQ(told.size(), 3u);
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
 	EXPECT_NE(Boxes.Calls[0].Text.find("damaged.bank"), std::string::npos) << Boxes.Calls[0].Text;
-	EXPECT_EQ(Boxes.Calls[told - 1].Text, "Can't build the zone named second");
+	EXPECT_EQ(std::vector<std::string>(told.begin() + 1, told.end()),
+	          (std::vector<std::string>{"Vyx Painter: Can't build the zone named first",
+	                                    "Vyx Painter: Can't build the zone named second"}));
 	for (int k = 0; k < 2; ++k)
 		pass();
-	EXPECT_EQ(Boxes.Calls.size(), told);
+	EXPECT_EQ(Boxes.Calls.size(), told.size());
 }
 
 TEST_F(PaintWindow, NoPaintedNodeOpensAnEmptyWindow)

@@ -137,14 +137,16 @@ bool loadPaintBank()
 		resolveTileFolder(bank, bankPath);
 		paintBank() = std::move(bank);
 		paintState().bankBoxShown.clear();
+		paintState().bankBoxText.clear();
 		return true;
 	}
 	catch (const EStream& e)
 	{
-		std::string& shown = paintState().bankBoxShown;
-		if (shown != bankPath)
+		CPaintState& state = paintState();
+		if (state.bankBoxShown != bankPath)
 			VXWIN::messageBox(nullptr, e.what(), "Error", MB_OK | MB_ICONWARNING);
-		shown = bankPath;
+		state.bankBoxShown = bankPath;
+		state.bankBoxText = e.what();
 		return false;
 	}
 }

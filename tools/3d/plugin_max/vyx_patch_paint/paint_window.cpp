@@ -47,6 +47,33 @@ namespace
 
 constexpr uint KeyEscape = 0x1B;
 
+// While it lives, a box of this caption and text is not shown again; other boxes are shown as before.
+class CToldBox : public VXWIN::IMessageBoxHandler
+{
+public:
+	CToldBox(std::string caption, std::string text)
+	    : _Caption(std::move(caption)), _Text(std::move(text)), _Before(VXWIN::setMessageBoxHandler(this))
+	{
+	}
+	~CToldBox() override { VXWIN::setMessageBoxHandler(_Before); }
+	CToldBox(const CToldBox&) = delete;
+	CToldBox& operator=(const CToldBox&) = delete;
+
+	VXWIN::sint32 show(const VXWIN::CMessageBoxCall& call) override
+	{
+		if (call.Caption == _Caption && call.Text == _Text)
+			return VXWIN::messageBoxDefaultAnswer(call.Type);
+		VXWIN::setMessageBoxHandler(_Before);
+		const VXWIN::sint32 answer = VXWIN::messageBox(call.Owner, call.Text, call.Caption, call.Type);
+		VXWIN::setMessageBoxHandler(this);
+		return answer;
+	}
+
+private:
+	std::string _Caption, _Text;
+	VXWIN::IMessageBoxHandler* _Before;
+};
+
 // A bank as its file holds it, to tell whether the landscape's tiles are the bank's.
 std::vector<uint8> bankBytes(const CTileBank& bank)
 {
@@ -254,6 +281,10 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 	const bool refused = !bankLoaded && Kept->BankRefused == bankPath;
 	if (bankLoaded)
 		Kept->BankRefused.reset();
+	// Each zone's export reads the bank again: what the pass's reading met was told already.
+	std::optional<CToldBox> told;
+	if (!bankLoaded && !refused && !paintState().bankBoxText.empty())
+		told.emplace("Error", paintState().bankBoxText);
 	for (size_t i = 0; i < meshes.size() && !refused; ++i)
 	{
 		EPM_PaintMesh& m = meshes[i];
