@@ -90,3 +90,120 @@ void EndStdPickMode(Interface* ip)
 	if (ip && ip->GetCommandMode() && ip->GetCommandMode()->ID() == CID_STDPICK)
 		ip->SetStdCommandMode(CID_OBJMOVE);
 }
+
+void CPatchState::take(const PatchMesh& mesh, const FPatchMesh* fmesh)
+{
+	_Whole = true;
+	_Mesh = std::make_unique<PatchMesh>(mesh);
+	_Data = fmesh ? std::make_unique<FPatchMesh>(*fmesh) : nullptr;
+	_AllPatches = _Vertices = _MapHit = _Display = true;
+	_Patches.clear();
+}
+
+void CPatchState::shrinkAgainst(const PatchMesh& other, const FPatchMesh* otherF)
+{
+	if (!_Whole)
+		return;
+	_Whole = false;
+	if (_Mesh && *_Mesh == other)
+		_Mesh.reset();
+	// Without user data on both sides there is nothing of it to share.
+	if (!_Data || !otherF)
+		return;
+	std::vector<UI_PATCH>& patches = *_Data->UIPatch;
+	const std::vector<UI_PATCH>& others = *otherF->UIPatch;
+	if (patches.size() == others.size())
+	{
+		_AllPatches = false;
+		for (size_t i = 0; i < patches.size(); ++i)
+			if (!(patches[i] == others[i]))
+				_Patches.emplace_back(i, patches[i]);
+		std::vector<UI_PATCH>().swap(patches);
+	}
+	if (*_Data->UIVertex == *otherF->UIVertex)
+	{
+		_Vertices = false;
+		std::vector<UI_VERTEX>().swap(*_Data->UIVertex);
+	}
+	if (*_Data->MapHit == *otherF->MapHit)
+	{
+		_MapHit = false;
+		std::vector<VXMISC::sint32>().swap(*_Data->MapHit);
+	}
+	if (_Data->DisplayMesh == otherF->DisplayMesh)
+	{
+		_Display = false;
+		_Data->DisplayMesh = Mesh();
+	}
+}
+
+CPatchState CPatchState::sameParts(const PatchMesh& mesh, const FPatchMesh* fmesh) const
+{
+	CPatchState s;
+	s.take(mesh, fmesh);
+	if (_Whole)
+		return s;
+	s._Whole = false;
+	if (!_Mesh)
+		s._Mesh.reset();
+	if (!s._Data || !_Data)
+		return s;
+	s._AllPatches = _AllPatches, s._Vertices = _Vertices, s._MapHit = _MapHit, s._Display = _Display;
+	std::vector<UI_PATCH>& patches = *s._Data->UIPatch;
+	if (!_AllPatches)
+	{
+		for (const auto& kept : _Patches)
+			if (kept.first < patches.size())
+				s._Patches.emplace_back(kept.first, patches[kept.first]);
+		std::vector<UI_PATCH>().swap(patches);
+	}
+	if (!_Vertices)
+		std::vector<UI_VERTEX>().swap(*s._Data->UIVertex);
+	if (!_MapHit)
+		std::vector<VXMISC::sint32>().swap(*s._Data->MapHit);
+	if (!_Display)
+		s._Data->DisplayMesh = Mesh();
+	return s;
+}
+
+void CPatchState::putOn(PatchMesh& mesh, FPatchMesh* fmesh) const
+{
+	if (_Mesh)
+		mesh = *_Mesh;
+	if (!_Data || !fmesh)
+		return;
+	// The parts not kept stay the mesh's own: set aside while the members are copied.
+	std::vector<UI_PATCH> patches;
+	std::vector<UI_VERTEX> vertices;
+	std::vector<VXMISC::sint32> mapHit;
+	Mesh display;
+	if (!_AllPatches)
+		patches.swap(*fmesh->UIPatch);
+	if (!_Vertices)
+		vertices.swap(*fmesh->UIVertex);
+	if (!_MapHit)
+		mapHit.swap(*fmesh->MapHit);
+	if (!_Display)
+		std::swap(display, fmesh->DisplayMesh);
+	*fmesh = *_Data;
+	if (!_AllPatches)
+	{
+		patches.swap(*fmesh->UIPatch);
+		for (const auto& [i, record] : _Patches)
+			if (i < fmesh->UIPatch->size())
+				(*fmesh->UIPatch)[i] = record;
+	}
+	if (!_Vertices)
+		vertices.swap(*fmesh->UIVertex);
+	if (!_MapHit)
+		mapHit.swap(*fmesh->MapHit);
+	if (!_Display)
+		std::swap(display, fmesh->DisplayMesh);
+}
+
+size_t CPatchState::patchRecords() const
+{
+	if (!_Data)
+		return 0;
+	return _AllPatches ? _Data->UIPatch->size() : _Patches.size();
+}
