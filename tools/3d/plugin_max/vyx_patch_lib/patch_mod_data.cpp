@@ -110,7 +110,7 @@ void CPatchState::shrinkAgainst(const PatchMesh& other, const FPatchMesh* otherF
 	// Without user data on both sides there is nothing of it to share.
 	if (!_Data || !otherF)
 		return;
-	std::vector<UI_PATCH>& patches = *_Data->UIPatch;
+	const std::vector<UI_PATCH>& patches = *_Data->UIPatch;
 	const std::vector<UI_PATCH>& others = *otherF->UIPatch;
 	if (patches.size() == others.size())
 	{
@@ -118,23 +118,11 @@ void CPatchState::shrinkAgainst(const PatchMesh& other, const FPatchMesh* otherF
 		for (size_t i = 0; i < patches.size(); ++i)
 			if (!(patches[i] == others[i]))
 				_Patches.emplace_back(i, patches[i]);
-		std::vector<UI_PATCH>().swap(patches);
 	}
-	if (*_Data->UIVertex == *otherF->UIVertex)
-	{
-		_Vertices = false;
-		std::vector<UI_VERTEX>().swap(*_Data->UIVertex);
-	}
-	if (*_Data->MapHit == *otherF->MapHit)
-	{
-		_MapHit = false;
-		std::vector<VXMISC::sint32>().swap(*_Data->MapHit);
-	}
-	if (_Data->DisplayMesh == otherF->DisplayMesh)
-	{
-		_Display = false;
-		_Data->DisplayMesh = Mesh();
-	}
+	_Vertices = !(*_Data->UIVertex == *otherF->UIVertex);
+	_MapHit = !(*_Data->MapHit == *otherF->MapHit);
+	_Display = !(_Data->DisplayMesh == otherF->DisplayMesh);
+	dropUnkept();
 }
 
 CPatchState CPatchState::sameParts(const PatchMesh& mesh, const FPatchMesh* fmesh) const
@@ -149,21 +137,24 @@ CPatchState CPatchState::sameParts(const PatchMesh& mesh, const FPatchMesh* fmes
 	if (!s._Data || !_Data)
 		return s;
 	s._AllPatches = _AllPatches, s._Vertices = _Vertices, s._MapHit = _MapHit, s._Display = _Display;
-	std::vector<UI_PATCH>& patches = *s._Data->UIPatch;
 	if (!_AllPatches)
-	{
 		for (const auto& kept : _Patches)
-			if (kept.first < patches.size())
-				s._Patches.emplace_back(kept.first, patches[kept.first]);
-		std::vector<UI_PATCH>().swap(patches);
-	}
-	if (!_Vertices)
-		std::vector<UI_VERTEX>().swap(*s._Data->UIVertex);
-	if (!_MapHit)
-		std::vector<VXMISC::sint32>().swap(*s._Data->MapHit);
-	if (!_Display)
-		s._Data->DisplayMesh = Mesh();
+			if (kept.first < s._Data->UIPatch->size())
+				s._Patches.emplace_back(kept.first, (*s._Data->UIPatch)[kept.first]);
+	s.dropUnkept();
 	return s;
+}
+
+void CPatchState::dropUnkept()
+{
+	if (!_AllPatches)
+		std::vector<UI_PATCH>().swap(*_Data->UIPatch);
+	if (!_Vertices)
+		std::vector<UI_VERTEX>().swap(*_Data->UIVertex);
+	if (!_MapHit)
+		std::vector<VXMISC::sint32>().swap(*_Data->MapHit);
+	if (!_Display)
+		_Data->DisplayMesh = Mesh();
 }
 
 void CPatchState::putOn(PatchMesh& mesh, FPatchMesh* fmesh) const
@@ -177,28 +168,23 @@ void CPatchState::putOn(PatchMesh& mesh, FPatchMesh* fmesh) const
 	std::vector<UI_VERTEX> vertices;
 	std::vector<VXMISC::sint32> mapHit;
 	Mesh display;
-	if (!_AllPatches)
-		patches.swap(*fmesh->UIPatch);
-	if (!_Vertices)
-		vertices.swap(*fmesh->UIVertex);
-	if (!_MapHit)
-		mapHit.swap(*fmesh->MapHit);
-	if (!_Display)
-		std::swap(display, fmesh->DisplayMesh);
-	*fmesh = *_Data;
-	if (!_AllPatches)
+	const auto swapUnkept = [&]
 	{
-		patches.swap(*fmesh->UIPatch);
-		for (const auto& [i, record] : _Patches)
-			if (i < fmesh->UIPatch->size())
-				(*fmesh->UIPatch)[i] = record;
-	}
-	if (!_Vertices)
-		vertices.swap(*fmesh->UIVertex);
-	if (!_MapHit)
-		mapHit.swap(*fmesh->MapHit);
-	if (!_Display)
-		std::swap(display, fmesh->DisplayMesh);
+		if (!_AllPatches)
+			patches.swap(*fmesh->UIPatch);
+		if (!_Vertices)
+			vertices.swap(*fmesh->UIVertex);
+		if (!_MapHit)
+			mapHit.swap(*fmesh->MapHit);
+		if (!_Display)
+			std::swap(display, fmesh->DisplayMesh);
+	};
+	swapUnkept();
+	*fmesh = *_Data;
+	swapUnkept();
+	for (const auto& [i, record] : _Patches)
+		if (i < fmesh->UIPatch->size())
+			(*fmesh->UIPatch)[i] = record;
 }
 
 size_t CPatchState::patchRecords() const

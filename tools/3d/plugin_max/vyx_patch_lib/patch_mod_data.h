@@ -88,6 +88,9 @@ public:
 	size_t patchRecords() const;
 
 private:
+	// Empties the parts of the user data copy that are not kept whole.
+	void dropUnkept();
+
 	bool _Whole = true;
 	std::unique_ptr<PatchMesh> _Mesh;
 	// The members, with the parts below left empty unless kept whole.
