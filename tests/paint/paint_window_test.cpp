@@ -1039,3 +1039,46 @@ TEST_F(PaintWindow, AClickOnATileCornerOfACurvedPatchPaintsOneOfItsTiles)
 			tile = t;
 	EXPECT_TRUE(tile == 7 * 16 + 7 || tile == 7 * 16 + 8 || tile == 8 * 16 + 7 || tile == 8 * 16 + 8) << tile;
 }
+
+// The window kept between passes shows at each pass the mesh as it is then: painted in it, the
+// painting undone by the host, or moved.
+TEST_F(PaintWindow, AKeptWindowShowsEachPassTheMeshAsItIsThen)
+{
+	addNode();
+	int shown = -1;
+	float top = 0;
+	const auto look = [&](auto&)
+	{
+		shown = zonePainted();
+		top = landscape()->getZone(0)->getZoneBB().getMax().z;
+	};
+	Script = {
+	    [](auto& in) { in.keyDown(0x20); },
+	    [](auto& in) { click(in, TileSetCell[0], TileSetCell[1]); },
+	    [](auto& in) { in.keyUp(0x20); },
+	    [](auto& in) { click(in, 0.51f, 0.51f); },
+	    look,
+	};
+	pass();
+	EXPECT_EQ(shown, 1);
+	EXPECT_EQ(storedPainted(), 1);
+	Script = {look};
+	pass();
+	EXPECT_EQ(shown, 1);
+	// Both passes undone: nothing painted.
+	ASSERT_TRUE(theHold.Undo());
+	ASSERT_TRUE(theHold.Undo());
+	EXPECT_EQ(storedPainted(), 0);
+	pass();
+	EXPECT_EQ(shown, 0);
+	const float flat = top;
+	// A corner raised.
+	FPatchMesh* f = nullptr;
+	PatchMesh* mesh = data()->TempData(Mod)->GetPatch(0, f);
+	ASSERT_NE(mesh, nullptr);
+	mesh->verts[2].p.z += 0.5f;
+	mesh->InvalidateGeomCache();
+	pass();
+	EXPECT_GT(top, flat + 0.25f);
+	EXPECT_EQ(shown, 0);
+}
