@@ -1044,7 +1044,7 @@ TEST_F(PaintWindow, AClickOnATileCornerOfACurvedPatchPaintsOneOfItsTiles)
 // painting undone by the host, or moved.
 TEST_F(PaintWindow, AKeptWindowShowsEachPassTheMeshAsItIsThen)
 {
-	addNode();
+	INode* node = addNode();
 	int shown = -1;
 	float top = 0;
 	const auto look = [&](auto&)
@@ -1062,13 +1062,29 @@ TEST_F(PaintWindow, AKeptWindowShowsEachPassTheMeshAsItIsThen)
 	pass();
 	EXPECT_EQ(shown, 1);
 	EXPECT_EQ(storedPainted(), 1);
-	Script = {look};
+	// Painted again in the kept zone: it holds what a zone built from the stored mesh holds.
+	Script = {[](auto& in) { click(in, 0.42f, 0.42f); }, look};
 	pass();
-	EXPECT_EQ(shown, 1);
+	EXPECT_EQ(shown, 2);
+	EXPECT_EQ(storedPainted(), 2);
+	{
+		PaintPatchData* d = data();
+		VX3D::CZone built;
+		VX3D::CZoneSymmetrisation symmetry;
+		ASSERT_TRUE(d->finalFPatch.exportZone(node, &d->finalPatch, built, symmetry, 0, 100.f, 1.f, true));
+		const VX3D::CZone* kept = landscape()->getZone(0);
+		ASSERT_EQ(kept->getNumPatchs(), built.getNumPatchs());
+		for (sint p = 0; p < built.getNumPatchs(); ++p)
+		{
+			EXPECT_TRUE(kept->getPatchTexture(p) == built.getPatchTexture(p)) << p;
+			EXPECT_TRUE(kept->getPatchColor(p) == built.getPatchColor(p)) << p;
+		}
+	}
 	// Both passes undone: nothing painted.
 	ASSERT_TRUE(theHold.Undo());
 	ASSERT_TRUE(theHold.Undo());
 	EXPECT_EQ(storedPainted(), 0);
+	Script = {look};
 	pass();
 	EXPECT_EQ(shown, 0);
 	const float flat = top;
