@@ -435,8 +435,10 @@ namespace
 bool sameData(const FPatchMesh& a, const FPatchMesh& b)
 {
 	return *a.UIPatch == *b.UIPatch && *a.UIVertex == *b.UIVertex && *a.MapHit == *b.MapHit &&
-	       a.DisplayMesh == b.DisplayMesh && a.TileSteps == b.TileSteps && a.TileMode == b.TileMode &&
-	       a.Transitions == b.Transitions && a.BuildStamp == b.BuildStamp && a.SelLevel == b.SelLevel;
+	       a.DisplayMesh == b.DisplayMesh && a.DisplayMesh.selLevel == b.DisplayMesh.selLevel &&
+	       a.DisplayMesh.dispFlags == b.DisplayMesh.dispFlags && a.TileSteps == b.TileSteps &&
+	       a.TileMode == b.TileMode && a.Transitions == b.Transitions && a.BuildStamp == b.BuildStamp &&
+	       a.SelLevel == b.SelLevel;
 }
 } // namespace
 
@@ -457,6 +459,7 @@ TEST_F(FPatchMeshTest, AKeptStateShrinksToWhatAChangeChangedAndPutsEitherSideBac
 		bool MeshKept;
 		// The patch records each side keeps: all of them when the counts differ.
 		size_t Records, RedoRecords;
+		bool DisplayKept = false;
 	};
 	const Case cases[] = {
 	    {"a tile and a colour of patch 5",
@@ -480,8 +483,23 @@ TEST_F(FPatchMeshTest, AKeptStateShrinksToWhatAChangeChangedAndPutsEitherSideBac
 		     f.getUIPatch(0).Init(2, 2);
 		     f.getUIPatch(7).setEdgeFlag(1, true);
 	     },
-	     false, 2, 2},
+	     false, 2, 2, true},
 	    {"one patch more", [](PatchMesh&, FPatchMesh& f) { f.SetUIPatchSize(9); }, false, 8, 9},
+	    {"a tile and its display faces' material",
+	     [](PatchMesh&, FPatchMesh& f)
+	     {
+		     f.getUIPatch(2).getTileDesc(0).NumLayers = 1;
+		     f.DisplayMesh.faces[3].setMatID(7);
+		     f.DisplayMesh.faces[4].setMatID(7);
+	     },
+	     false, 1, 1},
+	    {"the display mesh's selection level and a face's vertex",
+	     [](PatchMesh&, FPatchMesh& f)
+	     {
+		     f.DisplayMesh.selLevel = 2;
+		     f.DisplayMesh.faces[0].v[1] = f.DisplayMesh.faces[0].v[2];
+	     },
+	     false, 0, 0, true},
 	};
 	for (const Case& c : cases)
 	{
@@ -494,6 +512,7 @@ TEST_F(FPatchMeshTest, AKeptStateShrinksToWhatAChangeChangedAndPutsEitherSideBac
 		before.shrinkAgainst(afterMesh, &after);
 		EXPECT_FALSE(before.isWhole());
 		EXPECT_EQ(before.patchRecords(), c.Records);
+		EXPECT_EQ(before.keepsDisplayMesh(), c.DisplayKept);
 		const CPatchState redo = before.sameParts(afterMesh, &after);
 		EXPECT_EQ(redo.patchRecords(), c.RedoRecords);
 		// Put back on the state after, the state before; and again after.

@@ -91,6 +91,43 @@ void EndStdPickMode(Interface* ip)
 		ip->SetStdCommandMode(CID_OBJMOVE);
 }
 
+namespace
+{
+// What a file of the mesh holds, besides its render normals.
+bool sameDisplay(const Mesh& a, const Mesh& b)
+{
+	return a == b && a.selLevel == b.selLevel && a.dispFlags == b.dispFlags && a.vertSel == b.vertSel &&
+	       a.faceSel == b.faceSel && a.edgeSel == b.edgeSel && a.vertHide == b.vertHide &&
+	       a.SpecifiedNormals() == b.SpecifiedNormals();
+}
+
+// The faces whose flags (material and edges) differ, when the meshes differ in nothing else; a
+// face's flags do not change the render normals.
+bool flagDifferences(Mesh& mine, const Mesh& other, std::vector<std::pair<size_t, DWORD_t>>& flags)
+{
+	if (mine.faces.size() != other.faces.size())
+		return false;
+	std::vector<std::pair<size_t, DWORD_t>> found;
+	for (size_t i = 0; i < mine.faces.size(); ++i)
+	{
+		Face& f = mine.faces[i];
+		const Face& o = other.faces[i];
+		if (!std::equal(f.v, f.v + 3, o.v) || f.smGroup != o.smGroup)
+			return false;
+		if (f.flags != o.flags)
+			found.emplace_back(i, f.flags);
+	}
+	for (const auto& [i, kept] : found)
+		mine.faces[i].flags = other.faces[i].flags;
+	const bool alike = sameDisplay(mine, other);
+	for (const auto& [i, kept] : found)
+		mine.faces[i].flags = kept;
+	if (alike)
+		flags = std::move(found);
+	return alike;
+}
+} // namespace
+
 void CPatchState::take(const PatchMesh& mesh, const FPatchMesh* fmesh)
 {
 	_Whole = true;
@@ -98,6 +135,7 @@ void CPatchState::take(const PatchMesh& mesh, const FPatchMesh* fmesh)
 	_Data = fmesh ? std::make_unique<FPatchMesh>(*fmesh) : nullptr;
 	_AllPatches = _Vertices = _MapHit = _Display = true;
 	_Patches.clear();
+	_FaceFlags.clear();
 }
 
 void CPatchState::shrinkAgainst(const PatchMesh& other, const FPatchMesh* otherF)
@@ -121,7 +159,8 @@ void CPatchState::shrinkAgainst(const PatchMesh& other, const FPatchMesh* otherF
 	}
 	_Vertices = !(*_Data->UIVertex == *otherF->UIVertex);
 	_MapHit = !(*_Data->MapHit == *otherF->MapHit);
-	_Display = !(_Data->DisplayMesh == otherF->DisplayMesh);
+	_Display = !sameDisplay(_Data->DisplayMesh, otherF->DisplayMesh) &&
+	           !flagDifferences(_Data->DisplayMesh, otherF->DisplayMesh, _FaceFlags);
 	dropUnkept();
 }
 
@@ -141,6 +180,9 @@ CPatchState CPatchState::sameParts(const PatchMesh& mesh, const FPatchMesh* fmes
 		for (const auto& kept : _Patches)
 			if (kept.first < s._Data->UIPatch->size())
 				s._Patches.emplace_back(kept.first, (*s._Data->UIPatch)[kept.first]);
+	for (const auto& kept : _FaceFlags)
+		if (kept.first < s._Data->DisplayMesh.faces.size())
+			s._FaceFlags.emplace_back(kept.first, s._Data->DisplayMesh.faces[kept.first].flags);
 	s.dropUnkept();
 	return s;
 }
@@ -185,6 +227,9 @@ void CPatchState::putOn(PatchMesh& mesh, FPatchMesh* fmesh) const
 	for (const auto& [i, record] : _Patches)
 		if (i < fmesh->UIPatch->size())
 			(*fmesh->UIPatch)[i] = record;
+	for (const auto& [i, flags] : _FaceFlags)
+		if (i < fmesh->DisplayMesh.faces.size())
+			fmesh->DisplayMesh.faces[i].flags = flags;
 }
 
 size_t CPatchState::patchRecords() const
