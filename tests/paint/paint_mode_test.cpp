@@ -26,6 +26,9 @@ struct CWindowLog
 	std::vector<EPM_PaintMesh> Meshes;
 	float Opa1 = 0;
 	CPaintUndo* Undo = nullptr;
+	// What it paints, and on which patch.
+	CRGBA Colour = CRGBA(1, 2, 3, 255);
+	int Patch = 0;
 };
 CWindowLog Window;
 
@@ -36,7 +39,7 @@ void paintingWindow(EPM_PaintThreadData* data)
 	Window.Opa1 = paintState().Opa1;
 	Window.Undo = paintState().undo;
 	for (EPM_PaintMesh& m : *data->meshes)
-		m.FMesh->setColorAt(0, 0, 0, CRGBA(1, 2, 3, 255));
+		m.FMesh->setColorAt(Window.Patch, 0, 0, Window.Colour);
 	delete data;
 }
 
@@ -154,6 +157,71 @@ TEST_F(PaintPass, OnePassIsOneHostUndoStepAndKeepsTheSettings)
 	EXPECT_NE(f->getColorAt(0, 0, 0), CRGBA(1, 2, 3, 255));
 	ASSERT_TRUE(theHold.Redo());
 	EXPECT_EQ(data()->finalFPatch.getColorAt(0, 0, 0), CRGBA(1, 2, 3, 255));
+}
+
+// The stored and the shown mesh of a node's data, to compare whole.
+struct CPaintedState
+{
+	PatchMesh Stored, Shown;
+	FPatchMesh StoredData, ShownData;
+	bool operator==(const CPaintedState& o) const
+	{
+		const auto same = [](const FPatchMesh& a, const FPatchMesh& b)
+		{
+			return *a.UIPatch == *b.UIPatch && *a.UIVertex == *b.UIVertex && *a.MapHit == *b.MapHit &&
+			       a.DisplayMesh == b.DisplayMesh && a.TileSteps == b.TileSteps && a.BuildStamp == b.BuildStamp;
+		};
+		return Stored == o.Stored && Shown == o.Shown && same(StoredData, o.StoredData) && same(ShownData, o.ShownData);
+	}
+};
+
+TEST_F(PaintPass, HostUndoAndRedoOfPassesOnAGridGiveEachStateWhole)
+{
+	std::vector<TQuad> quads;
+	for (int i = 0; i < 6; ++i)
+		quads.push_back(TQuad{{{i, 0}, {i, 1}, {i + 1, 1}, {i + 1, 0}}});
+	PatchObject host = hostOf(quadMesh(quads));
+	Stack->ReferenceObject(new FPO(host));
+	addNode();
+	Ip->OpenModifier(Mod);
+	const auto state = [&]
+	{
+		FPatchMesh* f = nullptr;
+		const PatchMesh* shown = data()->TempData(Mod)->GetPatch(0, f);
+		return CPaintedState{data()->finalPatch, *shown, data()->finalFPatch, *f};
+	};
+	// The first pass stores the mesh; the next ones paint a patch each.
+	std::vector<CPaintedState> states;
+	const std::pair<int, CRGBA> paints[] = {
+	    {0, CRGBA(1, 2, 3, 255)}, {4, CRGBA(9, 9, 9, 255)}, {4, CRGBA(7, 7, 7, 255)}, {2, CRGBA(5, 5, 5, 255)}};
+	for (const auto& [patch, colour] : paints)
+	{
+		Window.Patch = patch;
+		Window.Colour = colour;
+		click();
+		states.push_back(state());
+	}
+	ASSERT_EQ(Window.Passes, 4);
+	EXPECT_EQ(states[3].StoredData.getColorAt(4, 0, 0), CRGBA(7, 7, 7, 255));
+	EXPECT_EQ(states[3].StoredData.getColorAt(2, 0, 0), CRGBA(5, 5, 5, 255));
+	for (int k = 2; k >= 0; --k)
+	{
+		ASSERT_TRUE(theHold.Undo());
+		EXPECT_TRUE(state() == states[size_t(k)]) << k;
+	}
+	for (int k = 1; k <= 3; ++k)
+	{
+		ASSERT_TRUE(theHold.Redo());
+		EXPECT_TRUE(state() == states[size_t(k)]) << k;
+	}
+	// Undone again after the redo, and a pass after an undo.
+	ASSERT_TRUE(theHold.Undo());
+	EXPECT_TRUE(state() == states[2]);
+	Window.Patch = 5;
+	click();
+	EXPECT_EQ(data()->finalFPatch.getColorAt(5, 0, 0), CRGBA(5, 5, 5, 255));
+	ASSERT_TRUE(theHold.Undo());
+	EXPECT_TRUE(state() == states[2]);
 }
 
 TEST_F(PaintPass, ClosedRollupDoesNothingAndInstancesAreBothWrittenBack)

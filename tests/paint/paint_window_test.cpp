@@ -461,21 +461,25 @@ TEST_F(PaintWindow, TwoEntriesGiveTwoZonesAndUnbuildableZonesAreReported)
 	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
 	EXPECT_EQ(Boxes.Calls.size(), 4u);
 
-	// A damaged bank: what its reading met and each zone's box in the first pass alone.
+	// A damaged bank: what its reading met, told once, and each zone's box, in the first pass alone.
 	const fs::path damaged = Dir / "damaged.bank";
 	fs::copy_file(Dir / "paint.bank", damaged);
 	fs::resize_file(damaged, fs::file_size(damaged) / 2);
 	SetBankPathInRegistry(damaged.string());
 	Boxes.Calls.clear();
 	pass();
-	const size_t told = Boxes.Calls.size();
-	ASSERT_GE(told, 3u);
+	std::vector<std::string> told;
+	for (const VXWIN::CMessageBoxCall& c : Boxes.Calls)
+		told.push_back(c.Caption + ": " + c.Text);
+	ASSERT_EQ(told.size(), 3u);
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
 	EXPECT_NE(Boxes.Calls[0].Text.find("damaged.bank"), std::string::npos) << Boxes.Calls[0].Text;
-	EXPECT_EQ(Boxes.Calls[told - 1].Text, "Can't build the zone named second");
+	EXPECT_EQ(std::vector<std::string>(told.begin() + 1, told.end()),
+	          (std::vector<std::string>{"Vyx Painter: Can't build the zone named first",
+	                                    "Vyx Painter: Can't build the zone named second"}));
 	for (int k = 0; k < 2; ++k)
 		pass();
-	EXPECT_EQ(Boxes.Calls.size(), told);
+	EXPECT_EQ(Boxes.Calls.size(), told.size());
 }
 
 TEST_F(PaintWindow, NoPaintedNodeOpensAnEmptyWindow)
@@ -1034,4 +1038,63 @@ TEST_F(PaintWindow, AClickOnATileCornerOfACurvedPatchPaintsOneOfItsTiles)
 		if (data()->finalFPatch.getTileDescByNumber(t).NumLayers > 0)
 			tile = t;
 	EXPECT_TRUE(tile == 7 * 16 + 7 || tile == 7 * 16 + 8 || tile == 8 * 16 + 7 || tile == 8 * 16 + 8) << tile;
+}
+
+// The window kept between passes shows at each pass the mesh as it is then: painted in it, the
+// painting undone by the host, or moved.
+TEST_F(PaintWindow, AKeptWindowShowsEachPassTheMeshAsItIsThen)
+{
+	INode* node = addNode();
+	int shown = -1;
+	float top = 0;
+	const auto look = [&](auto&)
+	{
+		shown = zonePainted();
+		top = landscape()->getZone(0)->getZoneBB().getMax().z;
+	};
+	Script = {
+	    [](auto& in) { in.keyDown(0x20); },
+	    [](auto& in) { click(in, TileSetCell[0], TileSetCell[1]); },
+	    [](auto& in) { in.keyUp(0x20); },
+	    [](auto& in) { click(in, 0.51f, 0.51f); },
+	    look,
+	};
+	pass();
+	EXPECT_EQ(shown, 1);
+	EXPECT_EQ(storedPainted(), 1);
+	// Painted again in the kept zone: it holds what a zone built from the stored mesh holds.
+	Script = {[](auto& in) { click(in, 0.42f, 0.42f); }, look};
+	pass();
+	EXPECT_EQ(shown, 2);
+	EXPECT_EQ(storedPainted(), 2);
+	{
+		PaintPatchData* d = data();
+		VX3D::CZone built;
+		VX3D::CZoneSymmetrisation symmetry;
+		ASSERT_TRUE(d->finalFPatch.exportZone(node, &d->finalPatch, built, symmetry, 0, 100.f, 1.f, true));
+		const VX3D::CZone* kept = landscape()->getZone(0);
+		ASSERT_EQ(kept->getNumPatchs(), built.getNumPatchs());
+		for (sint p = 0; p < built.getNumPatchs(); ++p)
+		{
+			EXPECT_TRUE(kept->getPatchTexture(p) == built.getPatchTexture(p)) << p;
+			EXPECT_TRUE(kept->getPatchColor(p) == built.getPatchColor(p)) << p;
+		}
+	}
+	// Both passes undone: nothing painted.
+	ASSERT_TRUE(theHold.Undo());
+	ASSERT_TRUE(theHold.Undo());
+	EXPECT_EQ(storedPainted(), 0);
+	Script = {look};
+	pass();
+	EXPECT_EQ(shown, 0);
+	const float flat = top;
+	// A corner raised.
+	FPatchMesh* f = nullptr;
+	PatchMesh* mesh = data()->TempData(Mod)->GetPatch(0, f);
+	ASSERT_NE(mesh, nullptr);
+	mesh->verts[2].p.z += 0.5f;
+	mesh->InvalidateGeomCache();
+	pass();
+	EXPECT_GT(top, flat + 0.25f);
+	EXPECT_EQ(shown, 0);
 }

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "patch_fixture.h"
+#include "patch_mod_data.h"
 #include "path_mesh_alloc.h"
 #include "test_support.h"
 #include "vyx/misc/crt_rand.h"
@@ -426,4 +428,102 @@ TEST_F(FPatchMeshTest, SelectedTileCentre)
 	data.GetTileSelTM(tm, mesh, 0, &node, found);
 	EXPECT_NEAR(tm.GetTrans().x, c.x, 1e-5);
 	EXPECT_NEAR(tm.GetTrans().y, c.y, 1e-5);
+}
+
+namespace
+{
+bool sameData(const FPatchMesh& a, const FPatchMesh& b)
+{
+	return *a.UIPatch == *b.UIPatch && *a.UIVertex == *b.UIVertex && *a.MapHit == *b.MapHit &&
+	       a.DisplayMesh == b.DisplayMesh && a.DisplayMesh.selLevel == b.DisplayMesh.selLevel &&
+	       a.DisplayMesh.dispFlags == b.DisplayMesh.dispFlags && a.TileSteps == b.TileSteps &&
+	       a.TileMode == b.TileMode && a.Transitions == b.Transitions && a.BuildStamp == b.BuildStamp &&
+	       a.SelLevel == b.SelLevel;
+}
+} // namespace
+
+TEST_F(FPatchMeshTest, AKeptStateShrinksToWhatAChangeChangedAndPutsEitherSideBack)
+{
+	std::vector<TQuad> quads;
+	for (int i = 0; i < 8; ++i)
+		quads.push_back(TQuad{{{i, 0}, {i, 1}, {i + 1, 1}, {i + 1, 0}}});
+	PatchMesh mesh = quadMesh(quads);
+	FPatchMesh data(&mesh);
+	mesh.computeInteriors();
+	data.BuildMesh(0, mesh);
+	ASSERT_FALSE(data.DisplayMesh.faces.empty());
+	struct Case
+	{
+		const char* What;
+		std::function<void(PatchMesh&, FPatchMesh&)> Change;
+		bool MeshKept;
+		// The patch records each side keeps: all of them when the counts differ.
+		size_t Records, RedoRecords;
+		bool DisplayKept = false;
+	};
+	const Case cases[] = {
+	    {"a tile and a colour of patch 5",
+	     [](PatchMesh&, FPatchMesh& f)
+	     {
+		     f.getUIPatch(5).getTileDesc(3).NumLayers = 1;
+		     f.setColorAt(5, 1, 1, CRGBA(1, 2, 3, 255));
+	     },
+	     false, 1, 1},
+	    {"a vertex and the tile steps",
+	     [](PatchMesh& m, FPatchMesh& f)
+	     {
+		     m.verts[2].p.z = 4;
+		     f.TileSteps = 3;
+	     },
+	     true, 0, 0},
+	    {"the display mesh and patches 0 and 7",
+	     [](PatchMesh&, FPatchMesh& f)
+	     {
+		     f.DisplayMesh = Mesh();
+		     f.getUIPatch(0).Init(2, 2);
+		     f.getUIPatch(7).setEdgeFlag(1, true);
+	     },
+	     false, 2, 2, true},
+	    {"one patch more", [](PatchMesh&, FPatchMesh& f) { f.SetUIPatchSize(9); }, false, 8, 9},
+	    {"a tile and its display faces' material",
+	     [](PatchMesh&, FPatchMesh& f)
+	     {
+		     f.getUIPatch(2).getTileDesc(0).NumLayers = 1;
+		     f.DisplayMesh.faces[3].setMatID(7);
+		     f.DisplayMesh.faces[4].setMatID(7);
+	     },
+	     false, 1, 1},
+	    {"the display mesh's selection level and a face's vertex",
+	     [](PatchMesh&, FPatchMesh& f)
+	     {
+		     f.DisplayMesh.selLevel = 2;
+		     f.DisplayMesh.faces[0].v[1] = f.DisplayMesh.faces[0].v[2];
+	     },
+	     false, 0, 0, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		PatchMesh afterMesh = mesh;
+		FPatchMesh after = data;
+		c.Change(afterMesh, after);
+		CPatchState before;
+		before.take(mesh, &data);
+		before.shrinkAgainst(afterMesh, &after);
+		EXPECT_FALSE(before.isWhole());
+		EXPECT_EQ(before.patchRecords(), c.Records);
+		EXPECT_EQ(before.keepsDisplayMesh(), c.DisplayKept);
+		const CPatchState redo = before.sameParts(afterMesh, &after);
+		EXPECT_EQ(redo.patchRecords(), c.RedoRecords);
+		// Put back on the state after, the state before; and again after.
+		PatchMesh m = afterMesh;
+		FPatchMesh f = after;
+		before.putOn(m, &f);
+		EXPECT_TRUE(m == mesh);
+		EXPECT_TRUE(sameData(f, data));
+		redo.putOn(m, &f);
+		EXPECT_TRUE(m == afterMesh);
+		EXPECT_TRUE(sameData(f, after));
+		EXPECT_EQ(c.MeshKept, !(afterMesh == mesh));
+	}
 }

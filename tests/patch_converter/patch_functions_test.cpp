@@ -363,15 +363,50 @@ TEST_F(PatchFunctionsTest, InteriorModeAndInteriors)
 	EXPECT_NE(fpo->patch.vecs[size_t(interior)].p, Point3(50, 50, 50));
 }
 
-TEST_F(PatchFunctionsTest, EditsOfAModifierResultLastUntilTheNextEvaluation)
+TEST_F(PatchFunctionsTest, EditsOfAnObjectThatIsNotTheNodesOwnAreRefused)
 {
+	// A modifier's result, made anew at the next evaluation, and a conversion of the call's own.
 	auto* po = new PatchObject;
 	po->patch = oneQuad();
 	IDerivedObject* stack = CreateDerivedObject(po);
 	stack->AddModifier(static_cast<Modifier*>(converterClass(0)->Create(FALSE)));
-	INode* n = addNode("Land", stack);
-	EXPECT_EQ(call("SetFenwaTileSteps", {node(n), integer(4)}), true_value);
-	// The result is evaluated anew: the fresh object has default tile data.
-	auto* fpo = static_cast<FPO*>(n->EvalWorldState(0).obj);
+	INode* converted = addNode("Converted", stack);
+	auto* temp = new CTemporaryPatch;
+	temp->patch = oneQuad();
+	INode* tempNode = addNode("Temp", temp);
+	struct Case
+	{
+		const char* Function;
+		std::vector<Value*> Args;
+		const char* What;
+	};
+	const Case cases[] = {
+	    {"SetFenwaTileSteps", {integer(4)}, "tile steps"},
+	    {"SetFenwaTileMode", {integer(0)}, "tile mode"},
+	    {"SetFenwaInteriorMode", {integer(1), integer(0)}, "automatic interior of patch 1"},
+	    {"FenwaComputeInterior", {}, "interior points"},
+	};
+	for (INode* n : {converted, tempNode})
+		for (const Case& c : cases)
+		{
+			const std::string name = n->GetName();
+			SCOPED_TRACE(name + " " + c.Function);
+			std::vector<Value*> args{node(n)};
+			args.insert(args.end(), c.Args.begin(), c.Args.end());
+			Warnings.Lines.clear();
+			const int before = notifications(n);
+			EXPECT_EQ(call(c.Function, args), false_value);
+			EXPECT_EQ(warnings(), std::vector<std::string>{std::string(c.What) + " of " + name +
+			                                               " not set: the landscape patch object is made anew from "
+			                                               "the node's object and modifiers, which would lose it "
+			                                               "(convertTo " +
+			                                               name + " PatchObject makes it the node's own)"});
+			EXPECT_EQ(notifications(n), before);
+		}
+	// Nothing reached the object the next evaluation gives.
+	auto* fpo = static_cast<FPO*>(converted->EvalWorldState(0).obj);
 	EXPECT_EQ(fpo->PatchData->TileSteps, 0);
+	EXPECT_TRUE(fpo->PatchData->TileMode);
+	EXPECT_TRUE(fpo->patch.patches[0].IsAuto());
+	EXPECT_TRUE(theListener().Text().empty());
 }

@@ -111,8 +111,7 @@ Value* setPosition(INode* node, Value* indexArg, Value* posArg, bool vector)
 		return refused(VXMISC::toString("%s %d of %s not set: the position [%g, %g, %g] is not finite", what, i,
 		                                nodeName(node).c_str(), double(at.x), double(at.y), double(at.z)));
 	if (!p.isNodesOwn())
-		return refused(VXMISC::toString("%s %d of %s not set: ", what, i, nodeName(node).c_str()) +
-		               madeAnew(node, "it"));
+		return refusedNotOwn(node, VXMISC::toString("%s %d", what, i));
 	(vector ? m.vecs[size_t(i - 1)].p : m.verts[size_t(i - 1)].p) = at;
 	m.InvalidateGeomCache();
 	if (fpo->PatchData)
@@ -135,6 +134,11 @@ std::string madeAnew(INode* node, const std::string& lost)
 {
 	return "the landscape patch object is made anew from the node's object and modifiers, which would lose " + lost +
 	       " (convertTo " + nodeName(node) + " PatchObject makes it the node's own)";
+}
+
+Value* refusedNotOwn(INode* node, const std::string& what, const char* file, int line, const char* caller)
+{
+	return refused(what + " of " + nodeName(node) + " not set: " + madeAnew(node, "it"), file, line, caller);
 }
 
 void notifyChanged(INode* node)
@@ -184,6 +188,8 @@ Value* set_tile_steps_cf(Value** arg_list, int count)
 	CNodePatch p(node, scriptTime());
 	FPO* fpo = p.patch();
 	const bool done = fpo && fpo->PatchData;
+	if (done && !p.isNodesOwn())
+		return refusedNotOwn(node, "tile steps");
 	if (done)
 	{
 		const int steps = args.toInt(1);
@@ -332,6 +338,8 @@ Value* set_interior_mode_cf(Value** arg_list, int count)
 	const int patches = std::min(m.numPatches, int(m.patches.size()));
 	if (patch < 1 || patch > patches)
 		return refused(VXMISC::toString("patch %d out of range 1 to %d", patch, patches));
+	if (!p.isNodesOwn())
+		return refusedNotOwn(node, VXMISC::toString("automatic interior of patch %d", patch));
 	m.patches[size_t(patch - 1)].SetAuto(args.toInt(2) != 0);
 	p.release();
 	notifyChanged(p.node());
@@ -345,9 +353,12 @@ Value* set_compute_interior_cf(Value** arg_list, int count)
 	CNodePatch p(node, scriptTime());
 	if (!p.object() || !p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
 		return refused(nodeName(node) + " is no landscape patch object");
-	if (FPO* fpo = p.patch())
-		fpo->patch.computeInteriors();
-	p.release();
+	FPO* fpo = p.patch();
+	if (!fpo)
+		return refused(nodeName(node) + " is no landscape patch object");
+	if (!p.isNodesOwn())
+		return refusedNotOwn(node, "interior points");
+	fpo->patch.computeInteriors();
 	notifyChanged(p.node());
 	return true_value;
 }
@@ -361,9 +372,11 @@ Value* set_tile_mode_cf(Value** arg_list, int count)
 	if (!p.object() || !p.object()->CanConvertToType(patchObjectClassID))
 		return refused(nodeName(node) + " is no landscape patch object");
 	FPO* fpo = p.patch();
-	if (fpo && fpo->PatchData)
-		fpo->PatchData->TileMode = args.toInt(1) != 0;
-	p.release();
+	if (!fpo || !fpo->PatchData)
+		return refused(nodeName(node) + " is no landscape patch object");
+	if (!p.isNodesOwn())
+		return refusedNotOwn(node, "tile mode");
+	fpo->PatchData->TileMode = args.toInt(1) != 0;
 	notifyChanged(p.node());
 	return true_value;
 }

@@ -46,6 +46,10 @@ Value* import_zone_cf(Value** arg_list, int count);
 // Why an edit of the node's patch object is refused when it is not the node's own: what would be
 // lost, and how to make it the node's own.
 std::string madeAnew(INode* node, const std::string& lost);
+// Refuses, in the caller's name, to set what (e.g. "vertex 2") on a patch object that is not the
+// node's own.
+Value* refusedNotOwn(INode* node, const std::string& what, const char* file = __builtin_FILE(),
+                     int line = __builtin_LINE(), const char* caller = __builtin_FUNCTION());
 // Tells the node's dependents that everything changed and redraws the views.
 void notifyChanged(INode* node);
 

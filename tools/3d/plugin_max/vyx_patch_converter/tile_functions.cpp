@@ -114,9 +114,7 @@ Value* set_tile_noise_number_cf(Value** arg_list, int count)
 	if (!d)
 		return refused(why.empty() ? nodeName(node) + " is no landscape patch object" : why);
 	if (!p.isNodesOwn())
-		return refused(toString("noise of tile %d of patch %d of %s not set: ", args.toInt(2), args.toInt(1),
-		                        nodeName(node).c_str()) +
-		               madeAnew(node, "it"));
+		return refusedNotOwn(node, toString("noise of tile %d of patch %d", args.toInt(2), args.toInt(1)));
 	d->setDisplace(noise - 1);
 	return true_value;
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fpo.h"
 #include "host/sdk.h"
@@ -65,6 +67,40 @@ public:
 	PatchMesh* target;
 	std::unique_ptr<FPatchMesh> undoFPatch, redoFPatch;
 	FPatchMesh* targetF;
+};
+
+// A state of a patch mesh and its user data kept to be put back: whole when taken; once shrunk
+// against another state, only the parts that differ from it (the patch records that differ, the
+// mesh, the vertex records, the hit map and the display mesh each when it differs, or only the
+// display faces' flags when nothing else of it does, the user data's other members always), to be
+// put back onto that other state.
+class CPatchState
+{
+public:
+	void take(const PatchMesh& mesh, const FPatchMesh* fmesh);
+	// Keeps of this whole state only what differs from the other.
+	void shrinkAgainst(const PatchMesh& other, const FPatchMesh* otherF);
+	// The parts of a state that this one keeps, taken from it: the other side of the change.
+	CPatchState sameParts(const PatchMesh& mesh, const FPatchMesh* fmesh) const;
+	// Makes the mesh this state; a shrunk one puts its parts on the state it was shrunk against.
+	void putOn(PatchMesh& mesh, FPatchMesh* fmesh) const;
+	bool isWhole() const { return _Whole; }
+	// The patch records kept, and whether the display mesh is kept whole.
+	size_t patchRecords() const;
+	bool keepsDisplayMesh() const { return _Data && _Display; }
+
+private:
+	// Empties the parts of the user data copy that are not kept whole.
+	void dropUnkept();
+
+	bool _Whole = true;
+	std::unique_ptr<PatchMesh> _Mesh;
+	// The members, with the parts below left empty unless kept whole.
+	std::unique_ptr<FPatchMesh> _Data;
+	bool _AllPatches = true, _Vertices = true, _MapHit = true, _Display = true;
+	std::vector<std::pair<size_t, UI_PATCH>> _Patches;
+	// The display mesh's faces whose flags differ, when nothing else of it does.
+	std::vector<std::pair<size_t, DWORD_t>> _FaceFlags;
 };
 
 // Leaves the host's standard pick mode when it is the current mode.

@@ -35,6 +35,97 @@ float bitsFloat(uint32 u)
 	return f;
 }
 
+// Undo of one pass on one node's data: its shown mesh and its stored mesh before, taken whole, and
+// once the pass is accepted only what the pass changed of them, before and after.
+class CPassRestore : public RestoreObj
+{
+public:
+	CPassRestore(PaintPatchData* data, PaintPatchMod* mod, PatchMesh* patch, FPatchMesh* fpatch)
+	    : _Data(data), _Mod(mod), _Patch(patch), _Time(GetCOREInterface()->GetTime())
+	{
+		_Shown.take(*patch, fpatch);
+	}
+	PaintPatchData* data() const { return _Data; }
+	// The stored mesh as it is before the pass writes it back.
+	void takeStored()
+	{
+		if (_StoredTaken)
+			return;
+		_StoredTaken = true;
+		_Stored.take(_Data->finalPatch, &_Data->finalFPatch);
+	}
+	void Restore(int isUndo) override
+	{
+		if (_StoredTaken)
+		{
+			if (!_StoredAfter)
+				_StoredAfter = std::make_unique<CPatchState>(_Stored.sameParts(_Data->finalPatch, &_Data->finalFPatch));
+			_Stored.putOn(_Data->finalPatch, &_Data->finalFPatch);
+		}
+		shown(isUndo != 0, true);
+	}
+	void Redo() override
+	{
+		if (_StoredAfter)
+			_StoredAfter->putOn(_Data->finalPatch, &_Data->finalFPatch);
+		shown(false, false);
+	}
+	void EndHold() override
+	{
+		_Mod->ClearAFlag(A_HELD);
+		// The pass is over: what it left unchanged need not be kept.
+		if (_StoredTaken)
+			_Stored.shrinkAgainst(_Data->finalPatch, &_Data->finalFPatch);
+		if (PatchMesh* patch = cached())
+			_Shown.shrinkAgainst(*patch, _Data->tempData->fpatch);
+	}
+	TSTR Description() override { return "Paint pass restore"; }
+
+private:
+	// The shown mesh the pass painted, while it is still the cache.
+	PatchMesh* cached() const
+	{
+		auto* temp = _Data->tempData;
+		return temp && temp->patch == _Patch && temp->IsPatchCached(_Time) ? temp->patch : nullptr;
+	}
+	void shown(bool undo, bool toBefore)
+	{
+		auto* temp = _Data->tempData;
+		PatchMesh* patch = cached();
+		// A shrunk state goes back only onto the mesh it was shrunk against; another cache is made
+		// anew from the stored mesh.
+		if (!patch && temp && temp->IsPatchCached(_Time) && _Shown.isWhole())
+			patch = temp->patch;
+		if (patch)
+		{
+			FPatchMesh* fpatch = temp->fpatch;
+			if (undo && !_ShownAfter)
+				_ShownAfter = std::make_unique<CPatchState>(_Shown.sameParts(*patch, fpatch));
+			if (toBefore || _ShownAfter)
+			{
+				const DWORD_t disp = patch->dispFlags, level = patch->selLevel;
+				(toBefore ? _Shown : *_ShownAfter).putOn(*patch, fpatch);
+				patch->dispFlags = disp;
+				patch->selLevel = level;
+				patch->InvalidateGeomCache();
+			}
+			temp->Invalidate(PMD_RESTORE_PARTS, TRUE);
+		}
+		else if (temp)
+			temp->Invalidate(PMD_RESTORE_PARTS, FALSE);
+		_Mod->patchRestored();
+		_Mod->NotifyDependents(FOREVER, PMD_RESTORE_PARTS, REFMSG_CHANGE);
+	}
+
+	PaintPatchData* _Data;
+	PaintPatchMod* _Mod;
+	PatchMesh* _Patch;
+	TimeValue _Time;
+	CPatchState _Shown, _Stored;
+	std::unique_ptr<CPatchState> _ShownAfter, _StoredAfter;
+	bool _StoredTaken = false;
+};
+
 // The first patch edge the mesh does not hold: its patch and edge, false when every edge is there.
 bool findInvalidEdge(const PatchMesh& mesh, int& patch, int& edge)
 {
@@ -137,14 +228,16 @@ bool loadPaintBank()
 		resolveTileFolder(bank, bankPath);
 		paintBank() = std::move(bank);
 		paintState().bankBoxShown.clear();
+		paintState().bankBoxText.clear();
 		return true;
 	}
 	catch (const EStream& e)
 	{
-		std::string& shown = paintState().bankBoxShown;
-		if (shown != bankPath)
+		CPaintState& state = paintState();
+		if (state.bankBoxShown != bankPath)
 			VXWIN::messageBox(nullptr, e.what(), "Error", MB_OK | MB_ICONWARNING);
-		shown = bankPath;
+		state.bankBoxShown = bankPath;
+		state.bankBoxText = e.what();
 		return false;
 	}
 }
@@ -170,6 +263,8 @@ void EPM_PaintCMode::DoPaint()
 
 	EPM_PaintMeshList meshList;
 	BuildMeshList(meshList, contexts, nodes, paintMod, t);
+	// Owned by the hold.
+	std::vector<CPassRestore*> restores;
 
 	CVector lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
 	for (EPM_PaintMesh& m : meshList)
@@ -178,8 +273,13 @@ void EPM_PaintCMode::DoPaint()
 			continue;
 		m.PData->ClearScratchIndices(m.PMesh);
 		m.PData->BeginEdit(t);
-		if (theHold.Holding())
-			theHold.Put(new PatchRestore(m.PData, paintMod, m.PMesh, m.FMesh, ""));
+		const bool held =
+		    std::any_of(restores.begin(), restores.end(), [&](const CPassRestore* r) { return r->data() == m.PData; });
+		if (theHold.Holding() && !held)
+		{
+			restores.push_back(new CPassRestore(m.PData, paintMod, m.PMesh, m.FMesh));
+			theHold.Put(restores.back());
+		}
 		const Matrix3 tm = m.Node->GetObjectTM(t);
 		for (int p = 0; p < m.PMesh->numPatches && p < m.FMesh->getUIPatchSize(); ++p)
 		{
@@ -226,7 +326,15 @@ void EPM_PaintCMode::DoPaint()
 		if (!takesPart(m))
 			continue;
 		m.FMesh->ShowPatchEdgeSel = false;
+		// The pass's record keeps the stored mesh: the commit's own would keep it whole.
+		for (CPassRestore* r : restores)
+			if (r->data() == m.PData)
+				r->takeStored();
+		if (!restores.empty())
+			theHold.Suspend();
 		m.PData->CommitPatch(m.PMesh, m.FMesh, 0);
+		if (!restores.empty())
+			theHold.Resume();
 		m.PData->TempData(paintMod)->Invalidate(PART_ALL, TRUE);
 		if (m.Index >= 0 && m.Index < int(eproc.savedEdgeSel.size()))
 			m.PMesh->edgeSel = eproc.savedEdgeSel[size_t(m.Index)];

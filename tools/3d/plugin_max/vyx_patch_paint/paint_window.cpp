@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "export_vyx.h"
 #include "paint.h"
@@ -47,6 +48,33 @@ namespace
 
 constexpr uint KeyEscape = 0x1B;
 
+// While it lives, a box of this caption and text is not shown again; other boxes are shown as before.
+class CToldBox : public VXWIN::IMessageBoxHandler
+{
+public:
+	CToldBox(std::string caption, std::string text)
+	    : _Caption(std::move(caption)), _Text(std::move(text)), _Before(VXWIN::setMessageBoxHandler(this))
+	{
+	}
+	~CToldBox() override { VXWIN::setMessageBoxHandler(_Before); }
+	CToldBox(const CToldBox&) = delete;
+	CToldBox& operator=(const CToldBox&) = delete;
+
+	VXWIN::sint32 show(const VXWIN::CMessageBoxCall& call) override
+	{
+		if (call.Caption == _Caption && call.Text == _Text)
+			return VXWIN::messageBoxDefaultAnswer(call.Type);
+		VXWIN::setMessageBoxHandler(_Before);
+		const VXWIN::sint32 answer = VXWIN::messageBox(call.Owner, call.Text, call.Caption, call.Type);
+		VXWIN::setMessageBoxHandler(this);
+		return answer;
+	}
+
+private:
+	std::string _Caption, _Text;
+	VXWIN::IMessageBoxHandler* _Before;
+};
+
 // A bank as its file holds it, to tell whether the landscape's tiles are the bank's.
 std::vector<uint8> bankBytes(const CTileBank& bank)
 {
@@ -55,6 +83,43 @@ std::vector<uint8> bankBytes(const CTileBank& bank)
 	copy.serial(out);
 	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
 }
+
+// A zone as its file holds it.
+std::vector<uint8> zoneBytes(CZone& zone)
+{
+	CMemStream out;
+	zone.serial(out);
+	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
+}
+
+} // namespace
+
+bool showsAlike(const std::vector<uint8>& source, const CZone& shown, const std::vector<uint8>& zone)
+{
+	// The source as the painting left it: the tiles and colours the shown zone has now.
+	CZone painted;
+	try
+	{
+		CMemStream in(true);
+		in.fillFrom(source.data(), uint32(source.size()));
+		painted.serial(in);
+	}
+	catch (const EStream&)
+	{
+		return false;
+	}
+	if (painted.getNumPatchs() != shown.getNumPatchs())
+		return false;
+	for (sint p = 0; p < painted.getNumPatchs(); ++p)
+	{
+		painted.getPatch(p)->Tiles = shown.getPatchTexture(p);
+		painted.getPatch(p)->TileColors = shown.getPatchColor(p);
+	}
+	return zoneBytes(painted) == zone;
+}
+
+namespace
+{
 
 // When and how large each of the bank's tile pictures is on disk, to tell one changed since.
 using TTileStamps = std::map<std::string, std::pair<std::filesystem::file_time_type, std::uintmax_t>>;
@@ -98,6 +163,8 @@ struct CKeptWindow
 	std::optional<std::string> BankRefused;
 	// The tile pictures as they were when its tiles were last read.
 	TTileStamps Tiles;
+	// Each zone shown, as its file held it when it was built.
+	std::map<uint16, std::vector<uint8>> Sources;
 };
 std::optional<CKeptWindow> Kept;
 
@@ -118,14 +185,18 @@ CLandscapeModel* openWindow(const CViewport& viewport, bool meshes)
 		if (HWND window = HWND(CVYXU::Driver->getDisplay()))
 			ShowWindow(window, SW_SHOW);
 		CLandscape& landscape = Kept->Model->Landscape;
-		std::vector<uint16> zones;
-		landscape.listZoneIds(zones);
-		for (uint16 id : zones)
-			landscape.removeZone(id);
-		// A new window would read the bank and its pictures: so are they when they changed.
+		// A new window would read the bank and its pictures: so are they when they changed, with
+		// every zone built anew. Else the pass keeps the zones it builds alike.
 		TTileStamps tiles = tileStamps(paintBank());
 		if (bankBytes(landscape.TileBank) != bankBytes(paintBank()) || tiles != Kept->Tiles)
+		{
+			std::vector<uint16> zones;
+			landscape.listZoneIds(zones);
+			for (uint16 id : zones)
+				landscape.removeZone(id);
+			Kept->Sources.clear();
 			landscape.releaseAllTiles();
+		}
 		Kept->Tiles = std::move(tiles);
 		return Kept->Model;
 	}
@@ -144,7 +215,7 @@ CLandscapeModel* openWindow(const CViewport& viewport, bool meshes)
 		throw;
 	}
 	Kept = CKeptWindow{
-	    static_cast<CLandscapeModel*>(CVYXU::Scene->createModel(LandscapeModelClassId)), meshes, std::nullopt, {}};
+	    static_cast<CLandscapeModel*>(CVYXU::Scene->createModel(LandscapeModelClassId)), meshes, std::nullopt, {}, {}};
 	Kept->Tiles = tileStamps(paintBank());
 	return Kept->Model;
 }
@@ -254,6 +325,13 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 	const bool refused = !bankLoaded && Kept->BankRefused == bankPath;
 	if (bankLoaded)
 		Kept->BankRefused.reset();
+	// Each zone's export reads the bank again: what the pass's reading met was told already.
+	std::optional<CToldBox> told;
+	if (!bankLoaded && !refused && !paintState().bankBoxText.empty())
+		told.emplace("Error", paintState().bankBoxText);
+	std::vector<uint16> shownZones;
+	landscape.listZoneIds(shownZones);
+	std::set<uint16> built;
 	for (size_t i = 0; i < meshes.size() && !refused; ++i)
 	{
 		EPM_PaintMesh& m = meshes[i];
@@ -264,7 +342,21 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 		{
 			CZoneCornerSmoother smoother;
 			smoother.computeAllCornerSmoothFlags(&zone, std::vector<CZone*>());
-			landscape.addZone(zone);
+			// A zone shown as this one would show stays, with its tessellation.
+			const uint16 id = uint16(i);
+			std::vector<uint8> bytes = zoneBytes(zone);
+			CZone* shown = landscape.getZone(id);
+			const auto source = Kept->Sources.find(id);
+			if (!shown || source == Kept->Sources.end() || !showsAlike(source->second, *shown, bytes))
+			{
+				if (shown)
+					landscape.removeZone(id);
+				if (landscape.addZone(zone))
+					Kept->Sources[id] = std::move(bytes);
+				else
+					Kept->Sources.erase(id);
+			}
+			built.insert(id);
 		}
 		else
 		{
@@ -275,6 +367,12 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 				Kept->BankRefused = bankPath;
 		}
 	}
+	for (uint16 id : shownZones)
+		if (!built.count(id))
+		{
+			landscape.removeZone(id);
+			Kept->Sources.erase(id);
+		}
 	landscape.setRefineEnabled(true);
 
 	CEvent3dMouseListener cameraController;

@@ -174,8 +174,8 @@ struct CPaintState
 	bool sizeWarningShown = false;
 	// Whether this pass read the registry's tile bank.
 	bool bankLoaded = false;
-	// The damaged bank whose box was shown: not again while the registry names it.
-	std::string bankBoxShown;
+	// The damaged bank whose box was shown, and the box's text: not again while the registry names it.
+	std::string bankBoxShown, bankBoxText;
 };
 CPaintState& paintState();
 // Shows once per pass that the bank lacks tile numbers of a zone.
