@@ -474,6 +474,9 @@ TEST_F(LayoutScreenTest, EveryTemplateShowsItsControlsApartAndWhole)
 		ASSERT_TRUE(dlg);
 		::ShowWindow(dlg, SW_SHOW);
 		expectLaidOut(name, holder ? holder : dlg);
+		// A modal dialog holds its template's controls alone: it ends with them.
+		if (t.Style & DS_MODALFRAME)
+			expectNoLargerThanItsControls(name, dlg);
 		::DestroyWindow(dlg);
 		if (holder)
 			::DestroyWindow(holder);
