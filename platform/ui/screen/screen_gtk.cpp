@@ -648,52 +648,6 @@ gboolean onScrollBarWheel(GtkWidget* bar, GdkEventScroll* event, gpointer data)
 	return TRUE;
 }
 
-// A scroll bar with the focus hears the keys as the system's does: the arrows a line, Page Up and
-// Page Down a page, Home and End its ends (the toolkit's own bar takes none).
-gboolean onScrollBarKey(GtkWidget* bar, GdkEventKey* event, gpointer data)
-{
-	if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK))
-		return FALSE;
-	UINT code;
-	switch (event->keyval)
-	{
-		case GDK_KEY_Left:
-		case GDK_KEY_KP_Left:
-		case GDK_KEY_Up:
-		case GDK_KEY_KP_Up:
-			code = SB_LINEUP;
-			break;
-		case GDK_KEY_Right:
-		case GDK_KEY_KP_Right:
-		case GDK_KEY_Down:
-		case GDK_KEY_KP_Down:
-			code = SB_LINEDOWN;
-			break;
-		case GDK_KEY_Page_Up:
-		case GDK_KEY_KP_Page_Up:
-			code = SB_PAGEUP;
-			break;
-		case GDK_KEY_Page_Down:
-		case GDK_KEY_KP_Page_Down:
-			code = SB_PAGEDOWN;
-			break;
-		case GDK_KEY_Home:
-		case GDK_KEY_KP_Home:
-			code = SB_TOP;
-			break;
-		case GDK_KEY_End:
-		case GDK_KEY_KP_End:
-			code = SB_BOTTOM;
-			break;
-		default:
-			return FALSE;
-	}
-	HWND hwnd = hwndOfData(data);
-	scroll(hwnd, code);
-	showScrollPos(GTK_RANGE(bar), hwnd);
-	return TRUE;
-}
-
 void onSpinChanged(GtkSpinButton* spinButton, gpointer data)
 {
 	if (Setting)
@@ -835,7 +789,7 @@ bool takesFocusOnClick(const CWindowState& s)
 		return (s.Style & BS_TYPEMASK) != BS_GROUPBOX;
 	return s.Kind == KindEdit || s.Kind == KindCustEdit || s.Kind == KindListBox || s.Kind == KindTree ||
 	       s.Kind == KindComboBox || s.Kind == KindTrackbar || s.Kind == KindSpinner || s.Kind == KindCustButton ||
-	       s.Kind == KindColorSwatch || s.Kind == KindTab || (s.Kind == KindScrollBar && (s.Style & WS_TABSTOP));
+	       s.Kind == KindColorSwatch || s.Kind == KindTab;
 }
 
 // A press anywhere in a window, seen before any of its widgets acts on it: the control under it
@@ -3034,10 +2988,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		}
 		else
 		{
-			// One in the tab order takes the focus and its keys, as a slider does.
-			gtk_widget_set_can_focus(w, (s.Style & WS_TABSTOP) != 0);
-			gtk_widget_add_events(w, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK);
-			g_signal_connect(w, "key-press-event", G_CALLBACK(onScrollBarKey), hwnd);
+			gtk_widget_add_events(w, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
 			g_signal_connect(w, "change-value", G_CALLBACK(onScrollBarMoved), hwnd);
 			g_signal_connect(w, "button-release-event", G_CALLBACK(onScrollBarReleased), hwnd);
 			g_signal_connect(w, "scroll-event", G_CALLBACK(onScrollBarWheel), hwnd);

@@ -32,10 +32,7 @@
 #include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
 #include "step_retriever.h"
-#include "vyx/3d/texture_blend.h"
 #include "vyx/3d/water_pool_manager.h"
-#include "vyx/3d/water_shape.h"
-#include "day_night_dlg.h"
 #include "water_pool_editor.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/instance_group.h"
@@ -1462,63 +1459,6 @@ std::string shownTip()
 } // namespace
 
 #if VYX_UI_XTEST
-// The day/night slider answers as the viewer's other sliders do: a click on its trough moves its
-// thumb towards the pointer, and once it has the focus the arrows, Page Up, Page Down, Home and End
-// move it; the water's blend follows each move.
-TEST_F(ViewerScreenTest, TheDayNightSliderAnswersItsTroughAndTheKeys)
-{
-	CXTest input;
-	if (!input.ready())
-		GTEST_SKIP() << "the X server has no test extension";
-	VX3D::CWaterShape water;
-	auto* blend = new VX3D::CTextureBlend;
-	water.setEnvMap(0, blend);
-	VX3D::CWaterPoolManager& pools = *Viewer->getWaterPoolManager();
-	pools.registerWaterShape(&water);
-	::SendMessageA(frame().m_hWnd, WM_COMMAND, 32871, 0);
-	HWND bar = ::GetDlgItem(Viewer->_DayNightDlg->m_hWnd, 1002);
-	GtkWidget* shown = widget<GtkWidget>(bar);
-	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(shown = widget<GtkWidget>(bar)); }));
-	// The thumb, the water's blend and the slider on screen at that position.
-	auto at = [&](auto done)
-	{
-		return waitFor(
-		    [&]
-		    {
-			    const int pos = ::GetScrollPos(bar, SB_CTL);
-			    return done(pos) && blend->getBlendFactor() == int(float(pos) / 255.f * 256) &&
-			           int(gtk_range_get_value(GTK_RANGE(shown))) == pos;
-		    });
-	};
-	ASSERT_EQ(::GetScrollPos(bar, SB_CTL), 0);
-	// On a desktop where a click on a trough moves by a page, as the system's scroll bars do.
-	struct CPageClicks
-	{
-		gboolean Warps = TRUE;
-		CPageClicks()
-		{
-			g_object_get(gtk_settings_get_default(), "gtk-primary-button-warps-slider", &Warps, nullptr);
-			g_object_set(gtk_settings_get_default(), "gtk-primary-button-warps-slider", FALSE, nullptr);
-		}
-		~CPageClicks() { g_object_set(gtk_settings_get_default(), "gtk-primary-button-warps-slider", Warps, nullptr); }
-	} pageClicks;
-	GtkAllocation place{};
-	gtk_widget_get_allocation(shown, &place);
-	input.clickAt(gtk_widget_get_window(shown), place.x + place.width * 3 / 4, place.y + place.height / 2, 1);
-	EXPECT_TRUE(at([](int pos) { return pos == 10; })) << ::GetScrollPos(bar, SB_CTL);
-	ASSERT_TRUE(waitFor([&] { return gtk_widget_has_focus(shown); })) << "the slider did not take the focus";
-	const std::pair<KeySym, int> keys[] = {{XK_Home, 0},   {XK_Right, 1},   {XK_Next, 11},  {XK_End, 255},
-	                                       {XK_Left, 254}, {XK_Prior, 244}, {XK_Next, 254}, {XK_Next, 255}};
-	for (const auto& [key, expected] : keys)
-	{
-		input.type(0, key);
-		EXPECT_TRUE(at([expected = expected](int pos) { return pos == expected; }))
-		    << XKeysymToString(key) << ": " << ::GetScrollPos(bar, SB_CTL) << ", not " << expected;
-	}
-	Viewer->_DayNightDlg->ShowWindow(SW_HIDE);
-	pools.unregisterWaterShape(&water);
-}
-
 // In an open menu, the key of an item's marked letter chooses it, that of an item with a key hint
 // beside its name too ("Water pool editor   (&6)"), and the menu closes.
 TEST_F(ViewerScreenTest, AnItemsLetterChoosesItInTheOpenMenu)

@@ -1,7 +1,5 @@
 #include "day_night_dlg.h"
 
-#include <algorithm>
-
 #include "main_frame.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/water_pool_manager.h"
@@ -34,48 +32,13 @@ BOOL CDayNightDlg::OnInitDialog()
 	return TRUE;
 }
 
-// The slider moves as the viewer's others do: by 1 for an arrow, 10 for a page, to its ends.
 void CDayNightDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar)
 {
-	if (bar && ::GetDlgCtrlID(bar->m_hWnd) == IdDayNight)
+	if (bar && ::GetDlgCtrlID(bar->m_hWnd) == IdDayNight && (code == SB_THUMBPOSITION || code == SB_THUMBTRACK))
 	{
-		int to = ::GetScrollPos(bar->m_hWnd, SB_CTL);
-		bool moved = true;
-		switch (code)
-		{
-			case SB_THUMBPOSITION:
-			case SB_THUMBTRACK:
-				to = int(pos);
-				break;
-			case SB_LINELEFT:
-				to -= 1;
-				break;
-			case SB_LINERIGHT:
-				to += 1;
-				break;
-			case SB_PAGEUP:
-				to -= 10;
-				break;
-			case SB_PAGEDOWN:
-				to += 10;
-				break;
-			case SB_TOP:
-				to = 0;
-				break;
-			case SB_BOTTOM:
-				to = 255;
-				break;
-			default:
-				moved = false;
-				break;
-		}
-		if (moved)
-		{
-			to = std::clamp(to, 0, 255);
-			if (VX3D::CWaterPoolManager* pools = ObjView->getWaterPoolManager())
-				pools->setBlendFactor(CVYXU::Driver, float(to) / 255.f);
-			::SetScrollPos(bar->m_hWnd, SB_CTL, to, TRUE);
-		}
+		if (VX3D::CWaterPoolManager* pools = ObjView->getWaterPoolManager())
+			pools->setBlendFactor(CVYXU::Driver, float(pos) / 255.f);
+		::SetScrollPos(bar->m_hWnd, SB_CTL, int(pos), TRUE);
 	}
 	CToolWindow::OnHScroll(code, pos, bar);
 }

@@ -79,9 +79,9 @@ CControlTemplate trackbar(int id, bool vertical = false)
 	return vertical ? unplaced(id, KindTrackbar, "", TBS_VERT | WS_TABSTOP, 14, 60)
 	                : unplaced(id, KindTrackbar, "", WS_TABSTOP, 80, 14);
 }
-CControlTemplate scrollbar(int id, DWORD style = 0)
+CControlTemplate scrollbar(int id)
 {
-	return unplaced(id, KindScrollBar, "", SBS_HORZ | style, 80, 10);
+	return unplaced(id, KindScrollBar, "", SBS_HORZ, 80, 10);
 }
 CControlTemplate updown(int id)
 {
@@ -344,7 +344,7 @@ CDialogTemplate frameDelayWindow()
 CDialogTemplate dayNightWindow()
 {
 	return dialog(1089, "Day/Night toggle", Tool, 250, 20,
-	              {text("Day", 4, 6, 20), at(scrollbar(1002, WS_TABSTOP), 26, 5, 190, 10), text("Night", 220, 6, 26)});
+	              {text("Day", 4, 6, 20), at(scrollbar(1002), 26, 5, 190, 10), text("Night", 220, 6, 26)});
 }
 
 // The vegetable picker of the colour list.
