@@ -396,8 +396,8 @@ TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
 	g_object_unref(layout);
 	g_object_unref(probe);
 	EXPECT_EQ(dialogBaseUnits().X, (width / 26 + 1) / 2);
-	// The heights the toolkit gives a check box and a drop-down list, an entry chosen, of no size
-	// asked.
+	// The heights the toolkit gives a check box, a drop-down list, an entry chosen, and a radio
+	// button's circle, of no size asked: 9 units hold the box and leave a pixel past the circle.
 	auto natural = [](GtkWidget* w)
 	{
 		g_object_ref_sink(w);
@@ -410,7 +410,9 @@ TEST_F(ScreenTest, DialogUnitsAreTheScreenFontsBaseUnits)
 	GtkWidget* combo = gtk_combo_box_text_new();
 	gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), "Ag");
 	gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
-	const int check = natural(gtk_check_button_new_with_label("Ag")), list = natural(combo);
+	const int check =
+	              std::max(natural(gtk_check_button_new_with_label("Ag")), natural(gtk_radio_button_new(nullptr)) + 1),
+	          list = natural(combo);
 	ASSERT_GT(check, 0);
 	ASSERT_GT(list, 0);
 	const int line = dialogBaseUnits().Y;

@@ -4281,12 +4281,14 @@ int checkRoom()
 // The base units of the font the dialogs are drawn in: the average width of the letters, rounded
 // as the host rounds it, and the line's height. A font of short lines takes more height, as much
 // as the toolkit's check box and drop-down list need (their box and arrow are of a size of their
-// own) in the least rows the templates give them, 9 and 12 units.
+// own) in the least rows the templates give them, 9 and 12 units, and a pixel more than a radio
+// button's circle, so that the circles of radio buttons 9 units apart stand apart.
 void measureBaseUnits()
 {
 	int width = 0, height = 0;
 	measureText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", width, height);
-	const int check = naturalHeight(gtk_check_button_new_with_label("Ag"));
+	const int check = std::max(naturalHeight(gtk_check_button_new_with_label("Ag")),
+	                           naturalHeight(gtk_radio_button_new(nullptr)) + 1);
 	GtkWidget* combo = gtk_combo_box_text_new();
 	gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), "Ag");
 	gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);

@@ -131,11 +131,23 @@ std::string boxText(const GdkRectangle& r)
 	       std::to_string(r.height) + ")";
 }
 
+// The height of a radio button's circle, which the toolkit draws at a size of its own.
+int radioCircle()
+{
+	GtkWidget* radio = g_object_ref_sink(gtk_radio_button_new(nullptr));
+	gtk_widget_show(radio);
+	int least = 0, natural = 0;
+	gtk_widget_get_preferred_height(radio, &least, &natural);
+	gtk_widget_destroy(radio);
+	g_object_unref(radio);
+	return natural;
+}
+
 // The faults of the shown controls of a window (a child window among them counts as one control
 // of its parent, then its own controls are looked at inside it).
 void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::vector<std::string>& faults)
 {
-	std::vector<CPlace> places, frames;
+	std::vector<CPlace> places, frames, radios;
 	for (HWND c = ::GetWindow(window, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
 	{
 		GtkWidget* w = widgetOf(c);
@@ -215,6 +227,8 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 		const bool placeholder = s.Kind == VXUI::KindStatic && s.Text.empty();
 		if (!frame && !placeholder)
 			places.push_back({c, box});
+		if (GTK_IS_RADIO_BUTTON(w))
+			radios.push_back({c, box});
 		if (GTK_IS_FRAME(w))
 		{
 			frames.push_back({c, box});
@@ -224,6 +238,17 @@ void layoutFaults(HWND window, GtkWidget* top, const GdkRectangle& area, std::ve
 				faults.push_back(nameOf(c) + ": its text is cut");
 		}
 	}
+	// Radio buttons one above the other: their circles a pixel apart at least.
+	for (const CPlace& a : radios)
+		for (const CPlace& b : radios)
+			if (a.Box.x < b.Box.x + b.Box.width && b.Box.x < a.Box.x + a.Box.width && a.Box.y < b.Box.y)
+			{
+				const int apart = (2 * b.Box.y + b.Box.height - 2 * a.Box.y - a.Box.height) / 2;
+				if (apart < radioCircle() + 1)
+					faults.push_back(nameOf(a.Window) + " " + boxText(a.Box) + " and " + nameOf(b.Window) + " " +
+					                 boxText(b.Box) + ": their circles, " + std::to_string(radioCircle()) +
+					                 " pixels high, are " + std::to_string(apart) + " pixels apart");
+			}
 	for (const CPlace& f : frames)
 	{
 		const std::vector<GdkRectangle> lines = frameLines(widgetOf(f.Window), top, f.Box);
@@ -474,6 +499,9 @@ TEST_F(LayoutScreenTest, EveryTemplateShowsItsControlsApartAndWhole)
 		ASSERT_TRUE(dlg);
 		::ShowWindow(dlg, SW_SHOW);
 		expectLaidOut(name, holder ? holder : dlg);
+		// A modal dialog holds its template's controls alone: it ends with them.
+		if (t.Style & DS_MODALFRAME)
+			expectNoLargerThanItsControls(name, dlg);
 		::DestroyWindow(dlg);
 		if (holder)
 			::DestroyWindow(holder);

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "color_edit.h"
+#include "color_windows.h"
 #include "direction_attr.h"
+#include "light_group_factor.h"
 #include "texture_chooser.h"
 #include "vyx/3d/texture_mem.h"
 
@@ -184,6 +187,54 @@ TEST_F(PaintedScreenTest, TheTextureChooserShowsItsPreview)
 			EXPECT_EQ(filled, 0);
 		chooser.DestroyWindow();
 	}
+}
+
+// A light group's colours show in swatches framed as the other colour swatches of the viewer (the
+// background colour's): a colour of the dialog's own still shows where its swatch lies.
+TEST_F(PaintedScreenTest, LightGroupSwatchesAreFramedAsTheOtherColourSwatches)
+{
+	CWnd& lights = *Viewer->_LightGroupDlg;
+	lights.ShowWindow(SW_SHOW);
+	GtkWidget* shell = shown(lights.m_hWnd);
+	ASSERT_TRUE(shell);
+	// The window's colour at its bottom left corner, clear of its controls.
+	const CPicture window(shell);
+	const std::array<int, 3> own = window.at(2, window.Height - 3);
+	const COLORREF colour = RGB(own[0], own[1], own[2]);
+	// Colour A of the first group and the background both that colour.
+	HWND swatch = ::GetDlgItem(lights.m_hWnd, 1402);
+	VXUI::scriptColourDialog(colour);
+	ASSERT_TRUE(VXUI::click(swatch));
+	CWnd& background = *Viewer->_ChooseBGColorDlg;
+	background.ShowWindow(SW_SHOW);
+	HWND editor = Viewer->_ChooseBGColorDlg->getEditor()->m_hWnd;
+	VXUI::scriptColourDialog(colour);
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(editor, 1089)));
+	HWND other = ::GetDlgItem(editor, 1087);
+	ASSERT_TRUE(shown(background.m_hWnd));
+	GtkWidget* light = shown(swatch);
+	GtkWidget* framed = shown(other);
+	ASSERT_TRUE(light && framed);
+	auto centre = [](GtkWidget* w)
+	{
+		const CPicture p(w);
+		return p.at(p.Width / 2, p.Height / 2);
+	};
+	ASSERT_TRUE(waitFor([&] { return centre(light) == own && centre(framed) == own; }))
+	    << centre(light)[0] << " " << centre(framed)[0] << " for " << own[0];
+	// Along each edge, inward to the middle: the same frame, then the colour.
+	const CPicture a(light), b(framed);
+	for (int in = 0; in < 4; ++in)
+	{
+		SCOPED_TRACE(in);
+		EXPECT_EQ(a.at(in, a.Height / 2), b.at(in, b.Height / 2));
+		EXPECT_EQ(a.at(a.Width - 1 - in, a.Height / 2), b.at(b.Width - 1 - in, b.Height / 2));
+		EXPECT_EQ(a.at(a.Width / 2, in), b.at(b.Width / 2, in));
+		EXPECT_EQ(a.at(a.Width / 2, a.Height - 1 - in), b.at(b.Width / 2, b.Height - 1 - in));
+	}
+	EXPECT_NE(a.at(1, a.Height / 2), own) << "the swatch has no frame of another colour";
+	background.ShowWindow(SW_HIDE);
+	lights.ShowWindow(SW_HIDE);
 }
 
 #endif

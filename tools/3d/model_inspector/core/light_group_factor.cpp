@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "color_edit.h"
 #include "main_frame.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/vyx_u.h"
@@ -106,9 +107,8 @@ void CLightGroupFactor::OnDrawItem(int id, LPDRAWITEMSTRUCT item)
 		CToolWindow::OnDrawItem(id, item);
 		return;
 	}
-	HBRUSH brush = ::CreateSolidBrush(RGB(colour->R, colour->G, colour->B));
-	::FillRect(item->hDC, &item->rcItem, brush);
-	::DeleteObject(brush);
+	// Framed as the other colour swatches, so that one of the window's own colour still shows.
+	CColorButton::drawSwatch(item, *colour);
 }
 
 } // namespace VXMI

@@ -11,10 +11,15 @@ namespace VXMI
 
 void CColorButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
+	drawSwatch(item, _Color);
+}
+
+void CColorButton::drawSwatch(LPDRAWITEMSTRUCT item, const CRGBA& colour)
+{
 	CDC* dc = CDC::FromHandle(item->hDC);
 	CRect r = item->rcItem;
 	r.DeflateRect(4, 4);
-	CBrush brush(RGB(_Color.R, _Color.G, _Color.B));
+	CBrush brush(RGB(colour.R, colour.G, colour.B));
 	dc->FillRect(&r, &brush);
 }
 

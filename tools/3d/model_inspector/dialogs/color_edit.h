@@ -18,6 +18,8 @@ public:
 	void setColor(const VXMISC::CRGBA& c) { _Color = c; }
 	VXMISC::CRGBA getColor() const { return _Color; }
 	void DrawItem(LPDRAWITEMSTRUCT item) override;
+	// A colour drawn so into an owner-drawn button's item.
+	static void drawSwatch(LPDRAWITEMSTRUCT item, const VXMISC::CRGBA& colour);
 
 private:
 	VXMISC::CRGBA _Color = VXMISC::CRGBA(255, 255, 255, 255);

@@ -908,8 +908,10 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1291, KindButton, "Multitexturing", CheckStyle, 188, 4, 70, 12},
 	             {1288, KindButton, "Edit...", PushStyle, 260, 3, 36, 12},
 	         }),
-	    dialog(1065, "User param", Modal, 250, 160,
-	           {combo(1070), button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel")}),
+	    // The list, then OK and Cancel under it at the right, as a prompt's.
+	    dialog(1065, "User param", Modal, 110, 40,
+	           {at(combo(1070), 4, 4, 102), at(button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), 4, 22, 50, 14),
+	            at(push(2, "Cancel"), 56, 22, 50, 14)}),
 	    systemPage(),
 	    // The emission range goes at (98, 52) pixels and the volume and pitch editors under it: the
 	    // sound's row stays above it, and its label, which needs more than the 98 pixels left of
@@ -926,9 +928,11 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1392, KindButton, "Keep original pitch", CheckStyle, 130, 21, 96, 10},
 	             {-1, KindStatic, "Emission percent :", SS_LEFT, 190, 38, 70, 8},
 	         }),
-	    dialog(1080, "Extern ID", Modal, 250, 160,
-	           {button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), push(2, "Cancel"), check(1165, "Enable"),
-	            label(-1, "ID :"), edit(1166), label(-1, "(4 letters is the max)")}),
+	    // The switch, the field and its hint, then OK and Cancel under them at the right.
+	    dialog(1080, "Extern ID", Modal, 120, 68,
+	           {at(button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), 14, 50, 50, 14),
+	            at(push(2, "Cancel"), 66, 50, 50, 14), at(check(1165, "Enable"), 4, 4, 60, 12), text("ID :", 4, 22, 20),
+	            at(edit(1166), 26, 20, 50, 12), text("(4 letters is the max)", 4, 36, 112)}),
 	    schemeBankPrompt(),
 	    namePrompt(),
 	    dialog(1088, "Curve edit", Tool, 380, 170,
@@ -1052,7 +1056,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {-1, KindStatic, "Operator :", SS_LEFT, 4, 96, 40, 8},
 	               {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 46, 94, 70, 60},
 	           }),
-	    dialog(1139, "Create file", Modal, 250, 160,
+	    dialog(1139, "Create file", Modal, 236, 58,
 	           {
 	               label(3397, "Location :"),
 	               {3396, KindEdit, "", EditStyle, 68, 4, 140, 12},
@@ -1063,7 +1067,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {2, KindButton, "Cancel", PushStyle, 132, 40, 60, 14},
 	           }),
 	    // Cancel, shown where the question may be cancelled, widens it by its place.
-	    dialog(1138, "Dialog", Modal, 310, 70,
+	    dialog(1138, "Dialog", Modal, 310, 52,
 	           {
 	               {3399, KindStatic, "", SS_LEFT, 4, 4, 240, 24},
 	               {1, KindButton, "Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 34, 56, 14},
