@@ -2266,6 +2266,51 @@ TEST_F(ScreenTest, ADialogLargerThanTheScreenOpensAtItsTopLeft)
 	pumpScreen();
 }
 
+// A push button held down with the mouse is pushed for the program (BM_GETSTATE) until let go,
+// which clicks it once.
+TEST_F(ScreenTest, APushButtonHeldDownIsPushedUntilLetGo)
+{
+	CHand hand;
+	if (!hand.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	HWND dlg = openControls();
+	HWND button = CreateWindowExA(0, "button", "Hold", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, dlg, 71,
+	                              Module, nullptr);
+	const auto pushed = [&] { return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; };
+	// Pumped until the state shows, for some seconds at most.
+	const auto pumpUntil = [](const std::function<bool()>& done)
+	{
+		for (int i = 0; i < 2000 && !done(); ++i)
+		{
+			pumpScreen();
+			g_usleep(2000);
+		}
+		return done();
+	};
+	GtkWidget* shown = nullptr;
+	ASSERT_TRUE(pumpUntil(
+	    [&]
+	    {
+		    shown = widget<GtkWidget>(button);
+		    return shown && gtk_widget_get_mapped(shown) && gtk_widget_get_allocated_width(shown) > 1;
+	    }));
+	int x = 0, y = 0;
+	GtkWidget* top = gtk_widget_get_toplevel(shown);
+	ASSERT_TRUE(gtk_widget_translate_coordinates(shown, top, gtk_widget_get_allocated_width(shown) / 2,
+	                                             gtk_widget_get_allocated_height(shown) / 2, &x, &y));
+	received().clear();
+	hand.moveTo(gtk_widget_get_window(top), x, y);
+	hand.button(1, true);
+	EXPECT_TRUE(pumpUntil(pushed));
+	EXPECT_TRUE(commandCodesOf(71).empty());
+	hand.button(1, false);
+	EXPECT_TRUE(pumpUntil([&] { return !commandCodesOf(71).empty(); }));
+	EXPECT_FALSE(pushed());
+	EXPECT_EQ(commandCodesOf(71), std::vector<WORD>{BN_CLICKED});
+	DestroyWindow(dlg);
+	pumpScreen();
+}
+
 TEST_F(ScreenTest, AScrollBarTellsItsParentWhatTheWheelAndADragOfItsThumbDid)
 {
 	CHand hand;

@@ -308,6 +308,20 @@ void onButtonClicked(GtkWidget*, gpointer data)
 		click(hwndOfData(data));
 }
 
+// A push button held down is pushed for the program (BM_GETSTATE) until let go; its click comes
+// with "clicked".
+void onButtonPressed(GtkButton*, gpointer data)
+{
+	if (!Setting)
+		SendMessageA(hwndOfData(data), BM_SETSTATE, TRUE, 0);
+}
+
+void onButtonReleased(GtkButton*, gpointer data)
+{
+	if (!Setting)
+		SendMessageA(hwndOfData(data), BM_SETSTATE, FALSE, 0);
+}
+
 // What a user typed, the model's selection after it taken as the one shown: the caret stays
 // where the user's typing left it.
 void typedOnScreen(HWND edit, const std::string& text)
@@ -2884,7 +2898,11 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		else if (isRadio(s))
 			w = makeRadio(hwnd, s, top, fixed);
 		else
+		{
 			w = gtk_button_new_with_mnemonic(buttonLabel(s).c_str());
+			g_signal_connect(w, "pressed", G_CALLBACK(onButtonPressed), hwnd);
+			g_signal_connect(w, "released", G_CALLBACK(onButtonReleased), hwnd);
+		}
 		if (GTK_IS_RADIO_BUTTON(w))
 			g_signal_connect(w, "clicked", G_CALLBACK(onRadioClicked), hwnd);
 		else if (!GTK_IS_FRAME(w))
