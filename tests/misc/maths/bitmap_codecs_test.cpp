@@ -282,7 +282,9 @@ TEST(DDSCodec, DamagedFilesAreRefusedAndLeaveTheBitmap)
 	    {"header size too small", makeDDS("DXT1", 4, 4, 1, block, 0, 0x81007, 80)},
 	    {"header size huge", makeDDS("DXT1", 4, 4, 1, block, 0, 0x81007, 0xFFFFFFF0)},
 	    {"17 mipmaps", makeDDS("DXT1", 65536, 4, 17, block)},
+	    {"17 mipmaps with their data", makeDDS("DXT1", 65536, 4, 17, TBytes(1 << 18, 0))},
 	    {"no width", makeDDS("DXT1", 0, 4, 1, block)},
+	    {"no height", makeDDS("DXT1", 4, 0, 1, block)},
 	    {"level data cut short", truncated},
 	    {"header cut short", TBytes(truncated.begin(), truncated.begin() + 60)},
 	    {"huge sides, little data", makeDDS("DXT5", 60000, 60000, 1, block)},
@@ -296,6 +298,11 @@ TEST(DDSCodec, DamagedFilesAreRefusedAndLeaveTheBitmap)
 	// Without DDSD_LINEARSIZE the file still loads.
 	CBitmap b;
 	EXPECT_EQ(loadBytes(b, makeDDS("DXT1", 4, 4, 1, block, 0, 0x1007)), 24);
+	// A mipmap count of 0 is one level.
+	CBitmap one;
+	EXPECT_EQ(loadBytes(one, makeDDS("DXT1", 4, 4, 0, block)), 24);
+	EXPECT_EQ(one.getMipMapCount(), 1u);
+	EXPECT_EQ(one.getPixels(0).size(), 8u);
 	// Every single-byte corruption of a small file gives an image or a stream exception.
 	const TBytes good = makeDDS("DXT5", 8, 8, 4, randomBytes(16 * 4 + 16 * 3, 7));
 	for (size_t i = 4; i < good.size(); ++i)
