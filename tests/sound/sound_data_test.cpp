@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -687,6 +688,17 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 	back.serial(in);
 	ASSERT_EQ(back._SubSounds.size(), 2u);
 	EXPECT_EQ(back._SubSounds[1].SoundId, b.SoundId);
+	// A sub-sound count far past what the record holds is refused before the list is made.
+	{
+		CMemStream shared(false);
+		bg.CSound::serial(shared);
+		std::vector<uint8> huge(out.buffer(), out.buffer() + out.length());
+		std::fill_n(huge.begin() + shared.length(), 4, uint8(0xFF));
+		CMemStream hugeIn(true);
+		hugeIn.fillFrom(huge.data(), uint32(huge.size()));
+		CBackgroundSound refused;
+		EXPECT_THROW(refused.serial(hugeIn), EInvalidDataStream);
+	}
 	EXPECT_TRUE(back._SubSounds[1].Filter[3] && back._SubSounds[1].Filter[31] && !back._SubSounds[1].Filter[4]);
 
 	writeSheet("amb.sound", "", "background_sound.dfn",
@@ -722,11 +734,26 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 	musicBack.serial(musicIn);
 	EXPECT_EQ(musicBack._FileName, music->_FileName);
 	EXPECT_EQ(musicBack._FadeInLength, 500);
+	// The four times end the record in their order: fade in, fade out, play time, replay wait.
+	music->_FadeOutLength = 700, music->_TimeBeforeCanReplay = 9;
+	CMemStream timesOut(false);
+	music->serial(timesOut);
+	const sint32 times[4] = {500, 700, 3000, 9};
+	ASSERT_GE(timesOut.length(), 16u);
+	EXPECT_EQ(std::memcmp(timesOut.buffer() + timesOut.length() - 16, times, 16), 0);
+	CMemStream timesIn(true);
+	timesIn.fillFrom(timesOut.buffer(), timesOut.length());
+	musicBack.serial(timesIn);
+	EXPECT_EQ(musicBack._FadeOutLength, 700);
+	EXPECT_EQ(musicBack._MinimumPlayTime, 3000);
+	EXPECT_EQ(musicBack._TimeBeforeCanReplay, 9);
 
 	// Stream file: its record keeps the path, the flag and the dialog group.
 	CStreamFileSound file;
 	file._Async = true;
 	file._FilePath = "voices/hello.ogg";
+	file.setDistances(2.f, 50.f);
+	file._Alpha = 0.5f;
 	CMemStream fileOut(false);
 	file.serial(fileOut);
 	CStreamFileSound fileBack;
@@ -735,6 +762,14 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 	fileBack.serial(fileIn);
 	EXPECT_TRUE(fileBack.getAsync());
 	EXPECT_EQ(fileBack.getFilePath(), "voices/hello.ogg");
+	EXPECT_EQ(fileBack.getMinDistance(), 2.f);
+	EXPECT_EQ(fileBack.getAlpha(), 0.5f);
+	// After the shared part: the minimum distance, then the alpha.
+	CMemStream shared(false);
+	file.CSound::serial(shared);
+	const float streamFields[2] = {2.f, 0.5f};
+	ASSERT_GE(fileOut.length(), shared.length() + 8);
+	EXPECT_EQ(std::memcmp(fileOut.buffer() + shared.length(), streamFields, 8), 0);
 	EXPECT_EQ(fileBack.getGroupController(), mixer().getGroupController("sound:dialog:game"));
 	fileBack.setupForMusicChannel("track.ogg", false, true);
 	EXPECT_EQ(fileBack.getName().toString(), "music_channel.sound");
