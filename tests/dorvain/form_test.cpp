@@ -174,6 +174,13 @@ TEST_F(DorvainForm, ReadWriteKeepsValuesAndLayout)
 	CSmartPtr<CForm> streamed = Loader.loadForm("c.creature");
 	ASSERT_TRUE(streamed);
 	EXPECT_EQ(written(*streamed), first);
+
+	// The last of the four extra STRUCTs is read and written back with its values.
+	writeSheet("x.creature", formText("<STRUCT/><STRUCT/><STRUCT/><STRUCT/>\n"
+	                                  "<STRUCT><ATOM Name=\"Count\" Value=\"4\"/></STRUCT>\n"));
+	CSmartPtr<CForm> extras = Loader.loadForm("x.creature");
+	ASSERT_TRUE(extras);
+	EXPECT_NE(written(*extras).find("<ATOM Name=\"Count\" Value=\"4\"/>"), std::string::npos) << written(*extras);
 }
 
 TEST_F(DorvainForm, ElementReadErrorsAndWarnings)
@@ -196,6 +203,8 @@ TEST_F(DorvainForm, ElementReadErrorsAndWarnings)
 	     "Can't find DFN filename (gone.dfn)."},
 	    {"", false, "Syntax error in block line 2, node (FORM) should have a STRUCT child node."},
 	    {"<STRUCT/>\n<PARENT/>\n", true,
+	     "Vyx::Dorvain (CForm::read) in form (e.creature) : In block line 4, PARENT without Filename skipped."},
+	    {"<STRUCT/>\n<PARENT Filename=\"\"/>\n", true,
 	     "Vyx::Dorvain (CForm::read) in form (e.creature) : In block line 4, PARENT without Filename skipped."},
 	};
 	for (const Case& c : cases)

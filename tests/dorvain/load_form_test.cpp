@@ -209,10 +209,14 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 	badHeader[0] = 'X';
 	std::string badFormat = good;
 	badFormat[4] = 4;
+	// A dependency block said to run past the end, skipped when the sheets are not read.
+	std::string longBlock = good;
+	longBlock.replace(9, 4, std::string(4, char(0x7F)));
 	// The first dependency index sits just before the sheet count, record version and records.
 	std::vector<Case> cases = {
 	    {badHeader, "Invalid data format"},
 	    {badFormat, "Invalid data format"},
+	    {longBlock, "Dependency block past the end of the file"},
 	    {good.substr(0, good.size() / 2), ""},
 	    {good.substr(0, 6), ""},
 	    {std::string(), ""},
@@ -256,9 +260,12 @@ TEST_F(DorvainPacked, DamagedFilesAreUnreadable)
 	size_t pos = firstEntry;
 	pos += 4 + uint8(good[pos]);     // first sheet name
 	ASSERT_GT(uint8(good[pos]), 0u); // its dependency count
-	patched[pos + 4] = char(0xFF);   // first index
-	writeSheet(Packed, patched);
+	// The first index: one past the last name, and far past.
+	for (uint32 index : {dictCount, 0xFFu})
 	{
+		SCOPED_TRACE(index);
+		patched[pos + 4] = char(index);
+		writeSheet(Packed, patched);
 		VXTEST::CTextLogCapture log;
 		ReadCount = 0;
 		std::map<std::string, TRecord> rebuilt;

@@ -158,6 +158,10 @@ TEST(RetrieverInstance, FileRoundTripsAndOldVersionsReadWithoutKind)
 	EXPECT_EQ(r._Kind, CRetrieverInstance::Interior);
 	EXPECT_EQ(r._SurfaceNodes.size(), 3u);
 	EXPECT_EQ(r._SurfaceNodes[0].Parent.Instance, -1);
+	// A kind this file does not know reads as a landscape instance.
+	inst._Kind = CRetrieverInstance::EType(7);
+	roundTrip(inst, r);
+	EXPECT_EQ(r._Kind, CRetrieverInstance::Landscape);
 
 	// Version 0 ends after the surface node count.
 	CMemStream s;
@@ -273,6 +277,45 @@ TEST_F(World, FileRoundTripsAndRefusesDamage)
 		ds.fillFrom(d.data(), uint32(d.size()));
 		CGlobalRetriever x(&Bank);
 		EXPECT_THROW(ds.serial(x), EStream) << damage;
+	}
+}
+
+TEST_F(World, ReferencesOutOfTheWorldAreRefused)
+{
+	using Damage = void (*)(CRetrieverInstance&);
+	const struct
+	{
+		const char* What;
+		Damage Spoil;
+	} cases[] = {
+	    {"neighbour past the last instance", [](CRetrieverInstance& i) { i._Neighbors.push_back(2); }},
+	    {"neighbour below -1", [](CRetrieverInstance& i) { i._Neighbors.push_back(-2); }},
+	    {"orientation past a three-quarter turn", [](CRetrieverInstance& i) { i._Orientation = 4; }},
+	    {"retriever id below -1", [](CRetrieverInstance& i) { i._RetrieverId = -2; }},
+	    {"border link to a missing instance",
+	     [](CRetrieverInstance& i)
+	     {
+		     i._BorderChainLinks.resize(1);
+		     i._BorderChainLinks[0].Instance = 2;
+	     }},
+	    {"edge entry inside a missing instance", [](CRetrieverInstance& i)
+	     { i._EdgeQuad._EdgeEntries.resize(1), i._EdgeQuad._EdgeEntries[0].Interior.RetrieverInstanceId = 2; }},
+	    {"edge entry outside a missing instance", [](CRetrieverInstance& i)
+	     { i._EdgeQuad._EdgeEntries.resize(1), i._EdgeQuad._EdgeEntries[0].Exterior.RetrieverInstanceId = 2; }},
+	};
+	for (const auto& c : cases)
+	{
+		CGlobalRetriever world(&Bank);
+		world.resetWorld();
+		world.makeInstance(0, 0, CVector::Zero);
+		world.makeInstance(0, 0, CVector(4, 0, 0));
+		c.Spoil(world._Instances[1]);
+		CMemStream s;
+		s.serial(world);
+		CMemStream in(true);
+		in.fillFrom(s.buffer(), s.length());
+		CGlobalRetriever back(&Bank);
+		EXPECT_THROW(in.serial(back), EInvalidDataStream) << c.What;
 	}
 }
 

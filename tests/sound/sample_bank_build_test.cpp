@@ -352,6 +352,20 @@ TEST(SampleBankBuild, DamagedHeadersAreRefused)
 	{
 		EXPECT_NE(std::string(e.what()).find("Invalid data format"), std::string::npos);
 	}
+	// Any one of the per-sample lists longer than the names.
+	using List = std::vector<uint32> CSampleBankHeader::*;
+	for (List list : {&CSampleBankHeader::SampleRate, &CSampleBankHeader::NbSample, &CSampleBankHeader::OffsetMono16,
+	                  &CSampleBankHeader::OffsetAdpcm, &CSampleBankHeader::SizeMono16, &CSampleBankHeader::SizeAdpcm})
+	{
+		CSampleBankHeader h;
+		h.addSample("a.wav", 22050, 4, 8, 2);
+		(h.*list).push_back(1);
+		CMemStream out(false);
+		h.serial(out);
+		uint32 start = 0;
+		EXPECT_THROW(readHeader(std::vector<uint8>(out.buffer(), out.buffer() + out.length()), start),
+		             EInvalidDataStream);
+	}
 }
 
 TEST(SampleBankBuild, TheSoundBankBuildNeedsNoMixerAndLeavesNoRoot)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -200,6 +201,43 @@ TEST_F(SoundData, RecordsRoundTripAndRefuseDamage)
 	unknown.fillFrom(bytes.data(), uint32(bytes.size()));
 	s.serial(unknown);
 	EXPECT_EQ(s.Sound, nullptr);
+
+	// Every field of the shared part, in its file place; the lowest priority reads back.
+	writeSheet("cone.sound",
+	           atom("Priority", "0") + atom("Transpose", "-12") + atom("InternalConeAngle", "90") +
+	               atom("ExternalConeAngle", "180") + atom("ExternalGain", "-20") + atom("Loop", "true") +
+	               "<STRUCT Name=\"Direction\">" + atom("X", "3") + atom("Y", "4") + atom("Z", "5") + "</STRUCT>",
+	           "simple_sound.dfn", atom("MaxDistance", "40"));
+	CSoundSheetSerializer cone;
+	cone.Sound = import("cone.sound");
+	ASSERT_NE(cone.Sound, nullptr);
+	const CSound& c = *cone.Sound;
+	ASSERT_EQ(c.getPriority(), CSound::PriorityLow);
+	ASSERT_NE(c.getConeInnerAngle(), c.getConeOuterAngle());
+	CMemStream rec(false);
+	cone.serial(rec);
+	CMemStream expect(false);
+	uint32 kind = CSound::KindSimple, priority = uint32(CSound::PriorityLow);
+	float gain = c.getGain(), pitch = c.getPitch(), inner = c.getConeInnerAngle(), outer = c.getConeOuterAngle(),
+	      outerGain = c.getConeOuterGain(), x = 3, y = 4, z = 5, maxDistance = 40.f;
+	bool loop = true;
+	expect.serial(kind, gain, pitch, priority);
+	expect.serial(inner, outer, outerGain, x, y, z);
+	expect.serial(loop, maxDistance);
+	ASSERT_GE(rec.length(), expect.length());
+	EXPECT_EQ(std::vector<uint8>(rec.buffer(), rec.buffer() + expect.length()),
+	          std::vector<uint8>(expect.buffer(), expect.buffer() + expect.length()));
+	CMemStream recIn(true);
+	recIn.fillFrom(rec.buffer(), rec.length());
+	CSoundSheetSerializer again;
+	again.serial(recIn);
+	ASSERT_NE(again.Sound, nullptr);
+	EXPECT_EQ(again.Sound->getPitch(), pitch);
+	EXPECT_EQ(again.Sound->getPriority(), CSound::PriorityLow);
+	EXPECT_EQ(again.Sound->getConeInnerAngle(), inner);
+	EXPECT_EQ(again.Sound->getConeOuterAngle(), outer);
+	EXPECT_EQ(again.Sound->getConeOuterGain(), outerGain);
+	EXPECT_EQ(again.Sound->getDirection(), CVector(3, 4, 5));
 }
 
 TEST_F(SoundData, BankLoadsSheetsThroughItsPackedFile)
@@ -583,6 +621,7 @@ TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
 	EXPECT_EQ(cx->getFadeLength(), 2000u);
 	EXPECT_EQ(cx->getDelaySeq(), (std::vector<uint32>{1000, 2000}));
 	ASSERT_EQ(cx->_SoundList.size(), 2u);
+	cx->_DoFadeIn = true;
 	CMemStream out(false);
 	cx->serial(out);
 	CComplexSound back;
@@ -592,6 +631,32 @@ TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
 	EXPECT_EQ(back._SoundList, cx->_SoundList);
 	EXPECT_EQ(back.getSoundSeq(), (std::vector<uint32>{1, 0}));
 	EXPECT_EQ(back.getLength(), 1000u + 1000u + 2000u);
+	EXPECT_EQ(back.getFadeLength(), 2000u);
+	EXPECT_TRUE(back.doFadeIn());
+	EXPECT_FALSE(back.doFadeOut());
+	// The kind's fields after the shared part, in their file order.
+	CMemStream expect(false);
+	cx->CSound::serial(expect);
+	const uint32 modeAt = expect.length();
+	uint32 mode = uint32(CComplexSound::ModeSparse), count = 2, fade = 2000;
+	std::string first = cx->_SoundList[0].toString(), second = cx->_SoundList[1].toString();
+	float beat = 1.f;
+	std::vector<uint32> order{1, 0}, delays{1000, 2000};
+	bool fadeIn = true, fadeOut = false;
+	expect.serial(mode, count, first, second, beat);
+	expect.serialCont(order);
+	expect.serialCont(delays);
+	expect.serial(fade, fadeIn, fadeOut);
+	EXPECT_EQ(std::vector<uint8>(out.buffer(), out.buffer() + out.length()),
+	          std::vector<uint8>(expect.buffer(), expect.buffer() + expect.length()));
+	// A mode past the last is refused.
+	std::vector<uint8> bytes(out.buffer(), out.buffer() + out.length());
+	ASSERT_EQ(bytes[modeAt], uint8(CComplexSound::ModeSparse));
+	bytes[modeAt] = uint8(CComplexSound::ModeSparse + 1);
+	CMemStream badMode(true);
+	badMode.fillFrom(bytes.data(), uint32(bytes.size()));
+	CComplexSound refused;
+	EXPECT_THROW(refused.serial(badMode), EInvalidDataStream);
 	VXTEST::CTextLogCapture log;
 	writeSheet("odd.sound", "", "complex_sound.dfn", atom("Mode", "Random"));
 	std::unique_ptr<CSound> odd = import("odd.sound");
@@ -623,6 +688,17 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 	back.serial(in);
 	ASSERT_EQ(back._SubSounds.size(), 2u);
 	EXPECT_EQ(back._SubSounds[1].SoundId, b.SoundId);
+	// A sub-sound count far past what the record holds is refused before the list is made.
+	{
+		CMemStream shared(false);
+		bg.CSound::serial(shared);
+		std::vector<uint8> huge(out.buffer(), out.buffer() + out.length());
+		std::fill_n(huge.begin() + shared.length(), 4, uint8(0xFF));
+		CMemStream hugeIn(true);
+		hugeIn.fillFrom(huge.data(), uint32(huge.size()));
+		CBackgroundSound refused;
+		EXPECT_THROW(refused.serial(hugeIn), EInvalidDataStream);
+	}
 	EXPECT_TRUE(back._SubSounds[1].Filter[3] && back._SubSounds[1].Filter[31] && !back._SubSounds[1].Filter[4]);
 
 	writeSheet("amb.sound", "", "background_sound.dfn",
@@ -658,11 +734,26 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 	musicBack.serial(musicIn);
 	EXPECT_EQ(musicBack._FileName, music->_FileName);
 	EXPECT_EQ(musicBack._FadeInLength, 500);
+	// The four times end the record in their order: fade in, fade out, play time, replay wait.
+	music->_FadeOutLength = 700, music->_TimeBeforeCanReplay = 9;
+	CMemStream timesOut(false);
+	music->serial(timesOut);
+	const sint32 times[4] = {500, 700, 3000, 9};
+	ASSERT_GE(timesOut.length(), 16u);
+	EXPECT_EQ(std::memcmp(timesOut.buffer() + timesOut.length() - 16, times, 16), 0);
+	CMemStream timesIn(true);
+	timesIn.fillFrom(timesOut.buffer(), timesOut.length());
+	musicBack.serial(timesIn);
+	EXPECT_EQ(musicBack._FadeOutLength, 700);
+	EXPECT_EQ(musicBack._MinimumPlayTime, 3000);
+	EXPECT_EQ(musicBack._TimeBeforeCanReplay, 9);
 
 	// Stream file: its record keeps the path, the flag and the dialog group.
 	CStreamFileSound file;
 	file._Async = true;
 	file._FilePath = "voices/hello.ogg";
+	file.setDistances(2.f, 50.f);
+	file._Alpha = 0.5f;
 	CMemStream fileOut(false);
 	file.serial(fileOut);
 	CStreamFileSound fileBack;
@@ -671,6 +762,14 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 	fileBack.serial(fileIn);
 	EXPECT_TRUE(fileBack.getAsync());
 	EXPECT_EQ(fileBack.getFilePath(), "voices/hello.ogg");
+	EXPECT_EQ(fileBack.getMinDistance(), 2.f);
+	EXPECT_EQ(fileBack.getAlpha(), 0.5f);
+	// After the shared part: the minimum distance, then the alpha.
+	CMemStream shared(false);
+	file.CSound::serial(shared);
+	const float streamFields[2] = {2.f, 0.5f};
+	ASSERT_GE(fileOut.length(), shared.length() + 8);
+	EXPECT_EQ(std::memcmp(fileOut.buffer() + shared.length(), streamFields, 8), 0);
 	EXPECT_EQ(fileBack.getGroupController(), mixer().getGroupController("sound:dialog:game"));
 	fileBack.setupForMusicChannel("track.ogg", false, true);
 	EXPECT_EQ(fileBack.getName().toString(), "music_channel.sound");

@@ -220,6 +220,11 @@ TEST(SkeletonWeight, FileRoundTripsAndRefusesDamage)
 	ASSERT_EQ(back.getNumNodes(), 3u);
 	EXPECT_EQ(back.getNodeName(2), "a");
 	EXPECT_EQ(back.getNodeWeight(1), 1.f / 3.f);
+	// After the tag, version and count, each node: its version 0, its name, then its weight.
+	const float quarter = 0.25f;
+	std::vector<uint8> node = {0, 1, 0, 0, 0, 'a'};
+	node.insert(node.end(), reinterpret_cast<const uint8*>(&quarter), reinterpret_cast<const uint8*>(&quarter) + 4);
+	EXPECT_EQ(std::vector<uint8>(file.begin() + 9, file.begin() + 19), node);
 
 	std::vector<uint8> badTag = file;
 	badTag[0] = 'X';

@@ -392,6 +392,71 @@ TEST(PackedZoneRecord, BothFormsRoundTripAndLoadByName)
 	EXPECT_EQ(rx16.CellGrid.Cells, z16->CellGrid.Cells);
 }
 
+namespace
+{
+
+// Distinct values for the fields after the grid, so that no two can trade places unseen.
+template <class Z> void setLayoutTail(Z& z)
+{
+	z.CellSize = 2.f;
+	z.GridOrigin = CVector(1, 2, 3);
+	z.PackScale = CVector(0.25f, 0.5f, 0.75f);
+	z.ZoneCoordX = 5;
+	z.ZoneCoordY = -7;
+}
+
+template <class Z> void expectLayoutTail(CMemStream& s, const Z& z)
+{
+	float cellSize = 0;
+	CVector origin, scale;
+	sint32 x = 0, y = 0;
+	s.serial(cellSize, origin, scale, x, y);
+	EXPECT_EQ(cellSize, z.CellSize);
+	EXPECT_EQ(origin, z.GridOrigin);
+	EXPECT_EQ(scale, z.PackScale);
+	EXPECT_EQ(x, 5);
+	EXPECT_EQ(y, -7);
+	EXPECT_EQ(s.getPos(), sint32(s.length()));
+}
+
+} // namespace
+
+TEST(PackedZoneRecord, ThirtyTwoBitRecordLayout)
+{
+	CPackedZone32 z;
+	z.Vertices.resize(2);
+	z.Vertices[1].X = 9;
+	z.Triangles.resize(1);
+	z.Triangles[0].V2 = 1;
+	z.CellTriLists = {0, CPackedZone32::ListEnd};
+	z.CellGrid.init(2, 1, CPackedZone32::ListEnd);
+	z.CellGrid.Cells[1] = 0;
+	setLayoutTail(z);
+	const std::vector<uint8> b = writeBytes(z);
+	CMemStream s(true);
+	s.fillFrom(b.data(), uint32(b.size()));
+	s.serialVersion(0);
+	CAABBox box;
+	s.serial(box);
+	std::vector<CPackedZoneVertex> vertices;
+	std::vector<CPackedZoneTri32> triangles;
+	std::vector<uint32> lists, cells;
+	s.serialCont(vertices);
+	s.serialCont(triangles);
+	s.serialCont(lists);
+	s.serialCont(cells);
+	EXPECT_EQ(vertices, z.Vertices);
+	ASSERT_EQ(triangles.size(), 1u);
+	EXPECT_EQ(triangles[0].V2, 1u);
+	EXPECT_EQ(lists, z.CellTriLists);
+	EXPECT_EQ(cells, z.CellGrid.Cells);
+	uint32 w = 0, h = 0;
+	s.serial(w, h);
+	EXPECT_EQ(w, 2u);
+	EXPECT_EQ(h, 1u);
+	expectLayoutTail(s, z);
+}
+
 TEST(PackedZoneRecord, SixteenBitRecordLayout)
 {
 	CPackedZone16 z;
@@ -402,6 +467,7 @@ TEST(PackedZoneRecord, SixteenBitRecordLayout)
 	z.CellTriLists = {0, 0xFFFF};
 	z.CellGrid.init(2, 1, 0xFFFF);
 	z.CellGrid.Cells[1] = 0;
+	setLayoutTail(z);
 	const std::vector<uint8> b = writeBytes(z);
 	CMemStream s(true);
 	s.fillFrom(b.data(), uint32(b.size()));
@@ -423,6 +489,7 @@ TEST(PackedZoneRecord, SixteenBitRecordLayout)
 	EXPECT_EQ(h, 1);
 	CVectorPacker().serialPackedVector16(v, s, indices);
 	EXPECT_EQ(v, std::vector<uint16>({0xFFFF, 0}));
+	expectLayoutTail(s, z);
 
 	// A grid too wide for its record is refused, not cut.
 	CPackedZone16 wide;
@@ -441,6 +508,8 @@ TEST(PackedZoneRecord, DamageIsRefusedAndTheZoneKept)
 		void (*Damage)(CPackedZone32&);
 	} cases[] = {
 	    {"vertex index", [](CPackedZone32& z) { z.Triangles[1].V2 = uint32(z.Vertices.size()); }},
+	    {"first vertex index", [](CPackedZone32& z) { z.Triangles[1].V0 = uint32(z.Vertices.size()); }},
+	    {"second vertex index", [](CPackedZone32& z) { z.Triangles[1].V1 = uint32(z.Vertices.size()); }},
 	    {"run entry", [](CPackedZone32& z) { z.CellTriLists[0] = uint32(z.Triangles.size()); }},
 	    {"last run open", [](CPackedZone32& z) { z.CellTriLists.back() = 0; }},
 	    {"run start past the lists", [](CPackedZone32& z) { z.CellGrid.Cells[0] = uint32(z.CellTriLists.size()); }},
@@ -448,6 +517,8 @@ TEST(PackedZoneRecord, DamageIsRefusedAndTheZoneKept)
 	    {"cell count", [](CPackedZone32& z) { z.CellGrid.Width = 3; }},
 	    {"cell size", [](CPackedZone32& z) { z.CellSize = 0; }},
 	    {"cell size too small for the queries", [](CPackedZone32& z) { z.CellSize = 1e-5f; }},
+	    {"grid origin", [](CPackedZone32& z) { z.GridOrigin.y = std::numeric_limits<float>::quiet_NaN(); }},
+	    {"pack scale", [](CPackedZone32& z) { z.PackScale.z = std::numeric_limits<float>::infinity(); }},
 	};
 	for (const auto& c : cases)
 	{
@@ -474,6 +545,8 @@ TEST(PackedZoneRecord, DamageIsRefusedAndTheZoneKept)
 			bad16.BBox = bad.BBox;
 			bad16.Vertices = bad.Vertices;
 			bad16.CellSize = bad.CellSize;
+			bad16.GridOrigin = bad.GridOrigin;
+			bad16.PackScale = bad.PackScale;
 			bad16.CellGrid.Width = bad.CellGrid.Width;
 			bad16.CellGrid.Height = bad.CellGrid.Height;
 			for (const CPackedZoneTri32& t : bad.Triangles)

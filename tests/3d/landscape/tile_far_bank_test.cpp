@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "test_3d.h"
+#include "test_support.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/misc/stream.h"
 
@@ -105,6 +106,14 @@ TEST(TileFarBank, SetPixelsByType)
 	tile.erasePixels(CTileFar::diffuse);
 	EXPECT_FALSE(tile.isFilled(CTileFar::diffuse));
 	EXPECT_TRUE(tile.isFilled(CTileFar::additive));
+
+	// An order past the last, or a count without pixels, is told and changes nothing.
+	const std::vector<uint8> before = writeBytes(tile);
+	VXTEST::CAssertCounter asserts;
+	tile.setPixels(CTileFar::additive, CTileFar::orderCount, one.data(), 1);
+	tile.setPixels(CTileFar::additive, CTileFar::order1, nullptr, 4);
+	EXPECT_EQ(asserts.count(), 2u);
+	EXPECT_EQ(writeBytes(tile), before);
 }
 
 TEST(TileFarBank, RoundTripAndDamage)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,7 @@ TEST_F(Vegetable, RecordRoundTripsAndReadsVersionZero)
 	v.Density = CNoiseValue(1.5f, 0.5f, 2.f);
 	v.MaxDensity = 4.f;
 	v.setAngleCeiling(-0.2f);
+	v.RotateX = CNoiseValue(0.5f, 0.f, 1.f);
 	v.RotateZ = CNoiseValue(0.f, 6.28f, 1.f);
 	v.BendFrequencyFactor = 1.5f;
 	v.ColorNoise.Gradients = {CRGBAF(1, 0, 0, 1), CRGBAF(0, 0, 1, 1)};
@@ -242,6 +244,28 @@ TEST_F(Vegetable, RecordRoundTripsAndReadsVersionZero)
 	EXPECT_EQ(back.BendFrequencyFactor, 1.5f);
 	EXPECT_EQ(back.ColorNoise.Gradients.size(), 2u);
 	EXPECT_EQ(bytesOf(back), bytes);
+	// Fields in their file places: version 1, the name at 4 + 10, each noise value 13 bytes.
+	auto at = [&](size_t i, auto value)
+	{
+		std::memcpy(&value, &bytes[i], sizeof(value));
+		return value;
+	};
+	EXPECT_EQ(at(28, 0.f), 4.f); // the maximum density, after the density
+	EXPECT_EQ(at(32, 0.f), v.getNormalZMin());
+	EXPECT_EQ(at(36, 0.f), v.getNormalZMax());
+	EXPECT_EQ(at(48, sint32()), sint32(CVegetable::AngleCeiling));
+	EXPECT_EQ(at(52 + 2 * 13 + 1, 0.f), 0.5f); // the x rotation's value, after the two scales
+	EXPECT_EQ(at(52 + 3 * 13 + 1, 0.f), 0.f);
+	EXPECT_EQ(at(52 + 5 * 13 + 1, 0.f), 1.f); // the bend factor's value, then the bend phase's
+	EXPECT_EQ(at(52 + 6 * 13 + 1, 0.f), 0.f);
+	// An angle mode out of its range.
+	for (sint32 mode : {-1, sint32(CVegetable::AngleModeCount)})
+	{
+		std::vector<uint8> bad = bytes;
+		std::memcpy(&bad[48], &mode, 4);
+		CVegetable refused;
+		EXPECT_THROW(readInto(refused, bad), EInvalidDataStream) << mode;
+	}
 
 	std::vector<uint8> v0 = bytes;
 	v0[0] = 0;
@@ -284,6 +308,9 @@ TEST_F(Vegetable, DescriptorListsSeedsAndRecord)
 	EXPECT_EQ(back.getVegetableSeed(3), 5u);
 	EXPECT_EQ(back.getVegetableList(2)[1].ShapeName, "v4");
 	EXPECT_EQ(bytesOf(back), bytes);
+	// Each distance type's list, then its seed: the first count after the version, the last seed at the end.
+	EXPECT_EQ(std::vector<uint8>(bytes.begin() + 1, bytes.begin() + 5), (std::vector<uint8>{2, 0, 0, 0}));
+	EXPECT_EQ(std::vector<uint8>(bytes.end() - 4, bytes.end()), (std::vector<uint8>{6, 0, 0, 0}));
 	expectRefusesDamage<CTileVegetableDesc>(bytes);
 
 	// An empty descriptor: version 0 and five empty lists with zero seeds.

@@ -377,6 +377,15 @@ TEST(LodCharacterShape, RecordRoundTripsAndReadsVersionZero)
 	EXPECT_EQ(r.getAnimIdByName("walk"), 0);
 	EXPECT_EQ(r.getBone(1)->InfluencedVertices.size(), 2u);
 	EXPECT_EQ(r.getNormals()[0], CVector(0, 0, 1));
+	// An animation: version 0, its name, key count, length, then the length's inverse.
+	CLodCharacterShape::CAnim anim = *r.getAnim(0);
+	const std::vector<uint8> animBytes = writeBytes(anim);
+	const float length = 2.f, inverse = 0.5f;
+	std::vector<uint8> head = {0, 4, 0, 0, 0, 'w', 'a', 'l', 'k', 2, 0, 0, 0};
+	head.insert(head.end(), reinterpret_cast<const uint8*>(&length), reinterpret_cast<const uint8*>(&length) + 4);
+	head.insert(head.end(), reinterpret_cast<const uint8*>(&inverse), reinterpret_cast<const uint8*>(&inverse) + 4);
+	ASSERT_GE(animBytes.size(), head.size());
+	EXPECT_EQ(std::vector<uint8>(animBytes.begin(), animBytes.begin() + std::ptrdiff_t(head.size())), head);
 
 	CShapeRecord v0;
 	v0.Version = 0;

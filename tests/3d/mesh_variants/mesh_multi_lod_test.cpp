@@ -755,13 +755,18 @@ TEST_F(MultiLodTest, ReadingRefusesForeignAndSharedSlotObjects)
 			EXPECT_THROW(read(bytes), EStream) << count;
 		}
 	}
+	// A pass naming a material the shape lacks: one past its last, and far past; in a plain and an
+	// MRM geometry.
+	for (sint material : {2, 5})
 	{
-		// A pass naming a material the shape lacks.
+		SCOPED_TRACE(material);
 		CMeshGeom* geom = stripGeom(1);
-		std::vector<sint> remap = {5, 5};
-		geom->applyMaterialRemap(remap);
+		geom->applyMaterialRemap(std::vector<sint>(2, material));
 		std::unique_ptr<CMeshGeom> owner(geom);
 		EXPECT_THROW(read(handFile({geom})), EInvalidDataStream);
+		std::unique_ptr<CMeshMRMGeom> mrm(mrmGeom());
+		mrm->applyMaterialRemap(std::vector<sint32>(8, material));
+		EXPECT_THROW(read(handFile({mrm.get()})), EInvalidDataStream);
 	}
 }
 

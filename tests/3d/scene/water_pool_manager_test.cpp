@@ -146,6 +146,21 @@ TEST_F(WaterPoolTest, BankRoundTripsInIdOrderAndSkipsWavesWhenOff)
 	expectPool(mgr.getPoolByID(3), s3);
 	expectPool(mgr.getPoolByID(7), s7);
 	EXPECT_EQ(writeBank(), bytes);
+
+	// The floats in their places: the pond's after its id, map id, name, version and side; the
+	// lake's wave intensity and period after its waves flag.
+	auto floatAt = [&](size_t i)
+	{
+		float v;
+		std::memcpy(&v, &bytes[i], 4);
+		return v;
+	};
+	const size_t pond = 5 + 4 + 8 + 8 + 1 + 4, lake = pond + 3 * 4 + 1 + 4 + 8 + 8 + 1 + 4;
+	EXPECT_EQ(floatAt(pond), s3.Damping);
+	EXPECT_EQ(floatAt(pond + 4), s3.FilterWeight);
+	EXPECT_EQ(floatAt(pond + 8), s3.UnitSize);
+	EXPECT_EQ(floatAt(lake + 3 * 4 + 1), s7.WaveIntensity);
+	EXPECT_EQ(floatAt(lake + 3 * 4 + 5), s7.WavePeriod);
 }
 
 TEST_F(WaterPoolTest, XmlBankRoundTrips)
@@ -298,12 +313,18 @@ TEST_F(WaterPoolTest, DamagedBanksSayWhy)
 // The maps a bank asks for are bounded as a whole before any of them is made.
 TEST_F(WaterPoolTest, BankOfTooManyLargeMapsIsRefusedBeforeItsMaps)
 {
-	std::vector<uint8> huge = bankOfSide(100, CWaterHeightMap::MaxSize);
 	std::vector<uint8> two = bankOfSide(2, CWaterHeightMap::MaxSize);
+	// One pool more than the bank holds, and far more.
+	for (uint32 count : {5u, 100u})
+	{
+		std::vector<uint8> huge = bankOfSide(count, CWaterHeightMap::MaxSize);
+		mgr.createWaterPool(settings(9, "kept", false));
+		EXPECT_THROW(readBank(huge), EInvalidDataStream) << count;
+		ASSERT_EQ(mgr.getNumPools(), 1u);
+		EXPECT_EQ(mgr.getPoolByID(9).getName(), "kept");
+		mgr.reset();
+	}
 	mgr.createWaterPool(settings(9, "kept", false));
-	EXPECT_THROW(readBank(huge), EInvalidDataStream);
-	ASSERT_EQ(mgr.getNumPools(), 1u);
-	EXPECT_EQ(mgr.getPoolByID(9).getName(), "kept");
 
 	readBank(two);
 	ASSERT_EQ(mgr.getNumPools(), 2u);

@@ -282,7 +282,9 @@ TEST(DDSCodec, DamagedFilesAreRefusedAndLeaveTheBitmap)
 	    {"header size too small", makeDDS("DXT1", 4, 4, 1, block, 0, 0x81007, 80)},
 	    {"header size huge", makeDDS("DXT1", 4, 4, 1, block, 0, 0x81007, 0xFFFFFFF0)},
 	    {"17 mipmaps", makeDDS("DXT1", 65536, 4, 17, block)},
+	    {"17 mipmaps with their data", makeDDS("DXT1", 65536, 4, 17, TBytes(1 << 18, 0))},
 	    {"no width", makeDDS("DXT1", 0, 4, 1, block)},
+	    {"no height", makeDDS("DXT1", 4, 0, 1, block)},
 	    {"level data cut short", truncated},
 	    {"header cut short", TBytes(truncated.begin(), truncated.begin() + 60)},
 	    {"huge sides, little data", makeDDS("DXT5", 60000, 60000, 1, block)},
@@ -296,6 +298,11 @@ TEST(DDSCodec, DamagedFilesAreRefusedAndLeaveTheBitmap)
 	// Without DDSD_LINEARSIZE the file still loads.
 	CBitmap b;
 	EXPECT_EQ(loadBytes(b, makeDDS("DXT1", 4, 4, 1, block, 0, 0x1007)), 24);
+	// A mipmap count of 0 is one level.
+	CBitmap one;
+	EXPECT_EQ(loadBytes(one, makeDDS("DXT1", 4, 4, 0, block)), 24);
+	EXPECT_EQ(one.getMipMapCount(), 1u);
+	EXPECT_EQ(one.getPixels(0).size(), 8u);
 	// Every single-byte corruption of a small file gives an image or a stream exception.
 	const TBytes good = makeDDS("DXT5", 8, 8, 4, randomBytes(16 * 4 + 16 * 3, 7));
 	for (size_t i = 4; i < good.size(); ++i)
@@ -414,9 +421,26 @@ TEST(PNGCodec, RoundTripsAndDepths)
 		if (s.getPixelFormat() == CBitmap::RGBA && c.Depth == 24)
 			EXPECT_EQ(CRGBA(rp[0], rp[1], rp[2], rp[3]), CRGBA(sp[0], sp[1], sp[2], 255));
 		else if (s.getPixelFormat() == CBitmap::RGBA)
+		{
 			EXPECT_EQ(rp[0], CRGBA(sp[0], sp[1], sp[2]).toGray()) << c.Depth;
+			if (c.Depth == 16)
+				EXPECT_EQ(rp[1], sp[3]); // the alpha kept beside the grey
+		}
 		else
 			EXPECT_EQ(CRGBA(rp[0], rp[1], rp[2], rp[3]), CRGBA(sp[0], sp[0], sp[0], 255));
+	}
+
+	// One-byte pictures at 16 bits: grey gets an opaque alpha, an alpha picture its value twice.
+	for (CBitmap::TPixelFormat f : {CBitmap::Luminance, CBitmap::Alpha})
+	{
+		CBitmap s = gradient(4, 4, f);
+		CByteStream out;
+		ASSERT_TRUE(s.writePNG(out, 16));
+		CBitmap read;
+		ASSERT_EQ(loadBytes(read, out.bytes()), 16) << f;
+		const uint8 v = s.getPixels()[5];
+		EXPECT_EQ(read.getPixels()[10], v) << f;
+		EXPECT_EQ(read.getPixels()[11], f == CBitmap::Alpha ? v : 255) << f;
 	}
 
 	// 24-bit rows are widened after decoding: every pixel at widths around the vector steps.
@@ -485,6 +509,19 @@ TEST(PNGCodec, TruncatedAndCorruptedFilesLeaveTheBitmap)
 		EXPECT_THROW(loadBytes(b, TBytes(good.begin(), good.begin() + long(cut))), VXMISC::Exception) << cut;
 		expectMarker(b);
 	}
+	// A header announcing far more pixels than its data can hold (2000 x 2000, its check word
+	// mended) is refused before the image is made.
+	TBytes large = good;
+	const uint8 side[4] = {0, 0, 0x07, 0xD0};
+	std::memcpy(&large[16], side, 4);
+	std::memcpy(&large[20], side, 4);
+	const uint32 crc = uint32(crc32(crc32(0, nullptr, 0), &large[12], 17));
+	for (int i = 0; i < 4; ++i)
+		large[29 + i] = uint8(crc >> (8 * (3 - i)));
+	CBitmap b = marker();
+	EXPECT_EQ(loadBytes(b, large), 0);
+	EXPECT_EQ(b.getLoadFailure(), "PNG: PNG image larger than its data");
+	expectMarker(b);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -470,6 +470,11 @@ TEST(TGA, ColourMapIsSkippedAndMappedImagesRefused)
 	EXPECT_EQ(readTGA(b, concat(concat(tgaHeader(2, 2, 2, 24, 0, 2, 1, 2, 24), {7, 7}), concat(map, BottomUpPixels))),
 	          24);
 	EXPECT_EQ(rgbaPixels(b), ExpectedRGBA);
+	// Entries of 15 bits take two bytes each.
+	CBitmap fifteen;
+	EXPECT_EQ(readTGA(fifteen, concat(tgaHeader(2, 2, 2, 24, 0, 0, 1, 2, 15), concat({1, 2, 3, 4}, BottomUpPixels))),
+	          24);
+	EXPECT_EQ(rgbaPixels(fifteen), ExpectedRGBA);
 
 	// A colour-mapped image (type 1) is refused and the bitmap keeps what it held.
 	CBitmap keep;
@@ -665,19 +670,17 @@ TEST(TGA, WriteRefusals)
 	CBitmap rgba = rgbaBitmap(2, 2, ExpectedRGBA);
 	CBitmap dxt;
 	dxt.resize(4, 4, CBitmap::DXTC1);
-	CBitmap big;
+	CBitmap big, tall;
 	big.resize(70000, 1, CBitmap::Alpha);
+	tall.resize(1, 70000, CBitmap::Alpha);
 
 	struct Case
 	{
 		const char* Name;
 		CBitmap* Bitmap;
 		uint32 Depth;
-	} cases[] = {{"alpha at 16", &alpha, 16},
-	             {"rgba at 8", &rgba, 8},
-	             {"rgba at 12", &rgba, 12},
-	             {"dxtc", &dxt, 0},
-	             {"too wide", &big, 8}};
+	} cases[] = {{"alpha at 16", &alpha, 16}, {"rgba at 8", &rgba, 8}, {"rgba at 12", &rgba, 12},
+	             {"dxtc", &dxt, 0},           {"too wide", &big, 8},   {"too tall", &tall, 8}};
 	for (const Case& c : cases)
 	{
 		VXTEST::CByteStream s;

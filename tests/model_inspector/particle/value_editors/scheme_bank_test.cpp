@@ -68,6 +68,7 @@ TEST(SchemeBank, KeepsSchemesByValueTypeAndRoundTrips)
 	CSchemeManager back;
 	back.insertScheme("dropped", floatScheme(9.f));
 	read(back, bytes);
+	EXPECT_FALSE(back.isModified()); // the bank as read, nothing of the user's
 	back.getSchemes("float", listed);
 	ASSERT_EQ(listed.size(), 2u);
 	EXPECT_EQ(static_cast<CTestFloatScheme*>(listed[0].Scheme)->Value, 1.f);
@@ -100,7 +101,12 @@ TEST(SchemeBank, DamagedFilesThrowAndKeepWhatWasRead)
 	magic[4] = 'X';
 	newer[8] = 2;
 	count[9] = 0xFF; // more schemes than the file holds
-	for (const auto& damaged : {magic, newer, count})
+	// One entry, named "a", of no scheme (a null object id).
+	CSchemeManager none;
+	std::vector<uint8_t> noScheme = write(none);
+	noScheme[9] = 1;
+	noScheme.insert(noScheme.end(), {1, 0, 0, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0});
+	for (const auto& damaged : {magic, newer, count, noScheme})
 	{
 		CSchemeManager b;
 		EXPECT_THROW(read(b, damaged), VXMISC::EStream);
