@@ -1466,6 +1466,52 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	EXPECT_THROW(ExecuteScript("x = #(1); x.case"), RuntimeError);
 }
 
+// A script reads alike whatever its lines end with: a line feed, a carriage return and line
+// feed, or a carriage return alone, its errors told at the same lines.
+TEST_F(HostScript, LinesEndAlikeWithLfCrLfOrCr)
+{
+	struct CWatcher : ScriptWatcher
+	{
+		std::string Error;
+		void OnError(const ScriptCall& c, const std::exception& e) override
+		{
+			Error = std::to_string(c.Line) + " " + c.Text + ": " + e.what();
+		}
+	};
+	const struct
+	{
+		const char* Script; // its lines ended by \n, each replaced by the line end tried
+		std::vector<std::string> Printed;
+		const char* Told; // the error, none for a script that runs through
+	} cases[] = {
+	    {"x = 2 + -- a comment\n3\nprint x\nfor i = 1 to 2 do\n(\n\tprint i\n)", {"5", "1", "2"}, nullptr},
+	    {"a = #(1,\n2)\nprint a.count\nprint a[3]", {"2"}, "4 print a[3]: -- Array index 3 out of range 1 to 2"},
+	    {"s = \"two\nlines\"\nprint 1\nfoo 2", {"1"}, "4 foo 2: unknown function foo"},
+	    {"print 1\nprint $'a\nb'\nfoo 2", {"1", "undefined"}, "4 foo 2: unknown function foo"},
+	    {"print 1\n\nprint \"open\n\n", {}, "3 print \"open: Syntax error: string not closed"},
+	    {"print 1\n-- note\nx = = 2", {}, "3 x = = 2: Syntax error: value expected"},
+	};
+	for (const char* end : {"\n", "\r\n", "\r"})
+		for (const auto& c : cases)
+		{
+			std::string script;
+			for (const char* p = c.Script; *p; ++p)
+				script += *p == '\n' ? std::string(end) : std::string(1, *p);
+			theListener().Clear();
+			CWatcher w;
+			try
+			{
+				ExecuteScript(script, &w);
+				EXPECT_FALSE(c.Told) << script;
+			}
+			catch (const std::exception&)
+			{
+				EXPECT_EQ(w.Error, c.Told ? c.Told : "") << script;
+			}
+			EXPECT_EQ(theListener().Lines(), c.Printed) << script;
+		}
+}
+
 // A message quotes a long call by its arrays' first elements and last, on one line; what has no
 // array to shorten, or does not read, is quoted whole.
 TEST(HostScriptQuote, ALongCallKeepsTheEndsOfItsArrays)

@@ -139,19 +139,24 @@ private:
 	// Line n of the text (from 1), without its end; begin: where it starts in the text.
 	std::string sourceLine(int n, size_t* begin = nullptr) const
 	{
+		const auto lineEnd = [this](size_t from)
+		{
+			while (from < _S.size() && !endsLine(_S, from))
+				++from;
+			return from;
+		};
 		size_t from = 0;
 		for (int l = 1; l < n; ++l)
 		{
-			const size_t end = _S.find('\n', from);
-			if (end == std::string::npos)
+			const size_t end = lineEnd(from);
+			if (end == _S.size())
 				return std::string();
 			from = end + 1;
 		}
 		// The byte order mark an editor saves is no part of the first line.
 		if (from == 0 && _S.compare(0, 3, "\xEF\xBB\xBF") == 0)
 			from = 3;
-		const size_t to = _S.find('\n', from);
-		std::string line = _S.substr(from, to == std::string::npos ? std::string::npos : to - from);
+		std::string line = _S.substr(from, lineEnd(from) - from);
 		while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
 			line.pop_back();
 		const size_t lead = std::min(line.find_first_not_of(" \t"), line.size());
@@ -261,7 +266,7 @@ private:
 	// on to the next line; a ';' still ends it.
 	void skipLineBreaks()
 	{
-		while (peek().K == Token::Newline && _S[peek().From] == '\n')
+		while (peek().K == Token::Newline && _S[peek().From] != ';')
 			++_P;
 	}
 	bool isWord(const char* w, size_t ahead = 0) const { return peek(ahead).K == Token::Ident && same(text(ahead), w); }

@@ -174,7 +174,7 @@ public:
 			}
 			else
 			{
-				if (d == '\n')
+				if (endsLine(S, I - 1))
 					++Line;
 				v += d;
 			}
@@ -195,7 +195,7 @@ public:
 			if (S[I] == '\'')
 				break;
 			noNul(S[I]);
-			if (S[I] == '\n')
+			if (endsLine(S, I))
 				++Line;
 			if (S[I] == '\\' && I + 3 < S.size() && S[I + 1] == 'x' && std::isxdigit((unsigned char)S[I + 2]) &&
 			    std::isxdigit((unsigned char)S[I + 3]))
@@ -271,11 +271,11 @@ Tokens tokenize(const std::string& s)
 		const size_t start = i, count = t.size();
 		r.TokenStart = i;
 		char c = s[i];
-		if (c == '\n' || c == ';')
+		if (c == ';' || endsLine(s, i))
 		{
 			// A ';' keeps its text: the statements it parts stay on one line.
 			push(Token::Newline);
-			if (c == '\n')
+			if (c != ';')
 				++line;
 			++i;
 			space = true;
@@ -284,7 +284,7 @@ Tokens tokenize(const std::string& s)
 			++i, space = true;
 		else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-')
 		{
-			for (; i < s.size() && s[i] != '\n'; ++i)
+			for (; i < s.size() && s[i] != '\n' && s[i] != '\r'; ++i)
 				r.noNul(s[i]); // comment
 		}
 		else if (c == '"')
