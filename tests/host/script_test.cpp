@@ -1512,6 +1512,71 @@ TEST_F(HostScript, LinesEndAlikeWithLfCrLfOrCr)
 		}
 }
 
+// A long name or text of the script is quoted in a message by its first bytes, "..." and its
+// length, the message's own words kept; so is it in the call a failure line quotes.
+TEST_F(HostScript, LongNamesAreQuotedByTheirStartAndLength)
+{
+	const std::string name(1000, 'n'), shown = std::string(QuotedNameBytes, 'n') + "... (1000 bytes)";
+	struct CWatcher : ScriptWatcher
+	{
+		std::string Text, What;
+		std::vector<std::string> Undefined;
+		void OnError(const ScriptCall& c, const std::exception& e) override
+		{
+			Text = c.Text;
+			What = e.what();
+			Undefined = c.Undefined;
+		}
+	};
+	const struct
+	{
+		std::string Script, Told;
+	} cases[] = {
+	    {name + " 1", "unknown function " + shown},
+	    {"patch." + name + " 1",
+	     "unknown function patch." + std::string(QuotedNameBytes - 6, 'n') + "... (1006 bytes)"},
+	    {"print " + name, "-- Undefined variable: " + shown},
+	    {"b = Box(); print b." + name, "Unknown property: \"" + shown + "\" in $Box"},
+	    {"b = Box(); b." + name + " = 1", "Cannot set property: \"" + shown + "\" in $Box"},
+	    {"Box " + name + ":3", "Box: unknown keyword " + shown + ":"},
+	    {"Omnilight " + name + ":3", "Omnilight: unknown parameter " + shown + ":"},
+	    {"print 1 " + name + ":2", "print takes no keyword arguments (" + shown + ":)"},
+	};
+	for (const auto& c : cases)
+	{
+		Ip->ResetScene();
+		CWatcher w;
+		EXPECT_ANY_THROW(ExecuteScript(c.Script, &w));
+		EXPECT_EQ(w.What, c.Told) << c.Script.substr(0, 20);
+		EXPECT_LE(QuotedCall(w.Text).size(), QuotedCallBytes + QuotedNameBytes + 20) << c.Script.substr(0, 20);
+	}
+	// A file's name, wherever the reason names it.
+	SetMergeSceneHandler(
+	    [](const std::string& path, std::string* error)
+	    {
+		    *error = "no file " + path + " (" + path + ")";
+		    return false;
+	    });
+	try
+	{
+		ExecuteScript("mergeMAXFile \"" + name + "\"");
+		ADD_FAILURE();
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_EQ(e.what(), "mergeMAXFile: no file " + shown + " (" + shown + ")");
+	}
+	SetMergeSceneHandler(nullptr);
+	// A node that does not exist, named where a call failed.
+	CWatcher w;
+	EXPECT_ANY_THROW(ExecuteScript("Box name:\"B\"; VyxNoSuch $" + name, &w));
+	EXPECT_EQ(w.Undefined, std::vector<std::string>{"no node named " + shown});
+	// A call quotes each long name and string so, a string's quotes kept, short ones whole.
+	const std::string text = "f \"" + name + "\" $'" + name + "' #" + name + " \"short\"";
+	EXPECT_EQ(QuotedCall(text), "f \"" + shown + "\" $'" + shown + "' #" + shown + " \"short\"");
+	EXPECT_EQ(QuotedCall("f \"" + std::string(200, 's') + "\""), "f \"" + std::string(200, 's') + "\"");
+}
+
 // A message quotes a long call by its arrays' first elements and last, on one line; what has no
 // array to shorten, or does not read, is quoted whole.
 TEST(HostScriptQuote, ALongCallKeepsTheEndsOfItsArrays)

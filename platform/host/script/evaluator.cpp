@@ -707,7 +707,7 @@ private:
 		const auto noKeywords = [&]
 		{
 			if (!keys.empty())
-				throw RuntimeError(fn + " takes no keyword arguments (" + keys[0].first + ":)");
+				throw RuntimeError(fn + " takes no keyword arguments (" + QuotedName(keys[0].first) + ":)");
 		};
 		bool keywords = false;
 		if (BuiltinFn b = findBuiltin(fn, &keywords))
@@ -722,7 +722,7 @@ private:
 		if (!p)
 		{
 			const std::string provider = CPluginLibrary::Provider(fn);
-			throw RuntimeError("unknown function " + fn +
+			throw RuntimeError("unknown function " + QuotedName(fn) +
 			                   (provider.empty() ? std::string() : ": it is in a plug-in, add --plugin " + provider));
 		}
 		noKeywords();
@@ -867,7 +867,7 @@ private:
 				    findBuiltin(fn))
 					throw RuntimeError("-- " + fn + " is a function: a call as an argument goes in parentheses, (" +
 					                   fn + " ...)");
-				throw RuntimeError("-- Undefined variable: " + name);
+				throw RuntimeError("-- Undefined variable: " + QuotedName(name));
 			}
 			case Token::ArrayOpen:
 			{
@@ -964,7 +964,7 @@ private:
 				const std::string name = patternText(pattern);
 				INode* n = ip->GetINodeByName(name.c_str());
 				if (!n)
-					_Undefined.push_back("no node named " + name);
+					_Undefined.push_back("no node named " + QuotedName(name));
 				return n ? static_cast<Value*>(new MAXNode(n)) : undefined;
 			}
 			default:
