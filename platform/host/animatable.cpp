@@ -14,11 +14,12 @@ namespace
 {
 std::atomic<int> Live{0};
 
-// The holds by their animatable; kept for the process, as animatables may outlive static data.
+// The holds by their animatable, each at its place in its list; kept for the process, as
+// animatables may outlive static data.
 struct CHolds
 {
 	std::mutex Lock;
-	std::unordered_multimap<Animatable*, AnimHandle*> By;
+	std::unordered_map<Animatable*, std::vector<AnimHandle*>> By;
 };
 CHolds& holds()
 {
@@ -34,7 +35,9 @@ AnimHandle::AnimHandle(Animatable* a) : _Target(a)
 	if (a)
 	{
 		std::lock_guard<std::mutex> lock(holds().Lock);
-		holds().By.emplace(a, this);
+		std::vector<AnimHandle*>& of = holds().By[a];
+		_Place = of.size();
+		of.push_back(this);
 	}
 }
 
@@ -43,27 +46,32 @@ AnimHandle::~AnimHandle()
 	if (!_Target)
 		return;
 	std::lock_guard<std::mutex> lock(holds().Lock);
-	auto [from, to] = holds().By.equal_range(_Target);
-	for (auto it = from; it != to; ++it)
-		if (it->second == this)
-		{
-			holds().By.erase(it);
-			break;
-		}
+	const auto it = holds().By.find(_Target);
+	if (it == holds().By.end())
+		return;
+	// The last hold takes its place.
+	std::vector<AnimHandle*>& of = it->second;
+	of[_Place] = of.back();
+	of[_Place]->_Place = _Place;
+	of.pop_back();
+	if (of.empty())
+		holds().By.erase(it);
 }
 
 void AnimHandle::Forget(Animatable* a)
 {
 	CHolds& h = holds();
 	std::lock_guard<std::mutex> lock(h.Lock);
-	auto [from, to] = h.By.equal_range(a);
-	for (auto it = from; it != to; ++it)
+	const auto it = h.By.find(a);
+	if (it == h.By.end())
+		return;
+	for (AnimHandle* hold : it->second)
 	{
-		it->second->_Target = nullptr;
-		it->second->_Deleted = true;
-		it->second->_By = Innermost ? Innermost->Name() : std::string();
+		hold->_Target = nullptr;
+		hold->_Deleted = true;
+		hold->_By = Innermost ? Innermost->Name() : std::string();
 	}
-	h.By.erase(from, to);
+	h.By.erase(it);
 }
 
 CDeletingOperation::CDeletingOperation(std::string name) : _Name(std::move(name)), _Outer(Innermost)

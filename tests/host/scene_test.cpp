@@ -78,6 +78,35 @@ TEST(HostScene, ReferencesCountAMakerOnceWhateverItsSlots)
 	EXPECT_EQ(dep.NumRefs(), 0);
 }
 
+// Holds of one animatable by the hundred thousand come and go each in its own time, in whatever
+// order; those left turn null when it is deleted.
+TEST(HostScene, ManyHoldsOfOneAnimatable)
+{
+	auto* c = new Control;
+	std::vector<std::unique_ptr<AnimHandle>> holds;
+	for (int i = 0; i < 200000; ++i)
+		holds.push_back(std::make_unique<AnimHandle>(c));
+	for (size_t i = 0; i < holds.size(); i += 2)
+		holds[i].reset();
+	for (size_t i = holds.size() - 1; i > holds.size() / 2; i -= 2)
+		holds[i].reset();
+	delete c;
+	size_t left = 0;
+	for (const auto& h : holds)
+		if (h)
+		{
+			++left;
+			EXPECT_TRUE(h->Deleted());
+			EXPECT_EQ(h->Get(), nullptr);
+		}
+	EXPECT_EQ(left, 50000u);
+	// One made again of another stays its own.
+	Control d;
+	AnimHandle again(&d);
+	holds.clear();
+	EXPECT_EQ(again.Get(), &d);
+}
+
 TEST(HostScene, ParamBlocks)
 {
 	Animatable a;

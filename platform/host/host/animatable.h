@@ -162,6 +162,7 @@ public:
 
 private:
 	Animatable* _Target;
+	size_t _Place = 0; // in the list of its animatable's holds
 	bool _Deleted = false;
 	std::string _By;
 };
