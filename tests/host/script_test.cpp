@@ -1959,6 +1959,30 @@ TEST_F(HostScript, SizesTurnIntoMemoryWithinTheHostsRoom)
 	collectValues();
 }
 
+// What the budget counts of the values a script holds is no less than the heap they take: each
+// kind of value, kept by the thousand, and a run of many integers.
+TEST_F(HostScript, TheBudgetCountsWhatValuesTake)
+{
+	ExecuteScript("b = Box name:\"B\"; b.material = VyxMaterial tTexture_1:(Bitmaptexture filename:\"a.png\")");
+	const char* const made[] = {
+	    "i * 2", "i * 0.5",     "\"ab\" + \"c\"",         "\"a longer string than fits in place\" + \"!\"",
+	    "#abc",  "#(i)",        "#(i, i, i, i, i)",       "[i, 0, 0]",
+	    "$B",    "$B.material", "$B.material.tTexture_1", "$B.pos",
+	    "Box",
+	};
+	for (const char* m : made)
+		for (const int count : {1000, 100000})
+		{
+			collectValues();
+			const size_t before = VXTEST::liveHeapBytes();
+			ExecuteScript("a = #(); for i = 1 to " + std::to_string(count) + " do append a (" + m + ")");
+			const size_t took = VXTEST::liveHeapBytes() - before;
+			EXPECT_GE(valueBytes(), took) << m << ", " << count << " values";
+		}
+	collectValues();
+	Ip->ResetScene();
+}
+
 // An array literal is made once, as its statement runs: one that fits the budget is made whole,
 // one past it stops the script at its line before it holds more.
 TEST_F(HostScriptBudget, AnArrayLiteralTakesWhatItHoldsOnce)

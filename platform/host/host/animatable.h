@@ -159,6 +159,9 @@ public:
 	const std::string& DeletedBy() const { return _By; }
 	// Every hold on a turns null (its deletion, or its node's removal from the scene).
 	static void Forget(Animatable* a);
+	// The heap a hold takes beside itself, at most: its place in its animatable's list of holds,
+	// with room to grow, and its share of that list's entry.
+	static constexpr size_t HeapBytes = 96;
 
 private:
 	Animatable* _Target;

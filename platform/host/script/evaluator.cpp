@@ -413,7 +413,7 @@ private:
 					throw RuntimeError("for ... in: " + quoted(c) + " is not a collection");
 				// A copy, so that what the body does to the array changes no pass.
 				const std::vector<Value*>& walked = static_cast<Array*>(c)->Items;
-				itemsHeld.take(size_t(itemBytes(walked.size(), ItemBytes)));
+				itemsHeld.take(heapBytes(size_t(std::min<uint64_t>(itemBytes(walked.size(), ItemBytes), SIZE_MAX))));
 				items = walked;
 			}
 		}
