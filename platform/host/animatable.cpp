@@ -193,6 +193,7 @@ IParamBlock2* Animatable::GetParamBlockByID(short id)
 IParamBlock2* Animatable::AddParamBlock(short id, const std::string& name)
 {
 	_Blocks.push_back(std::make_unique<IParamBlock2>(id, name));
+	_Blocks.back()->_BlockOf = this;
 	return _Blocks.back().get();
 }
 
@@ -202,6 +203,9 @@ IParamBlock2* Animatable::ReplaceParamBlock(IParamBlock2* old, IParamBlock2* by)
 {
 	if (!by || old == by)
 		return by;
+	if (by->_BlockOf && by->_BlockOf != this)
+		by->MarkHeldOutsideReferences();
+	by->_BlockOf = this;
 	for (auto& [name, sub] : _Subs)
 		if (sub == old)
 			sub = by;
@@ -526,7 +530,11 @@ BOOL IParamBlock2::setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(Para
 		_Owner->ReplaceReference(p->OwnerRef, m ? static_cast<RefTargetHandle>(*m) : nullptr);
 	}
 	else
+	{
+		if (Texmap* const* m = std::get_if<Texmap*>(&v); m && *m)
+			(*m)->MarkHeldOutsideReferences();
 		p->Values[size_t(tab)] = std::move(v);
+	}
 	p->Set[size_t(tab)] = true;
 	changed(id, tab);
 	return TRUE;
@@ -554,8 +562,13 @@ RefTargetHandle IParamBlock2::Clone(RemapDir& remap)
 	b->_Params = _Params;
 	b->_LastNotify = _LastNotify; // the clone has no map and no owner until it is made a reference
 	for (CParam& p : b->_Params)
+	{
 		for (Control*& c : p.Controllers)
 			c = c ? dynamic_cast<Control*>(remap.CloneRef(c)) : nullptr;
+		for (const ParamValue& v : p.Values)
+			if (Texmap* const* m = std::get_if<Texmap*>(&v); m && *m)
+				(*m)->MarkHeldOutsideReferences();
+	}
 	return b;
 }
 

@@ -1143,6 +1143,41 @@ TEST_F(HostScript, APluginsMapIsATexture)
 	ClassDirectory::Get().RemoveLibrary("mix.so");
 }
 
+// A chain of maps, each new one set into the last or the last into each new one, is built in work
+// in proportion to its length; closing it into a loop is refused all the same.
+TEST_F(HostScript, AChainOfMapsTakesWorkInProportionToItsLength)
+{
+	MixDesc mix;
+	ClassDirectory::Get().AddClass(&mix, "mix.so");
+	const std::string refused = "holds the map it would be set in: a map cannot hold itself";
+	const struct
+	{
+		const char* Build;
+		const char* Close; // what would make a loop of it
+	} chains[] = {
+	    {"first = Test_Mix(); last = first; for i = 1 to 3000 do (m = Test_Mix(); m.map1 = last; last = m)",
+	     "first.map1 = last"},
+	    {"first = Test_Mix(); last = first; for i = 1 to 3000 do (m = Test_Mix(); last.map1 = m; last = m)",
+	     "last.map1 = first"},
+	    {"first = Test_Mix(); last = first; for i = 1 to 3000 do (m = Test_Mix(); m.parameters.map1 = last; last = m)",
+	     "first.parameters.map1 = last"},
+	};
+	for (const auto& c : chains)
+	{
+		const uint64_t before = HoldsThroughMapsWork();
+		// Another link at either end is no loop.
+		const std::string grown =
+		    std::string(c.Build) + "\nn = Test_Mix(); n.map1 = last; first.map1 = Test_Mix(); print 1";
+		expectPrinted({{grown.c_str(), {"1"}}});
+		EXPECT_LT(HoldsThroughMapsWork() - before, 100u * 3000) << c.Build;
+		const std::string error = errorOf(std::string(c.Build) + "\n" + c.Close);
+		EXPECT_NE(error.find(refused), std::string::npos) << c.Close << ": " << error;
+		collectValues();
+		Ip->ResetScene();
+	}
+	ClassDirectory::Get().RemoveLibrary("mix.so");
+}
+
 // A script lights a scene with the host's lights, their parameters by name as the export reads them.
 TEST_F(HostScript, ScriptsMakeLights)
 {

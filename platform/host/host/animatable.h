@@ -128,6 +128,14 @@ public:
 	// Live objects, so that tests catch leaked temporaries.
 	static int LiveCount();
 
+	// Whether something may hold it other than by a reference or as its own block (a block's map,
+	// a material's sub-material or map kept by the host's own classes): then what holds it cannot
+	// be told from its dependents. Once so, so for good.
+	bool HeldOutsideReferences() const { return _HeldLoose; }
+	void MarkHeldOutsideReferences() { _HeldLoose = true; }
+	// The animatable whose own block it is (AddParamBlock, ReplaceParamBlock); null for none.
+	Animatable* BlockOwner() const { return _BlockOf; }
+
 	void SetAFlag(DWORD_t mask) { _AFlags |= mask; }
 	void ClearAFlag(DWORD_t mask) { _AFlags &= ~mask; }
 	BOOL TestAFlag(DWORD_t mask) const { return (_AFlags & mask) != 0; }
@@ -142,6 +150,8 @@ private:
 	std::vector<Animatable*> _OwnedSubs;
 	std::vector<NoteTrack*> _Notes;
 	DWORD_t _AFlags = 0;
+	Animatable* _BlockOf = nullptr;
+	bool _HeldLoose = false;
 };
 
 // A hold on an animatable from outside the scene (a script's value): it turns null when the
