@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "host/animatable.h"
@@ -376,20 +377,42 @@ ReferenceTarget::~ReferenceTarget()
 RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID,
                                             BOOL propagate)
 {
-	_NotifyLog.push_back(message);
-	_NotifyParts.push_back(partID);
-	std::vector<ReferenceMaker*> deps = _Dependents;
-	for (ReferenceMaker* m : deps)
+	// Depth first, as a call of each dependent in turn would go, on a stack of its own so that no
+	// chain of dependents runs out of the thread's; a target reached again tells its dependents
+	// no more, so that a lattice of them is walked once through each.
+	struct CTelling
 	{
+		ReferenceTarget* From;
+		PartID Part;
+		std::vector<ReferenceMaker*> Dependents;
+		size_t Next = 0;
+	};
+	std::vector<CTelling> stack;
+	std::unordered_set<ReferenceTarget*> told{this};
+	const auto tell = [&](ReferenceTarget* t, PartID part)
+	{
+		t->_NotifyLog.push_back(message);
+		t->_NotifyParts.push_back(part);
+		stack.push_back({t, part, t->_Dependents});
+	};
+	tell(this, partID);
+	while (!stack.empty())
+	{
+		CTelling& top = stack.back();
+		if (top.Next == top.Dependents.size())
+		{
+			stack.pop_back();
+			continue;
+		}
+		ReferenceMaker* m = top.Dependents[top.Next++];
+		ReferenceTarget* from = top.From;
 		if (message == REFMSG_TEST_DEPENDENCY)
 			m->SetAFlag(A_DEPENDENCY_TEST);
-		PartID part = partID;
-		RefResult r = m->NotifyRefChanged(changeInt, this, part, message, propagate);
-		if (r == REF_STOP)
+		PartID part = top.Part;
+		if (m->NotifyRefChanged(changeInt, from, part, message, propagate) == REF_STOP || !propagate)
 			continue;
-		if (propagate)
-			if (auto* t = dynamic_cast<ReferenceTarget*>(m))
-				t->NotifyDependents(changeInt, part, message, 0xfffffff0, propagate);
+		if (auto* t = dynamic_cast<ReferenceTarget*>(m); t && told.insert(t).second)
+			tell(t, part);
 	}
 	return REF_SUCCEED;
 }

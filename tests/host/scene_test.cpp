@@ -52,6 +52,43 @@ TEST(HostScene, ReferencesNotifyDependents)
 	EXPECT_EQ(dep.Messages.back().second, REFMSG_TARGET_DELETED);
 }
 
+// A change goes up a chain of dependents however long, and up a lattice of them once through each:
+// a dependent hears it from each target it references that heard it.
+TEST(HostScene, ChangesGoUpLongChainsAndLatticesOnce)
+{
+	std::vector<std::unique_ptr<CDependent>> chain;
+	chain.push_back(std::make_unique<CDependent>());
+	for (int i = 0; i < 300000; ++i)
+	{
+		chain.push_back(std::make_unique<CDependent>());
+		chain.back()->SetReference(0, chain[chain.size() - 2].get());
+	}
+	chain[0]->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+	EXPECT_EQ(chain.back()->Messages.size(), 1u);
+	EXPECT_EQ(chain.back()->Messages[0].first, chain[chain.size() - 2].get());
+	// Each level references both of the one below: 64 levels, each dependent told twice.
+	std::vector<std::unique_ptr<CDependent>> lattice;
+	lattice.push_back(std::make_unique<CDependent>());
+	lattice.push_back(std::make_unique<CDependent>());
+	for (int level = 1; level < 64; ++level)
+		for (int k = 0; k < 2; ++k)
+		{
+			auto d = std::make_unique<CDependent>();
+			d->SetReference(0, lattice[lattice.size() - 2 - k].get());
+			d->SetReference(1, lattice[lattice.size() - 1 - k].get());
+			lattice.push_back(std::move(d));
+		}
+	auto top = std::make_unique<CDependent>();
+	top->SetReference(0, lattice[0].get());
+	lattice[0]->SetReference(0, lattice[1].get());
+	lattice[1]->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+	EXPECT_EQ(lattice.back()->Messages.size(), 2u);
+	EXPECT_EQ(top->Messages.size(), 1u);
+	chain.clear();
+	for (auto& d : lattice)
+		d->DeleteAllRefsFromMe();
+}
+
 // A maker is a target's dependent once while any of its slots points there; a maker of very many
 // slots (a stack of thousands of modifiers, relinked at each one added) is cleared slot by slot.
 TEST(HostScene, ReferencesCountAMakerOnceWhateverItsSlots)
