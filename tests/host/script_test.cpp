@@ -1585,7 +1585,8 @@ TEST_F(HostScript, LongNamesAreQuotedByTheirStartAndLength)
 		EXPECT_EQ(w.What, c.Told) << c.Script.substr(0, 20);
 		EXPECT_LE(QuotedCall(w.Text).size(), QuotedCallBytes + QuotedNameBytes + 20) << c.Script.substr(0, 20);
 	}
-	// A file's name, wherever the reason names it.
+	// A file's name, wherever the reason names it, past the longest path.
+	const std::string path(5000, 'p'), shownPath = std::string(QuotedTextBytes, 'p') + "... (5000 bytes)";
 	SetMergeSceneHandler(
 	    [](const std::string& path, std::string* error)
 	    {
@@ -1594,12 +1595,12 @@ TEST_F(HostScript, LongNamesAreQuotedByTheirStartAndLength)
 	    });
 	try
 	{
-		ExecuteScript("mergeMAXFile \"" + name + "\"");
+		ExecuteScript("mergeMAXFile \"" + path + "\"");
 		ADD_FAILURE();
 	}
 	catch (const RuntimeError& e)
 	{
-		EXPECT_EQ(e.what(), "mergeMAXFile: no file " + shown + " (" + shown + ")");
+		EXPECT_EQ(e.what(), "mergeMAXFile: no file " + shownPath + " (" + shownPath + ")");
 	}
 	SetMergeSceneHandler(nullptr);
 	// A node that does not exist, named where a call failed.
@@ -1607,9 +1608,8 @@ TEST_F(HostScript, LongNamesAreQuotedByTheirStartAndLength)
 	EXPECT_ANY_THROW(ExecuteScript("Box name:\"B\"; VyxNoSuch $" + name, &w));
 	EXPECT_EQ(w.Undefined, std::vector<std::string>{"no node named " + shown});
 	// A call quotes each long name and string so, a string's quotes kept, short ones whole.
-	const std::string text = "f \"" + name + "\" $'" + name + "' #" + name + " \"short\"";
-	EXPECT_EQ(QuotedCall(text), "f \"" + shown + "\" $'" + shown + "' #" + shown + " \"short\"");
-	EXPECT_EQ(QuotedCall("f \"" + std::string(200, 's') + "\""), "f \"" + std::string(200, 's') + "\"");
+	const std::string text = "f \"" + path + "\" $'" + name + "' #" + name + " \"" + name + "\"";
+	EXPECT_EQ(QuotedCall(text), "f \"" + shownPath + "\" $'" + shown + "' #" + shown + " \"" + name + "\"");
 }
 
 // A message quotes a long call by its arrays' first elements and last, on one line; what has no

@@ -495,12 +495,13 @@ struct ScriptCall
 // A text of several lines on one: each line end and the blanks around it as one space, its
 // trailing spaces dropped.
 VXHOST_API std::string OneLine(std::string text);
-// A name or a text of a script as a message quotes it: past QuotedNameBytes, its first bytes (no
-// UTF-8 character split), "..." and its length.
-constexpr size_t QuotedNameBytes = 256;
-VXHOST_API std::string QuotedName(std::string_view name);
-// A call's text as a message quotes it, on one line: each name or string in it past
-// QuotedNameBytes as QuotedName gives it (a string's quotes kept); then past QuotedCallBytes, its
+// A name or a text of a script as a message quotes it: past limit, its first limit bytes (no
+// UTF-8 character split), "..." and its length. A name's limit is QuotedNameBytes, a string's (a
+// path, most often) QuotedTextBytes, the longest path the system takes.
+constexpr size_t QuotedNameBytes = 256, QuotedTextBytes = 4096;
+VXHOST_API std::string QuotedName(std::string_view name, size_t limit = QuotedNameBytes);
+// A call's text as a message quotes it, on one line: each name or string in it past its limit as
+// QuotedName gives it (a string's quotes kept); then past QuotedCallBytes, its
 // arrays, the longest first, keep their first elements and their last, " ... " in place of the
 // rest, until it fits; a call with no array to shorten is quoted whole.
 constexpr size_t QuotedCallBytes = 120;

@@ -34,7 +34,7 @@ Value* mergeMAXFile(BuiltinCall& c)
 	if (error.empty())
 		error = "cannot merge " + file;
 	// A long name as a message quotes it, wherever the reason names it.
-	if (const std::string shown = QuotedName(file); shown != file)
+	if (const std::string shown = QuotedName(file, QuotedTextBytes); shown != file)
 		for (size_t at = 0; (at = error.find(file, at)) != std::string::npos; at += shown.size())
 			error.replace(at, file.size(), shown);
 	throw RuntimeError("mergeMAXFile: " + error);

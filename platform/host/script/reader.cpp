@@ -410,11 +410,11 @@ std::string OneLine(std::string text)
 	return one;
 }
 
-std::string QuotedName(std::string_view name)
+std::string QuotedName(std::string_view name, size_t limit)
 {
-	if (name.size() <= QuotedNameBytes)
+	if (name.size() <= limit)
 		return std::string(name);
-	size_t head = QuotedNameBytes;
+	size_t head = limit;
 	while (head > 0 && (name[head] & 0xC0) == 0x80)
 		--head;
 	return std::string(name.substr(0, head)) + "... (" + std::to_string(name.size()) + " bytes)";
@@ -499,9 +499,10 @@ std::string QuotedCall(const std::string& text)
 		const size_t from =
 		    k.From + (k.K == Token::Dollar ? 1 : 0) + (quoted ? 1 : 0) + (k.K == Token::NameLit ? 1 : 0);
 		const size_t to = k.To - (quoted ? 1 : 0);
-		if (to - from <= QuotedNameBytes)
+		const size_t limit = k.K == Token::Str ? QuotedTextBytes : QuotedNameBytes;
+		if (to - from <= limit)
 			continue;
-		const std::string shown = QuotedName(std::string_view(text).substr(from, to - from));
+		const std::string shown = QuotedName(std::string_view(text).substr(from, to - from), limit);
 		const size_t head = shown.rfind("... (");
 		names.push_back({from + head, to, shown.substr(head)});
 		length -= to - from - shown.size();
