@@ -391,6 +391,11 @@ RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID pa
 	std::unordered_set<ReferenceTarget*> told{this};
 	const auto tell = [&](ReferenceTarget* t, PartID part)
 	{
+		if (t->_NotifyLog.size() >= 2 * NotifyLogKept)
+		{
+			t->_NotifyLog.erase(t->_NotifyLog.begin(), t->_NotifyLog.begin() + NotifyLogKept);
+			t->_NotifyParts.erase(t->_NotifyParts.begin(), t->_NotifyParts.begin() + NotifyLogKept);
+		}
 		t->_NotifyLog.push_back(message);
 		t->_NotifyParts.push_back(part);
 		stack.push_back({t, part, t->_Dependents});

@@ -66,6 +66,14 @@ TEST(HostScene, ChangesGoUpLongChainsAndLatticesOnce)
 	chain[0]->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 	EXPECT_EQ(chain.back()->Messages.size(), 1u);
 	EXPECT_EQ(chain.back()->Messages[0].first, chain[chain.size() - 2].get());
+	// A target told of many changes keeps the last ones it was told of, not all.
+	CDependent* last = chain.back().get();
+	for (int i = 0; i < 2000; ++i)
+		chain[chain.size() - 3]->NotifyDependents(FOREVER, i == 1999 ? PART_GEOM : PART_ALL, REFMSG_CHANGE);
+	EXPECT_LE(last->NotifyLog().size(), 2 * ReferenceTarget::NotifyLogKept);
+	EXPECT_GE(last->NotifyLog().size(), ReferenceTarget::NotifyLogKept);
+	EXPECT_EQ(last->NotifyParts().size(), last->NotifyLog().size());
+	EXPECT_EQ(last->NotifyParts().back(), PART_GEOM);
 	// Each level references both of the one below: 64 levels, each dependent told twice.
 	std::vector<std::unique_ptr<CDependent>> lattice;
 	lattice.push_back(std::make_unique<CDependent>());

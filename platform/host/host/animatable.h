@@ -235,7 +235,10 @@ public:
 	                           SClass_ID sclass = 0xfffffff0, BOOL propagate = TRUE);
 	virtual RefTargetHandle Clone(RemapDir&) { return nullptr; }
 	const std::vector<ReferenceMaker*>& Dependents() const { return _Dependents; }
-	// Every NotifyDependents call made on this target, by its message, and their part masks.
+	// The NotifyDependents calls made on this target, by their message, and their part masks: the
+	// last ones, at least NotifyLogKept of them, so that a target told of every change below it in
+	// a long chain holds no more.
+	static constexpr size_t NotifyLogKept = 256;
 	const std::vector<RefMessage>& NotifyLog() const { return _NotifyLog; }
 	const std::vector<PartID>& NotifyParts() const { return _NotifyParts; }
 
