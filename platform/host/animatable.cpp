@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "host/animatable.h"
@@ -14,11 +15,12 @@ namespace
 {
 std::atomic<int> Live{0};
 
-// The holds by their animatable; kept for the process, as animatables may outlive static data.
+// The holds by their animatable, each at its place in its list; kept for the process, as
+// animatables may outlive static data.
 struct CHolds
 {
 	std::mutex Lock;
-	std::unordered_multimap<Animatable*, AnimHandle*> By;
+	std::unordered_map<Animatable*, std::vector<AnimHandle*>> By;
 };
 CHolds& holds()
 {
@@ -34,7 +36,9 @@ AnimHandle::AnimHandle(Animatable* a) : _Target(a)
 	if (a)
 	{
 		std::lock_guard<std::mutex> lock(holds().Lock);
-		holds().By.emplace(a, this);
+		std::vector<AnimHandle*>& of = holds().By[a];
+		_Place = of.size();
+		of.push_back(this);
 	}
 }
 
@@ -43,27 +47,32 @@ AnimHandle::~AnimHandle()
 	if (!_Target)
 		return;
 	std::lock_guard<std::mutex> lock(holds().Lock);
-	auto [from, to] = holds().By.equal_range(_Target);
-	for (auto it = from; it != to; ++it)
-		if (it->second == this)
-		{
-			holds().By.erase(it);
-			break;
-		}
+	const auto it = holds().By.find(_Target);
+	if (it == holds().By.end())
+		return;
+	// The last hold takes its place.
+	std::vector<AnimHandle*>& of = it->second;
+	of[_Place] = of.back();
+	of[_Place]->_Place = _Place;
+	of.pop_back();
+	if (of.empty())
+		holds().By.erase(it);
 }
 
 void AnimHandle::Forget(Animatable* a)
 {
 	CHolds& h = holds();
 	std::lock_guard<std::mutex> lock(h.Lock);
-	auto [from, to] = h.By.equal_range(a);
-	for (auto it = from; it != to; ++it)
+	const auto it = h.By.find(a);
+	if (it == h.By.end())
+		return;
+	for (AnimHandle* hold : it->second)
 	{
-		it->second->_Target = nullptr;
-		it->second->_Deleted = true;
-		it->second->_By = Innermost ? Innermost->Name() : std::string();
+		hold->_Target = nullptr;
+		hold->_Deleted = true;
+		hold->_By = Innermost ? Innermost->Name() : std::string();
 	}
-	h.By.erase(from, to);
+	h.By.erase(it);
 }
 
 CDeletingOperation::CDeletingOperation(std::string name) : _Name(std::move(name)), _Outer(Innermost)
@@ -185,6 +194,7 @@ IParamBlock2* Animatable::GetParamBlockByID(short id)
 IParamBlock2* Animatable::AddParamBlock(short id, const std::string& name)
 {
 	_Blocks.push_back(std::make_unique<IParamBlock2>(id, name));
+	_Blocks.back()->_BlockOf = this;
 	return _Blocks.back().get();
 }
 
@@ -194,6 +204,9 @@ IParamBlock2* Animatable::ReplaceParamBlock(IParamBlock2* old, IParamBlock2* by)
 {
 	if (!by || old == by)
 		return by;
+	if (by->_BlockOf && by->_BlockOf != this)
+		by->MarkHeldOutsideReferences();
+	by->_BlockOf = this;
 	for (auto& [name, sub] : _Subs)
 		if (sub == old)
 			sub = by;
@@ -364,20 +377,47 @@ ReferenceTarget::~ReferenceTarget()
 RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID,
                                             BOOL propagate)
 {
-	_NotifyLog.push_back(message);
-	_NotifyParts.push_back(partID);
-	std::vector<ReferenceMaker*> deps = _Dependents;
-	for (ReferenceMaker* m : deps)
+	// Depth first, as a call of each dependent in turn would go, on a stack of its own so that no
+	// chain of dependents runs out of the thread's; a target reached again tells its dependents
+	// no more, so that a lattice of them is walked once through each.
+	struct CTelling
 	{
+		ReferenceTarget* From;
+		PartID Part;
+		std::vector<ReferenceMaker*> Dependents;
+		size_t Next = 0;
+	};
+	std::vector<CTelling> stack;
+	std::unordered_set<ReferenceTarget*> told{this};
+	const auto tell = [&](ReferenceTarget* t, PartID part)
+	{
+		if (t->_NotifyLog.size() >= 2 * NotifyLogKept)
+		{
+			t->_NotifyLog.erase(t->_NotifyLog.begin(), t->_NotifyLog.begin() + NotifyLogKept);
+			t->_NotifyParts.erase(t->_NotifyParts.begin(), t->_NotifyParts.begin() + NotifyLogKept);
+		}
+		t->_NotifyLog.push_back(message);
+		t->_NotifyParts.push_back(part);
+		stack.push_back({t, part, t->_Dependents});
+	};
+	tell(this, partID);
+	while (!stack.empty())
+	{
+		CTelling& top = stack.back();
+		if (top.Next == top.Dependents.size())
+		{
+			stack.pop_back();
+			continue;
+		}
+		ReferenceMaker* m = top.Dependents[top.Next++];
+		ReferenceTarget* from = top.From;
 		if (message == REFMSG_TEST_DEPENDENCY)
 			m->SetAFlag(A_DEPENDENCY_TEST);
-		PartID part = partID;
-		RefResult r = m->NotifyRefChanged(changeInt, this, part, message, propagate);
-		if (r == REF_STOP)
+		PartID part = top.Part;
+		if (m->NotifyRefChanged(changeInt, from, part, message, propagate) == REF_STOP || !propagate)
 			continue;
-		if (propagate)
-			if (auto* t = dynamic_cast<ReferenceTarget*>(m))
-				t->NotifyDependents(changeInt, part, message, 0xfffffff0, propagate);
+		if (auto* t = dynamic_cast<ReferenceTarget*>(m); t && told.insert(t).second)
+			tell(t, part);
 	}
 	return REF_SUCCEED;
 }
@@ -518,7 +558,11 @@ BOOL IParamBlock2::setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(Para
 		_Owner->ReplaceReference(p->OwnerRef, m ? static_cast<RefTargetHandle>(*m) : nullptr);
 	}
 	else
+	{
+		if (Texmap* const* m = std::get_if<Texmap*>(&v); m && *m)
+			(*m)->MarkHeldOutsideReferences();
 		p->Values[size_t(tab)] = std::move(v);
+	}
 	p->Set[size_t(tab)] = true;
 	changed(id, tab);
 	return TRUE;
@@ -546,8 +590,13 @@ RefTargetHandle IParamBlock2::Clone(RemapDir& remap)
 	b->_Params = _Params;
 	b->_LastNotify = _LastNotify; // the clone has no map and no owner until it is made a reference
 	for (CParam& p : b->_Params)
+	{
 		for (Control*& c : p.Controllers)
 			c = c ? dynamic_cast<Control*>(remap.CloneRef(c)) : nullptr;
+		for (const ParamValue& v : p.Values)
+			if (Texmap* const* m = std::get_if<Texmap*>(&v); m && *m)
+				(*m)->MarkHeldOutsideReferences();
+	}
 	return b;
 }
 

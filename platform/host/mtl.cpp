@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <atomic>
+#include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -36,22 +39,83 @@ std::vector<Animatable*> HeldDirectly(Animatable* a)
 	return held;
 }
 
+namespace
+{
+std::atomic<uint64_t> HoldsWork{0};
+
+// What holds a, as far as its dependents and its block's owner tell: each checked against what it
+// holds. Null when something else may hold it too.
+std::optional<std::vector<Animatable*>> holdersOf(Animatable* a)
+{
+	if (a->HeldOutsideReferences())
+		return std::nullopt;
+	std::vector<Animatable*> by;
+	if (auto* r = dynamic_cast<ReferenceTarget*>(a))
+		by.assign(r->Dependents().begin(), r->Dependents().end());
+	if (Animatable* owner = a->BlockOwner())
+		by.push_back(owner);
+	std::erase_if(by,
+	              [a](Animatable* h)
+	              {
+		              const std::vector<Animatable*> held = HeldDirectly(h);
+		              HoldsWork += held.size() + 1;
+		              return std::find(held.begin(), held.end(), a) == held.end();
+	              });
+	return by;
+}
+} // namespace
+
 bool HoldsThroughMaps(Animatable* from, Animatable* target)
 {
-	std::vector<Animatable*> todo{from};
-	std::set<Animatable*> seen;
-	while (!todo.empty())
+	if (from == target)
+		return true;
+	if (!from || !target)
+		return false;
+	// Down from from through what each holds, and up from target through what holds each while
+	// that can be told: a step of each in turn, so that the shorter way ends the search, a chain
+	// built at either end walked no further than its new link.
+	std::vector<Animatable*> down{from}, up{target};
+	std::unordered_set<Animatable*> below{from}, above{target};
+	bool upward = true;
+	while (!down.empty())
 	{
-		Animatable* a = todo.back();
-		todo.pop_back();
-		if (a == target)
-			return true;
-		if (!a || !seen.insert(a).second)
+		Animatable* a = down.back();
+		down.pop_back();
+		const std::vector<Animatable*> held = HeldDirectly(a);
+		HoldsWork += held.size() + 1;
+		for (Animatable* h : held)
+		{
+			if (above.count(h))
+				return true;
+			if (below.insert(h).second)
+				down.push_back(h);
+		}
+		if (!upward)
 			continue;
-		for (Animatable* h : HeldDirectly(a))
-			todo.push_back(h);
+		if (up.empty())
+			return false;
+		Animatable* b = up.back();
+		up.pop_back();
+		const std::optional<std::vector<Animatable*>> by = holdersOf(b);
+		if (!by)
+		{
+			upward = false;
+			continue;
+		}
+		for (Animatable* h : *by)
+		{
+			if (below.count(h))
+				return true;
+			if (above.insert(h).second)
+				up.push_back(h);
+		}
 	}
 	return false;
+}
+
+uint64_t HoldsThroughMapsWork()
+{
+	return HoldsWork.load();
 }
 
 Texmap* MtlBase::GetSubTexmap(int i)
@@ -65,6 +129,8 @@ void MtlBase::SetSubTexmap(int i, Texmap* m)
 		return;
 	if (size_t(i) >= _Maps.size())
 		_Maps.resize(size_t(i) + 1, nullptr);
+	if (m)
+		m->MarkHeldOutsideReferences();
 	_Maps[size_t(i)] = m;
 }
 
@@ -79,6 +145,8 @@ void Mtl::SetSubMtl(int i, Mtl* m)
 		return;
 	if (size_t(i) >= _Subs.size())
 		_Subs.resize(size_t(i) + 1, nullptr);
+	if (m)
+		m->MarkHeldOutsideReferences();
 	_Subs[size_t(i)] = m;
 }
 
@@ -362,6 +430,9 @@ RefTargetHandle Mtl::Clone(RemapDir&)
 	auto* m = new Mtl(_Cid);
 	m->SetName(GetName());
 	m->_Subs = _Subs;
+	for (Mtl* s : _Subs)
+		if (s)
+			s->MarkHeldOutsideReferences();
 	m->Diffuse = Diffuse, m->Ambient = Ambient, m->Specular = Specular;
 	for (int i = 0; i < NumSubTexmaps(); ++i)
 		m->SetSubTexmap(i, GetSubTexmap(i));

@@ -52,6 +52,51 @@ TEST(HostScene, ReferencesNotifyDependents)
 	EXPECT_EQ(dep.Messages.back().second, REFMSG_TARGET_DELETED);
 }
 
+// A change goes up a chain of dependents however long, and up a lattice of them once through each:
+// a dependent hears it from each target it references that heard it.
+TEST(HostScene, ChangesGoUpLongChainsAndLatticesOnce)
+{
+	std::vector<std::unique_ptr<CDependent>> chain;
+	chain.push_back(std::make_unique<CDependent>());
+	for (int i = 0; i < 300000; ++i)
+	{
+		chain.push_back(std::make_unique<CDependent>());
+		chain.back()->SetReference(0, chain[chain.size() - 2].get());
+	}
+	chain[0]->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+	EXPECT_EQ(chain.back()->Messages.size(), 1u);
+	EXPECT_EQ(chain.back()->Messages[0].first, chain[chain.size() - 2].get());
+	// A target told of many changes keeps the last ones it was told of, not all.
+	CDependent* last = chain.back().get();
+	for (int i = 0; i < 2000; ++i)
+		chain[chain.size() - 3]->NotifyDependents(FOREVER, i == 1999 ? PART_GEOM : PART_ALL, REFMSG_CHANGE);
+	EXPECT_LE(last->NotifyLog().size(), 2 * ReferenceTarget::NotifyLogKept);
+	EXPECT_GE(last->NotifyLog().size(), ReferenceTarget::NotifyLogKept);
+	EXPECT_EQ(last->NotifyParts().size(), last->NotifyLog().size());
+	EXPECT_EQ(last->NotifyParts().back(), PART_GEOM);
+	// Each level references both of the one below: 64 levels, each dependent told twice.
+	std::vector<std::unique_ptr<CDependent>> lattice;
+	lattice.push_back(std::make_unique<CDependent>());
+	lattice.push_back(std::make_unique<CDependent>());
+	for (int level = 1; level < 64; ++level)
+		for (int k = 0; k < 2; ++k)
+		{
+			auto d = std::make_unique<CDependent>();
+			d->SetReference(0, lattice[lattice.size() - 2 - k].get());
+			d->SetReference(1, lattice[lattice.size() - 1 - k].get());
+			lattice.push_back(std::move(d));
+		}
+	auto top = std::make_unique<CDependent>();
+	top->SetReference(0, lattice[0].get());
+	lattice[0]->SetReference(0, lattice[1].get());
+	lattice[1]->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+	EXPECT_EQ(lattice.back()->Messages.size(), 2u);
+	EXPECT_EQ(top->Messages.size(), 1u);
+	chain.clear();
+	for (auto& d : lattice)
+		d->DeleteAllRefsFromMe();
+}
+
 // A maker is a target's dependent once while any of its slots points there; a maker of very many
 // slots (a stack of thousands of modifiers, relinked at each one added) is cleared slot by slot.
 TEST(HostScene, ReferencesCountAMakerOnceWhateverItsSlots)
@@ -76,6 +121,35 @@ TEST(HostScene, ReferencesCountAMakerOnceWhateverItsSlots)
 	dep.DeleteAllRefsFromMe();
 	EXPECT_TRUE(a.Dependents().empty() && b.Dependents().empty());
 	EXPECT_EQ(dep.NumRefs(), 0);
+}
+
+// Holds of one animatable by the hundred thousand come and go each in its own time, in whatever
+// order; those left turn null when it is deleted.
+TEST(HostScene, ManyHoldsOfOneAnimatable)
+{
+	auto* c = new Control;
+	std::vector<std::unique_ptr<AnimHandle>> holds;
+	for (int i = 0; i < 200000; ++i)
+		holds.push_back(std::make_unique<AnimHandle>(c));
+	for (size_t i = 0; i < holds.size(); i += 2)
+		holds[i].reset();
+	for (size_t i = holds.size() - 1; i > holds.size() / 2; i -= 2)
+		holds[i].reset();
+	delete c;
+	size_t left = 0;
+	for (const auto& h : holds)
+		if (h)
+		{
+			++left;
+			EXPECT_TRUE(h->Deleted());
+			EXPECT_EQ(h->Get(), nullptr);
+		}
+	EXPECT_EQ(left, 50000u);
+	// One made again of another stays its own.
+	Control d;
+	AnimHandle again(&d);
+	holds.clear();
+	EXPECT_EQ(again.Get(), &d);
 }
 
 TEST(HostScene, ParamBlocks)

@@ -1143,6 +1143,41 @@ TEST_F(HostScript, APluginsMapIsATexture)
 	ClassDirectory::Get().RemoveLibrary("mix.so");
 }
 
+// A chain of maps, each new one set into the last or the last into each new one, is built in work
+// in proportion to its length; closing it into a loop is refused all the same.
+TEST_F(HostScript, AChainOfMapsTakesWorkInProportionToItsLength)
+{
+	MixDesc mix;
+	ClassDirectory::Get().AddClass(&mix, "mix.so");
+	const std::string refused = "holds the map it would be set in: a map cannot hold itself";
+	const struct
+	{
+		const char* Build;
+		const char* Close; // what would make a loop of it
+	} chains[] = {
+	    {"first = Test_Mix(); last = first; for i = 1 to 3000 do (m = Test_Mix(); m.map1 = last; last = m)",
+	     "first.map1 = last"},
+	    {"first = Test_Mix(); last = first; for i = 1 to 3000 do (m = Test_Mix(); last.map1 = m; last = m)",
+	     "last.map1 = first"},
+	    {"first = Test_Mix(); last = first; for i = 1 to 3000 do (m = Test_Mix(); m.parameters.map1 = last; last = m)",
+	     "first.parameters.map1 = last"},
+	};
+	for (const auto& c : chains)
+	{
+		const uint64_t before = HoldsThroughMapsWork();
+		// Another link at either end is no loop.
+		const std::string grown =
+		    std::string(c.Build) + "\nn = Test_Mix(); n.map1 = last; first.map1 = Test_Mix(); print 1";
+		expectPrinted({{grown.c_str(), {"1"}}});
+		EXPECT_LT(HoldsThroughMapsWork() - before, 100u * 3000) << c.Build;
+		const std::string error = errorOf(std::string(c.Build) + "\n" + c.Close);
+		EXPECT_NE(error.find(refused), std::string::npos) << c.Close << ": " << error;
+		collectValues();
+		Ip->ResetScene();
+	}
+	ClassDirectory::Get().RemoveLibrary("mix.so");
+}
+
 // A script lights a scene with the host's lights, their parameters by name as the export reads them.
 TEST_F(HostScript, ScriptsMakeLights)
 {
@@ -1464,6 +1499,117 @@ TEST_F(HostScript, FailuresAreToldAtTheirOwnLine)
 	}
 	// A property may have such a name.
 	EXPECT_THROW(ExecuteScript("x = #(1); x.case"), RuntimeError);
+}
+
+// A script reads alike whatever its lines end with: a line feed, a carriage return and line
+// feed, or a carriage return alone, its errors told at the same lines.
+TEST_F(HostScript, LinesEndAlikeWithLfCrLfOrCr)
+{
+	struct CWatcher : ScriptWatcher
+	{
+		std::string Error;
+		void OnError(const ScriptCall& c, const std::exception& e) override
+		{
+			Error = std::to_string(c.Line) + " " + c.Text + ": " + e.what();
+		}
+	};
+	const struct
+	{
+		const char* Script; // its lines ended by \n, each replaced by the line end tried
+		std::vector<std::string> Printed;
+		const char* Told; // the error, none for a script that runs through
+	} cases[] = {
+	    {"x = 2 + -- a comment\n3\nprint x\nfor i = 1 to 2 do\n(\n\tprint i\n)", {"5", "1", "2"}, nullptr},
+	    {"a = #(1,\n2)\nprint a.count\nprint a[3]", {"2"}, "4 print a[3]: -- Array index 3 out of range 1 to 2"},
+	    {"s = \"two\nlines\"\nprint 1\nfoo 2", {"1"}, "4 foo 2: unknown function foo"},
+	    {"print 1\nprint $'a\nb'\nfoo 2", {"1", "undefined"}, "4 foo 2: unknown function foo"},
+	    {"print 1\n\nprint \"open\n\n", {}, "3 print \"open: Syntax error: string not closed"},
+	    {"print 1\n-- note\nx = = 2", {}, "3 x = = 2: Syntax error: value expected"},
+	};
+	for (const char* end : {"\n", "\r\n", "\r"})
+		for (const auto& c : cases)
+		{
+			std::string script;
+			for (const char* p = c.Script; *p; ++p)
+				script += *p == '\n' ? std::string(end) : std::string(1, *p);
+			theListener().Clear();
+			CWatcher w;
+			try
+			{
+				ExecuteScript(script, &w);
+				EXPECT_FALSE(c.Told) << script;
+			}
+			catch (const std::exception&)
+			{
+				EXPECT_EQ(w.Error, c.Told ? c.Told : "") << script;
+			}
+			EXPECT_EQ(theListener().Lines(), c.Printed) << script;
+		}
+}
+
+// A long name or text of the script is quoted in a message by its first bytes, "..." and its
+// length, the message's own words kept; so is it in the call a failure line quotes.
+TEST_F(HostScript, LongNamesAreQuotedByTheirStartAndLength)
+{
+	const std::string name(1000, 'n'), shown = std::string(QuotedNameBytes, 'n') + "... (1000 bytes)";
+	struct CWatcher : ScriptWatcher
+	{
+		std::string Text, What;
+		std::vector<std::string> Undefined;
+		void OnError(const ScriptCall& c, const std::exception& e) override
+		{
+			Text = c.Text;
+			What = e.what();
+			Undefined = c.Undefined;
+		}
+	};
+	const struct
+	{
+		std::string Script, Told;
+	} cases[] = {
+	    {name + " 1", "unknown function " + shown},
+	    {"patch." + name + " 1",
+	     "unknown function patch." + std::string(QuotedNameBytes - 6, 'n') + "... (1006 bytes)"},
+	    {"print " + name, "-- Undefined variable: " + shown},
+	    {"b = Box(); print b." + name, "Unknown property: \"" + shown + "\" in $Box"},
+	    {"b = Box(); b." + name + " = 1", "Cannot set property: \"" + shown + "\" in $Box"},
+	    {"Box " + name + ":3", "Box: unknown keyword " + shown + ":"},
+	    {"Omnilight " + name + ":3", "Omnilight: unknown parameter " + shown + ":"},
+	    {"print 1 " + name + ":2", "print takes no keyword arguments (" + shown + ":)"},
+	};
+	for (const auto& c : cases)
+	{
+		Ip->ResetScene();
+		CWatcher w;
+		EXPECT_ANY_THROW(ExecuteScript(c.Script, &w));
+		EXPECT_EQ(w.What, c.Told) << c.Script.substr(0, 20);
+		EXPECT_LE(QuotedCall(w.Text).size(), QuotedCallBytes + QuotedNameBytes + 20) << c.Script.substr(0, 20);
+	}
+	// A file's name, wherever the reason names it, past the longest path.
+	const std::string path(5000, 'p'), shownPath = std::string(QuotedTextBytes, 'p') + "... (5000 bytes)";
+	SetMergeSceneHandler(
+	    [](const std::string& path, std::string* error)
+	    {
+		    *error = "no file " + path + " (" + path + ")";
+		    return false;
+	    });
+	try
+	{
+		ExecuteScript("mergeMAXFile \"" + path + "\"");
+		ADD_FAILURE();
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_EQ(e.what(), "mergeMAXFile: no file " + shownPath + " (" + shownPath + ")");
+	}
+	SetMergeSceneHandler(nullptr);
+	// A node that does not exist, named where a call failed.
+	CWatcher w;
+	EXPECT_ANY_THROW(ExecuteScript("Box name:\"B\"; VyxNoSuch $" + name, &w));
+	EXPECT_EQ(w.Undefined, std::vector<std::string>{"no node named " + shown});
+	// A call quotes each long name and string so, a string's quotes kept, short ones whole.
+	const std::string text = "f \"" + path + "\" $'" + name + "' #" + name + " \"" + name + "\"";
+	EXPECT_EQ(QuotedCall(text), "f \"" + shownPath + "\" $'" + shown + "' #" + shown + " \"" + name + "\"");
 }
 
 // A message quotes a long call by its arrays' first elements and last, on one line; what has no
@@ -1846,6 +1992,30 @@ TEST_F(HostScript, SizesTurnIntoMemoryWithinTheHostsRoom)
 	}
 	Ip->ResetScene();
 	collectValues();
+}
+
+// What the budget counts of the values a script holds is no less than the heap they take: each
+// kind of value, kept by the thousand, and a run of many integers.
+TEST_F(HostScript, TheBudgetCountsWhatValuesTake)
+{
+	ExecuteScript("b = Box name:\"B\"; b.material = VyxMaterial tTexture_1:(Bitmaptexture filename:\"a.png\")");
+	const char* const made[] = {
+	    "i * 2", "i * 0.5",     "\"ab\" + \"c\"",         "\"a longer string than fits in place\" + \"!\"",
+	    "#abc",  "#(i)",        "#(i, i, i, i, i)",       "[i, 0, 0]",
+	    "$B",    "$B.material", "$B.material.tTexture_1", "$B.pos",
+	    "Box",
+	};
+	for (const char* m : made)
+		for (const int count : {1000, 100000})
+		{
+			collectValues();
+			const size_t before = VXTEST::liveHeapBytes();
+			ExecuteScript("a = #(); for i = 1 to " + std::to_string(count) + " do append a (" + m + ")");
+			const size_t took = VXTEST::liveHeapBytes() - before;
+			EXPECT_GE(valueBytes(), took) << m << ", " << count << " values";
+		}
+	collectValues();
+	Ip->ResetScene();
 }
 
 // An array literal is made once, as its statement runs: one that fits the budget is made whole,

@@ -128,6 +128,14 @@ public:
 	// Live objects, so that tests catch leaked temporaries.
 	static int LiveCount();
 
+	// Whether something may hold it other than by a reference or as its own block (a block's map,
+	// a material's sub-material or map kept by the host's own classes): then what holds it cannot
+	// be told from its dependents. Once so, so for good.
+	bool HeldOutsideReferences() const { return _HeldLoose; }
+	void MarkHeldOutsideReferences() { _HeldLoose = true; }
+	// The animatable whose own block it is (AddParamBlock, ReplaceParamBlock); null for none.
+	Animatable* BlockOwner() const { return _BlockOf; }
+
 	void SetAFlag(DWORD_t mask) { _AFlags |= mask; }
 	void ClearAFlag(DWORD_t mask) { _AFlags &= ~mask; }
 	BOOL TestAFlag(DWORD_t mask) const { return (_AFlags & mask) != 0; }
@@ -142,6 +150,8 @@ private:
 	std::vector<Animatable*> _OwnedSubs;
 	std::vector<NoteTrack*> _Notes;
 	DWORD_t _AFlags = 0;
+	Animatable* _BlockOf = nullptr;
+	bool _HeldLoose = false;
 };
 
 // A hold on an animatable from outside the scene (a script's value): it turns null when the
@@ -159,9 +169,13 @@ public:
 	const std::string& DeletedBy() const { return _By; }
 	// Every hold on a turns null (its deletion, or its node's removal from the scene).
 	static void Forget(Animatable* a);
+	// The heap a hold takes beside itself, at most: its place in its animatable's list of holds,
+	// with room to grow, and its share of that list's entry.
+	static constexpr size_t HeapBytes = 96;
 
 private:
 	Animatable* _Target;
+	size_t _Place = 0; // in the list of its animatable's holds
 	bool _Deleted = false;
 	std::string _By;
 };
@@ -221,7 +235,10 @@ public:
 	                           SClass_ID sclass = 0xfffffff0, BOOL propagate = TRUE);
 	virtual RefTargetHandle Clone(RemapDir&) { return nullptr; }
 	const std::vector<ReferenceMaker*>& Dependents() const { return _Dependents; }
-	// Every NotifyDependents call made on this target, by its message, and their part masks.
+	// The NotifyDependents calls made on this target, by their message, and their part masks: the
+	// last ones, at least NotifyLogKept of them, so that a target told of every change below it in
+	// a long chain holds no more.
+	static constexpr size_t NotifyLogKept = 256;
 	const std::vector<RefMessage>& NotifyLog() const { return _NotifyLog; }
 	const std::vector<PartID>& NotifyParts() const { return _NotifyParts; }
 

@@ -173,6 +173,8 @@ VXHOST_API std::vector<Animatable*> HeldDirectly(Animatable* a);
 // Whether target is from, or is held by it at any depth: a map or material that holds the one it is
 // put in would hold itself, and its changes and evaluation would never end.
 VXHOST_API bool HoldsThroughMaps(Animatable* from, Animatable* target);
+// The animatables HoldsThroughMaps has looked at in all, and at what each holds.
+VXHOST_API uint64_t HoldsThroughMapsWork();
 // A multi-material of ten empty slots, as the host makes one.
 VXHOST_API Mtl* NewDefaultMultiMtl();
 

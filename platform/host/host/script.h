@@ -46,11 +46,24 @@ private:
 extern VXHOST_API ValueMetaClass &Undefined_class, &Boolean_class, &Integer_class, &Float_class, &String_class,
     &Name_class, &Array_class, &MAXNode_class, &MAXTexture_class, &Point3_class;
 
-// What the values live at once may take together, in bytes: a string its characters, an array
-// ItemBytes for each item it has room for, and every value ValueBytes of its own. A value that
+// What the values live at once may take together, in bytes: what each takes of the heap, its own
+// block and its place among the values (ValueSlotBytes), a string its text's, an array its
+// items' room, ItemBytes an item, a node, a map or another animatable the hold on it. A value that
 // would take more is not made (a RuntimeError), so that no script takes all memory.
 constexpr size_t DefaultValueBudget = size_t(1) << 30;
-constexpr size_t ValueBytes = 64, ItemBytes = sizeof(void*);
+constexpr size_t ItemBytes = sizeof(void*);
+// A value's place in the list of values (with room for it to grow) and in a collection's lists.
+constexpr size_t ValueSlotBytes = 4 * sizeof(void*);
+// The heap a block of n bytes takes, with its header and its rounding; saturating.
+constexpr size_t heapBytes(size_t n)
+{
+	return n > SIZE_MAX - 32 ? SIZE_MAX : n + 8 <= 32 ? 32 : (n + 8 + 15) & ~size_t(15);
+}
+// The heap a string's characters take: none while they fit in the string itself.
+inline size_t charsBytes(const std::string& s)
+{
+	return s.capacity() > std::string().capacity() ? heapBytes(s.capacity() + 1) : 0;
+}
 // Sets the budget (DefaultValueBudget at the start), giving the one before.
 VXHOST_API size_t setValueBudget(size_t bytes);
 VXHOST_API size_t valueBudget();
@@ -84,7 +97,6 @@ struct CText;
 class VXHOST_API Value
 {
 public:
-	Value() : Value(Holding{0}) {}
 	virtual ~Value();
 	Value(const Value&) = delete;
 	Value& operator=(const Value&) = delete;
@@ -114,10 +126,12 @@ protected:
 	{
 	};
 	constexpr explicit Value(NotPooled) {} // the constants, never collected
-	// A value that holds bytes beyond its own from its start (a string's characters).
+	// The size of the value's class, and what it holds of the heap beyond its own block from its
+	// start (a string's characters).
 	struct Holding
 	{
-		size_t Bytes;
+		size_t Own;
+		size_t Bytes = 0;
 	};
 	explicit Value(Holding more);
 	// Takes more of the budget for what the value grows by.
@@ -159,7 +173,7 @@ class VXHOST_API Integer final : public Value
 {
 public:
 	~Integer() override; // out of line: the class's vtable lives in this library
-	explicit Integer(int v) : V(v) {}
+	explicit Integer(int v) : Value(Holding{sizeof(Integer)}), V(v) {}
 	static Integer* intern(int v);
 	ValueKind kind() const override { return ValueKind::Integer; }
 	ValueMetaClass* tag() const override { return &Integer_class; }
@@ -174,7 +188,7 @@ class VXHOST_API Float final : public Value
 {
 public:
 	~Float() override; // out of line: the class's vtable lives in this library
-	explicit Float(float v) : V(v) {}
+	explicit Float(float v) : Value(Holding{sizeof(Float)}), V(v) {}
 	static Float* intern(float v);
 	ValueKind kind() const override { return ValueKind::Float; }
 	ValueMetaClass* tag() const override { return &Float_class; }
@@ -214,7 +228,7 @@ class VXHOST_API Name final : public Value
 {
 public:
 	~Name() override; // out of line: the class's vtable lives in this library
-	explicit Name(std::string v) : V(std::move(v)) {}
+	explicit Name(std::string v) : Value(Holding{sizeof(Name), charsBytes(v)}), V(std::move(v)) {}
 	ValueKind kind() const override { return ValueKind::Name; }
 	ValueMetaClass* tag() const override { return &Name_class; }
 	const char* to_string() override { return V.c_str(); }
@@ -227,6 +241,7 @@ public:
 class VXHOST_API Array final : public Value
 {
 public:
+	Array();
 	~Array() override; // out of line: the class's vtable lives in this library
 	ValueKind kind() const override { return ValueKind::Array; }
 	ValueMetaClass* tag() const override { return &Array_class; }
@@ -288,7 +303,7 @@ class VXHOST_API Point3Value final : public Value
 {
 public:
 	~Point3Value() override; // out of line: the class's vtable lives in this library
-	explicit Point3Value(const Point3& p) : V(p) {}
+	explicit Point3Value(const Point3& p) : Value(Holding{sizeof(Point3Value)}), V(p) {}
 	ValueKind kind() const override { return ValueKind::Point3Value; }
 	ValueMetaClass* tag() const override { return &Point3_class; }
 	Point3 to_point3() override { return V; }
@@ -480,9 +495,15 @@ struct ScriptCall
 // A text of several lines on one: each line end and the blanks around it as one space, its
 // trailing spaces dropped.
 VXHOST_API std::string OneLine(std::string text);
-// A call's text as a message quotes it, on one line: past QuotedCallBytes, its arrays, the longest
-// first, keep their first elements and their last, " ... " in place of the rest, until it fits; a
-// call with no array to shorten is quoted whole.
+// A name or a text of a script as a message quotes it: past limit, its first limit bytes (no
+// UTF-8 character split), "..." and its length. A name's limit is QuotedNameBytes, a string's (a
+// path, most often) QuotedTextBytes, the longest path the system takes.
+constexpr size_t QuotedNameBytes = 256, QuotedTextBytes = 4096;
+VXHOST_API std::string QuotedName(std::string_view name, size_t limit = QuotedNameBytes);
+// A call's text as a message quotes it, on one line: each name or string in it past its limit as
+// QuotedName gives it (a string's quotes kept); then past QuotedCallBytes, its
+// arrays, the longest first, keep their first elements and their last, " ... " in place of the
+// rest, until it fits; a call with no array to shorten is quoted whole.
 constexpr size_t QuotedCallBytes = 120;
 VXHOST_API std::string QuotedCall(const std::string& text);
 

@@ -86,7 +86,7 @@ void onlyKeywords(const char* fn, const Keywords& k, std::initializer_list<const
 {
 	for (const auto& kv : k)
 		if (std::none_of(known.begin(), known.end(), [&](const char* n) { return same(kv.first, n); }))
-			throw RuntimeError(std::string(fn) + ": unknown keyword " + kv.first + ":");
+			throw RuntimeError(std::string(fn) + ": unknown keyword " + QuotedName(kv.first) + ":");
 }
 
 bool wildMatch(const char* pat, const char* s, uint64_t& work)

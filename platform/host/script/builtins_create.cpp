@@ -320,7 +320,7 @@ Value* madeObject(Animatable* a, BuiltinCall& c)
 	{
 		for (const auto& [k, v] : c.Keys)
 			if (!setPropertyOf(a, k, v))
-				throw RuntimeError(fn + ": unknown parameter " + k + ":");
+				throw RuntimeError(fn + ": unknown parameter " + QuotedName(k) + ":");
 	}
 	catch (...)
 	{
@@ -363,7 +363,7 @@ Value* bitmapTexture(BuiltinCall& c)
 			map->SetMapName(v->to_string());
 		}
 		else if (!setPropertyOf(map.get(), k, v))
-			throw RuntimeError(c.Fn + ": unknown parameter " + k + ":");
+			throw RuntimeError(c.Fn + ": unknown parameter " + QuotedName(k) + ":");
 	auto* made = new MAXTexture(map.get());
 	GetCOREInterface()->SceneMaps().emplace_back(map.release());
 	return made;
@@ -403,7 +403,7 @@ Value* light(BuiltinCall& c)
 	for (const auto& [k, v] : c.Keys)
 		if (!same(k, "name") && !same(k, "pos") && !same(k, "target") &&
 		    (same(k, "type") || !setPropertyOf(made.get(), k, v)))
-			throw RuntimeError(c.Fn + ": unknown parameter " + k + ":");
+			throw RuntimeError(c.Fn + ": unknown parameter " + QuotedName(k) + ":");
 	Value* node = newNode(made.release(), base, c.Keys);
 	node->to_node()->SetTarget(target);
 	return node;

@@ -31,7 +31,7 @@ Value* patchFunction(BuiltinCall& c)
 	const auto* f =
 	    std::find_if(std::begin(functions), std::end(functions), [&](const auto& k) { return same(fn, k.Name); });
 	if (f == std::end(functions))
-		throw RuntimeError("unknown function " + fn);
+		throw RuntimeError("unknown function " + QuotedName(fn));
 	if (int(args.size()) != f->Args)
 		throw ArgCountError(fn.c_str(), f->Args, int(args.size()));
 	type_check(args[0], MAXNode, fn.c_str());

@@ -28,10 +28,16 @@ Value* mergeMAXFile(BuiltinCall& c)
 	// The nodes it makes are objects as any other.
 	roomForObject(c.Fn);
 	std::string error;
-	if (!MergeHandler || !MergeHandler(args[0]->to_string(), &error))
-		throw RuntimeError("mergeMAXFile: " +
-		                   (error.empty() ? std::string("cannot merge ") + args[0]->to_string() : error));
-	return true_value;
+	const std::string file = args[0]->to_string();
+	if (MergeHandler && MergeHandler(file, &error))
+		return true_value;
+	if (error.empty())
+		error = "cannot merge " + file;
+	// A long name as a message quotes it, wherever the reason names it.
+	if (const std::string shown = QuotedName(file, QuotedTextBytes); shown != file)
+		for (size_t at = 0; (at = error.find(file, at)) != std::string::npos; at += shown.size())
+			error.replace(at, file.size(), shown);
+	throw RuntimeError("mergeMAXFile: " + error);
 }
 
 Value* bipedGetNode(BuiltinCall& c)

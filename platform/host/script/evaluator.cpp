@@ -139,19 +139,24 @@ private:
 	// Line n of the text (from 1), without its end; begin: where it starts in the text.
 	std::string sourceLine(int n, size_t* begin = nullptr) const
 	{
+		const auto lineEnd = [this](size_t from)
+		{
+			while (from < _S.size() && !endsLine(_S, from))
+				++from;
+			return from;
+		};
 		size_t from = 0;
 		for (int l = 1; l < n; ++l)
 		{
-			const size_t end = _S.find('\n', from);
-			if (end == std::string::npos)
+			const size_t end = lineEnd(from);
+			if (end == _S.size())
 				return std::string();
 			from = end + 1;
 		}
 		// The byte order mark an editor saves is no part of the first line.
 		if (from == 0 && _S.compare(0, 3, "\xEF\xBB\xBF") == 0)
 			from = 3;
-		const size_t to = _S.find('\n', from);
-		std::string line = _S.substr(from, to == std::string::npos ? std::string::npos : to - from);
+		std::string line = _S.substr(from, lineEnd(from) - from);
 		while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
 			line.pop_back();
 		const size_t lead = std::min(line.find_first_not_of(" \t"), line.size());
@@ -261,7 +266,7 @@ private:
 	// on to the next line; a ';' still ends it.
 	void skipLineBreaks()
 	{
-		while (peek().K == Token::Newline && _S[peek().From] == '\n')
+		while (peek().K == Token::Newline && _S[peek().From] != ';')
 			++_P;
 	}
 	bool isWord(const char* w, size_t ahead = 0) const { return peek(ahead).K == Token::Ident && same(text(ahead), w); }
@@ -408,7 +413,7 @@ private:
 					throw RuntimeError("for ... in: " + quoted(c) + " is not a collection");
 				// A copy, so that what the body does to the array changes no pass.
 				const std::vector<Value*>& walked = static_cast<Array*>(c)->Items;
-				itemsHeld.take(size_t(itemBytes(walked.size(), ItemBytes)));
+				itemsHeld.take(heapBytes(size_t(std::min<uint64_t>(itemBytes(walked.size(), ItemBytes), SIZE_MAX))));
 				items = walked;
 			}
 		}
@@ -702,7 +707,7 @@ private:
 		const auto noKeywords = [&]
 		{
 			if (!keys.empty())
-				throw RuntimeError(fn + " takes no keyword arguments (" + keys[0].first + ":)");
+				throw RuntimeError(fn + " takes no keyword arguments (" + QuotedName(keys[0].first) + ":)");
 		};
 		bool keywords = false;
 		if (BuiltinFn b = findBuiltin(fn, &keywords))
@@ -717,7 +722,7 @@ private:
 		if (!p)
 		{
 			const std::string provider = CPluginLibrary::Provider(fn);
-			throw RuntimeError("unknown function " + fn +
+			throw RuntimeError("unknown function " + QuotedName(fn) +
 			                   (provider.empty() ? std::string() : ": it is in a plug-in, add --plugin " + provider));
 		}
 		noKeywords();
@@ -862,7 +867,7 @@ private:
 				    findBuiltin(fn))
 					throw RuntimeError("-- " + fn + " is a function: a call as an argument goes in parentheses, (" +
 					                   fn + " ...)");
-				throw RuntimeError("-- Undefined variable: " + name);
+				throw RuntimeError("-- Undefined variable: " + QuotedName(name));
 			}
 			case Token::ArrayOpen:
 			{
@@ -959,7 +964,7 @@ private:
 				const std::string name = patternText(pattern);
 				INode* n = ip->GetINodeByName(name.c_str());
 				if (!n)
-					_Undefined.push_back("no node named " + name);
+					_Undefined.push_back("no node named " + QuotedName(name));
 				return n ? static_cast<Value*>(new MAXNode(n)) : undefined;
 			}
 			default:

@@ -304,7 +304,7 @@ void setProperty(const Target& t, Value* v)
 	}
 	else if (is_texmap(owner) && setPropertyOf(owner->to_texmap(), prop, v))
 		return;
-	throw RuntimeError("Cannot set property: \"" + prop + "\" in " + quoted(owner));
+	throw RuntimeError("Cannot set property: \"" + QuotedName(prop) + "\" in " + quoted(owner));
 }
 
 Value* getIndex(Value* v, Value* i)
@@ -404,7 +404,7 @@ Value* getProperty(Value* v, const std::string& prop)
 	else if (v->kind() == ValueKind::Point3Value && prop.size() == 1 && std::strchr("xyzXYZ", prop[0]))
 		return Float::intern(v->to_point3()[std::tolower((unsigned char)prop[0]) - 'x']);
 	if (!r)
-		throw RuntimeError("Unknown property: \"" + prop + "\" in " + quoted(v));
+		throw RuntimeError("Unknown property: \"" + QuotedName(prop) + "\" in " + quoted(v));
 	return r;
 }
 } // namespace HostScript

@@ -174,7 +174,7 @@ public:
 			}
 			else
 			{
-				if (d == '\n')
+				if (endsLine(S, I - 1))
 					++Line;
 				v += d;
 			}
@@ -195,7 +195,7 @@ public:
 			if (S[I] == '\'')
 				break;
 			noNul(S[I]);
-			if (S[I] == '\n')
+			if (endsLine(S, I))
 				++Line;
 			if (S[I] == '\\' && I + 3 < S.size() && S[I + 1] == 'x' && std::isxdigit((unsigned char)S[I + 2]) &&
 			    std::isxdigit((unsigned char)S[I + 3]))
@@ -271,11 +271,11 @@ Tokens tokenize(const std::string& s)
 		const size_t start = i, count = t.size();
 		r.TokenStart = i;
 		char c = s[i];
-		if (c == '\n' || c == ';')
+		if (c == ';' || endsLine(s, i))
 		{
 			// A ';' keeps its text: the statements it parts stay on one line.
 			push(Token::Newline);
-			if (c == '\n')
+			if (c != ';')
 				++line;
 			++i;
 			space = true;
@@ -284,7 +284,7 @@ Tokens tokenize(const std::string& s)
 			++i, space = true;
 		else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-')
 		{
-			for (; i < s.size() && s[i] != '\n'; ++i)
+			for (; i < s.size() && s[i] != '\n' && s[i] != '\r'; ++i)
 				r.noNul(s[i]); // comment
 		}
 		else if (c == '"')
@@ -410,6 +410,16 @@ std::string OneLine(std::string text)
 	return one;
 }
 
+std::string QuotedName(std::string_view name, size_t limit)
+{
+	if (name.size() <= limit)
+		return std::string(name);
+	size_t head = limit;
+	while (head > 0 && (name[head] & 0xC0) == 0x80)
+		--head;
+	return std::string(name.substr(0, head)) + "... (" + std::to_string(name.size()) + " bytes)";
+}
+
 std::string QuotedCall(const std::string& text)
 {
 	std::string whole = OneLine(text);
@@ -468,11 +478,35 @@ std::string QuotedCall(const std::string& text)
 	std::stable_sort(order.begin(), order.end(),
 	                 [&](size_t a, size_t b) { return arrays[a].To - arrays[a].From > arrays[b].To - arrays[b].From; });
 	std::vector<bool> hidden(arrays.size());
-	// The parts left out, [first, second), each quoted as " ... ".
+	// The parts left out, [first, second), each quoted as " ... ", or as what a long name's or
+	// string's end is.
 	const std::string marker = " ... ";
-	std::vector<std::pair<size_t, size_t>> left;
+	struct CLeftOut
+	{
+		size_t First, Second;
+		std::string By;
+		bool operator<(const CLeftOut& o) const { return First < o.First; }
+	};
+	std::vector<CLeftOut> left, names;
 	// Told in the text's own places; its line ends become one space each once it is cut.
 	size_t length = text.size();
+	for (const Token& k : t)
+	{
+		if (k.K == Token::Newline || k.K == Token::End || k.To - k.From <= QuotedNameBytes)
+			continue;
+		// A string's or a quoted node name's inside, the name after a $ or a #, a name's bytes.
+		const bool quoted = k.K == Token::Str || (k.K == Token::Dollar && text[k.From + 1] == '\'');
+		const size_t from =
+		    k.From + (k.K == Token::Dollar ? 1 : 0) + (quoted ? 1 : 0) + (k.K == Token::NameLit ? 1 : 0);
+		const size_t to = k.To - (quoted ? 1 : 0);
+		const size_t limit = k.K == Token::Str ? QuotedTextBytes : QuotedNameBytes;
+		if (to - from <= limit)
+			continue;
+		const std::string shown = QuotedName(std::string_view(text).substr(from, to - from), limit);
+		const size_t head = shown.rfind("... (");
+		names.push_back({from + head, to, shown.substr(head)});
+		length -= to - from - shown.size();
+	}
 	for (const size_t i : order)
 	{
 		if (length <= QuotedCallBytes)
@@ -489,7 +523,7 @@ std::string QuotedCall(const std::string& text)
 		if (cut(keep) <= marker.size())
 			continue;
 		const size_t first = a.CommaEnds[keep - 1], second = a.Starts[n - 1];
-		left.emplace_back(first, second);
+		left.push_back({first, second, marker});
 		length = length - cut(keep) + marker.size();
 		// The arrays are in the order they open in.
 		auto inside = std::lower_bound(arrays.begin() + std::ptrdiff_t(i) + 1, arrays.end(), first,
@@ -497,15 +531,24 @@ std::string QuotedCall(const std::string& text)
 		for (; inside != arrays.end() && inside->From < second; ++inside)
 			hidden[size_t(inside - arrays.begin())] = true;
 	}
-	if (left.empty())
+	if (left.empty() && names.empty())
 		return whole;
+	std::sort(left.begin(), left.end());
+	// A name inside a part left out goes with it.
+	const size_t cuts = left.size();
+	for (const CLeftOut& n : names)
+	{
+		const auto after = std::upper_bound(left.begin(), left.begin() + std::ptrdiff_t(cuts), n);
+		if (after == left.begin() || std::prev(after)->Second <= n.First)
+			left.push_back(n);
+	}
 	std::sort(left.begin(), left.end());
 	std::string quoted;
 	size_t from = 0;
-	for (const auto& [first, second] : left)
+	for (const CLeftOut& l : left)
 	{
-		quoted.append(text, from, first - from).append(marker);
-		from = second;
+		quoted.append(text, from, l.First - from).append(l.By);
+		from = l.Second;
 	}
 	return OneLine(quoted.append(text, from, std::string::npos));
 }

@@ -77,6 +77,13 @@ public:
 // part it keeps, else the part around that byte, "... " before and " ..." after what is left out.
 std::string quotedAround(const std::string& line, size_t at);
 
+// Whether the byte at i ends a line: a line feed, or a carriage return but one before a line feed
+// (that pair ends its line at the feed).
+inline bool endsLine(std::string_view s, size_t i)
+{
+	return s[i] == '\n' || (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'));
+}
+
 // A byte as an error shows it: itself when printable, else \xNN.
 std::string shownByte(char c);
 // A line as an error shows it, its control bytes and the bytes of no UTF-8 character as \xNN.

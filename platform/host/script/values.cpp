@@ -88,8 +88,9 @@ size_t valueBytes()
 
 Value::Value(Holding more)
 {
-	take(ValueBytes + more.Bytes);
-	_Held = ValueBytes + more.Bytes;
+	const size_t bytes = heapBytes(more.Own) + ValueSlotBytes + more.Bytes;
+	take(bytes);
+	_Held = bytes;
 	try
 	{
 		pool().push_back(this);
@@ -184,7 +185,10 @@ void Array::reserve(size_t count)
 	if (count <= had)
 		return;
 	const auto bytes = [had](size_t room)
-	{ return room - had > SIZE_MAX / ItemBytes ? SIZE_MAX : (room - had) * ItemBytes; };
+	{
+		return room > SIZE_MAX / ItemBytes ? SIZE_MAX
+		                                   : heapBytes(room * ItemBytes) - (had ? heapBytes(had * ItemBytes) : 0);
+	};
 	// Grows by half again, so that items added one by one are not copied each time, unless only
 	// the room asked for fits.
 	size_t room = std::max(count, had + had / 2);
@@ -193,6 +197,9 @@ void Array::reserve(size_t count)
 	hold(bytes(room));
 	Items.reserve(room);
 }
+
+// Its place in the list of arrays a loop wrote, with room for it to grow, beside its own.
+Array::Array() : Value(Holding{sizeof(Array), 2 * sizeof(Array*)}) {}
 
 Undefined::~Undefined() = default;
 Boolean::~Boolean() = default;
@@ -205,11 +212,27 @@ String::String(std::string v)
 {
 }
 
+namespace
+{
+// What a text takes of the heap with room for room characters: its block, shared with its count,
+// and its characters'.
+size_t textBytes(size_t room)
+{
+	return heapBytes(2 * sizeof(void*) + sizeof(HostScript::CText)) +
+	       (room > std::string().capacity() ? heapBytes(room + 1) : 0);
+}
+// What the text takes that the budget has not taken yet.
+size_t unheld(const HostScript::CText& t)
+{
+	return textBytes(t.S.capacity()) - std::min(textBytes(t.S.capacity()), t.Held);
+}
+} // namespace
+
 String::String(std::shared_ptr<HostScript::CText> text, size_t size, size_t charged)
-    : Value(Holding{charged == std::string::npos ? text->S.capacity() : charged}), _Text(std::move(text)),
+    : Value(Holding{sizeof(String), charged == std::string::npos ? unheld(*text) : charged}), _Text(std::move(text)),
       _Size(size == std::string::npos ? _Text->S.size() : size)
 {
-	_Text->Held += handOver(charged == std::string::npos ? _Text->S.capacity() : charged);
+	_Text->Held += handOver(charged == std::string::npos ? unheld(*_Text) : charged);
 }
 
 String* String::concat(String* a, String* b)
@@ -228,14 +251,21 @@ String* String::concat(String* a, String* b)
 		Work.Copied += length;
 		return new String(std::move(s));
 	}
-	// a ends its text: the text goes on with b, room made for more at twice the length it had, and
-	// the budget takes the characters it holds.
+	// a ends its text: the text goes on with b, room made for more at twice the length it had
+	// unless only the room asked for fits, and the budget takes what its room takes.
 	if (text.S.capacity() < length)
 	{
+		const size_t own = heapBytes(sizeof(String)) + ValueSlotBytes;
+		const auto grows = [&](size_t room) { return textBytes(room) - std::min(textBytes(room), text.Held) + own; };
+		size_t room = std::min(std::max(length, 2 * text.S.size()), HostScript::MaxPrintBytes);
+		if (!fits(grows(room)))
+			room = length;
+		if (!fits(grows(room)))
+			take(grows(room)); // the budget's error
 		Work.Copied += text.S.size();
-		text.S.reserve(std::min(std::max(length, 2 * text.S.size()), HostScript::MaxPrintBytes));
+		text.S.reserve(room);
 	}
-	auto* r = new String(a->_Text, length, length > text.Held ? length - text.Held : 0);
+	auto* r = new String(a->_Text, length, unheld(text));
 	if (b->_Text.get() == &text)
 		text.S.append(text.S, 0, b->_Size);
 	else
@@ -268,7 +298,7 @@ const char* String::to_string()
 	}
 	if (!_Own)
 	{
-		hold(_Size);
+		hold(heapBytes(sizeof(std::string)) + textBytes(_Size) - textBytes(0));
 		_Own = std::make_unique<std::string>(view());
 	}
 	return _Own->c_str();
@@ -656,7 +686,7 @@ std::string ShownName(const std::string& name)
 	return out;
 }
 
-MAXNode::MAXNode(INode* n) : _Node(n) {}
+MAXNode::MAXNode(INode* n) : Value(Holding{sizeof(MAXNode), AnimHandle::HeapBytes}), _Node(n) {}
 
 INode* MAXNode::to_node()
 {
@@ -721,7 +751,10 @@ const char* whatIs(Animatable* a)
 }
 } // namespace
 
-SubAnimValue::SubAnimValue(Animatable* a) : _A(a), _What(whatIs(a)) {}
+SubAnimValue::SubAnimValue(Animatable* a)
+    : Value(Holding{sizeof(SubAnimValue), AnimHandle::HeapBytes}), _A(a), _What(whatIs(a))
+{
+}
 
 Animatable* SubAnimValue::anim()
 {
@@ -749,7 +782,7 @@ std::string SubAnimValue::print()
 }
 } // namespace HostScript
 
-MAXTexture::MAXTexture(Texmap* m) : _Map(m) {}
+MAXTexture::MAXTexture(Texmap* m) : Value(Holding{sizeof(MAXTexture), AnimHandle::HeapBytes}), _Map(m) {}
 
 Texmap* MAXTexture::to_texmap()
 {

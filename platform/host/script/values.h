@@ -43,7 +43,10 @@ private:
 class FunctionValue final : public Value
 {
 public:
-	explicit FunctionValue(std::string name) : N(std::move(name)) {}
+	explicit FunctionValue(std::string name)
+	    : Value(Holding{sizeof(FunctionValue), charsBytes(name)}), N(std::move(name))
+	{
+	}
 	ValueKind kind() const override { return ValueKind::Name; }
 	ValueMetaClass* tag() const override { return &Function_class; }
 	const char* to_string() override { return N.c_str(); }
@@ -56,7 +59,7 @@ public:
 class ClassValue final : public Value
 {
 public:
-	explicit ClassValue(std::string name) : N(std::move(name)) {}
+	explicit ClassValue(std::string name) : Value(Holding{sizeof(ClassValue), charsBytes(name)}), N(std::move(name)) {}
 	ValueKind kind() const override { return ValueKind::Class; }
 	ValueMetaClass* tag() const override { return &Class_class; }
 	const char* to_string() override { return N.c_str(); }
