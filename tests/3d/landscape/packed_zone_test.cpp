@@ -405,6 +405,31 @@ template <class Z> void setLayoutTail(Z& z)
 	z.ZoneCoordY = -7;
 }
 
+// Two vertices, the second at x; one triangle reaching it; a grid of two cells, the first's run
+// holding the triangle, the second empty (listEnd); the tail as setLayoutTail gives it.
+template <class Z> void makeLayoutZone(Z& z, uint16 x, uint32 listEnd)
+{
+	z.Vertices.resize(2);
+	z.Vertices[1].X = x;
+	z.Triangles.resize(1);
+	z.Triangles[0].V2 = 1;
+	using TEntry = typename decltype(z.CellTriLists)::value_type;
+	z.CellTriLists = {0, TEntry(listEnd)};
+	z.CellGrid.init(2, 1, TEntry(listEnd));
+	z.CellGrid.Cells[1] = 0;
+	setLayoutTail(z);
+}
+
+// The zone's record in s, read to past its version and box.
+template <class Z> void readPastTheBox(Z& z, CMemStream& s)
+{
+	const std::vector<uint8> b = writeBytes(z);
+	s.fillFrom(b.data(), uint32(b.size()));
+	s.serialVersion(0);
+	CAABBox box;
+	s.serial(box);
+}
+
 template <class Z> void expectLayoutTail(CMemStream& s, const Z& z)
 {
 	float cellSize = 0;
@@ -424,20 +449,9 @@ template <class Z> void expectLayoutTail(CMemStream& s, const Z& z)
 TEST(PackedZoneRecord, ThirtyTwoBitRecordLayout)
 {
 	CPackedZone32 z;
-	z.Vertices.resize(2);
-	z.Vertices[1].X = 9;
-	z.Triangles.resize(1);
-	z.Triangles[0].V2 = 1;
-	z.CellTriLists = {0, CPackedZone32::ListEnd};
-	z.CellGrid.init(2, 1, CPackedZone32::ListEnd);
-	z.CellGrid.Cells[1] = 0;
-	setLayoutTail(z);
-	const std::vector<uint8> b = writeBytes(z);
+	makeLayoutZone(z, 9, CPackedZone32::ListEnd);
 	CMemStream s(true);
-	s.fillFrom(b.data(), uint32(b.size()));
-	s.serialVersion(0);
-	CAABBox box;
-	s.serial(box);
+	readPastTheBox(z, s);
 	std::vector<CPackedZoneVertex> vertices;
 	std::vector<CPackedZoneTri32> triangles;
 	std::vector<uint32> lists, cells;
@@ -460,20 +474,9 @@ TEST(PackedZoneRecord, ThirtyTwoBitRecordLayout)
 TEST(PackedZoneRecord, SixteenBitRecordLayout)
 {
 	CPackedZone16 z;
-	z.Vertices.resize(2);
-	z.Vertices[1].X = 4095;
-	z.Triangles.resize(1);
-	z.Triangles[0].V2 = 1;
-	z.CellTriLists = {0, 0xFFFF};
-	z.CellGrid.init(2, 1, 0xFFFF);
-	z.CellGrid.Cells[1] = 0;
-	setLayoutTail(z);
-	const std::vector<uint8> b = writeBytes(z);
+	makeLayoutZone(z, 4095, 0xFFFF);
 	CMemStream s(true);
-	s.fillFrom(b.data(), uint32(b.size()));
-	s.serialVersion(0);
-	CAABBox box;
-	s.serial(box);
+	readPastTheBox(z, s);
 	const uint32 coords[4] = {2, 6, 9, 12}, indices[4] = {2, 4, 8, 16};
 	std::vector<uint16> v;
 	CVectorPacker().serialPackedVector16(v, s, coords);

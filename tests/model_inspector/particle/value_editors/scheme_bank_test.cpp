@@ -115,6 +115,10 @@ TEST(SchemeBank, DamagedFilesThrowAndKeepWhatWasRead)
 
 namespace
 {
+void ok(HWND d)
+{
+	::SendMessageA(d, WM_COMMAND, IDOK, 0);
+}
 class SchemeBankDlgTest : public CWidgetTest
 {
 protected:
@@ -140,13 +144,21 @@ protected:
 		return dlg.getSelectedScheme();
 	}
 
+	// Load pressed in a run of the dialog, which lists these schemes after it.
+	void loadListing(const std::vector<std::string>& schemes)
+	{
+		run(
+		    [&](HWND d)
+		    {
+			    VXUI::click(::GetDlgItem(d, 1178));
+			    EXPECT_EQ(listed(d), schemes);
+			    ok(d);
+		    });
+	}
+
 private:
 	CSchemeManager _Saved;
 };
-void ok(HWND d)
-{
-	::SendMessageA(d, WM_COMMAND, IDOK, 0);
-}
 } // namespace
 
 TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
@@ -225,13 +237,7 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 	// Load with the bank edited since it was saved asks first; Cancel keeps it and opens nothing.
 	const size_t dialogs = VXUI::fileDialogCalls().size();
 	Boxes.Answers = {IDCANCEL};
-	run(
-	    [](HWND d)
-	    {
-		    VXUI::click(::GetDlgItem(d, 1178));
-		    EXPECT_EQ(listed(d), (std::vector<std::string>{"c", "extra"}));
-		    ok(d);
-	    });
+	loadListing({"c", "extra"});
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text, "The scheme bank has been modified, save it ?");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Model inspector");
@@ -248,13 +254,7 @@ TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
 		Boxes.Calls.clear();
 		Boxes.Answers = {IDNO};
 		VXUI::scriptFileDialog(file);
-		run(
-		    [](HWND d)
-		    {
-			    VXUI::click(::GetDlgItem(d, 1178));
-			    EXPECT_EQ(listed(d), (std::vector<std::string>{"c", "extra"}));
-			    ok(d);
-		    });
+		loadListing({"c", "extra"});
 		ASSERT_EQ(Boxes.Calls.size(), 2u);
 		EXPECT_EQ(Boxes.Calls[1].Text.rfind(told, 0), 0u) << Boxes.Calls[1].Text;
 		EXPECT_EQ(Boxes.Calls[1].Caption, "Model inspector");
