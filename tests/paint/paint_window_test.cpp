@@ -20,10 +20,12 @@
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/zone.h"
+#include "vyx/3d/zone_corner_smoother.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 #include "win/registry.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/user_config.h"
@@ -229,6 +231,15 @@ protected:
 		for (const VX3D::CTileElement& e : landscape()->getZone(0)->getPatchTexture(0))
 			n += e.Tile[0] != 0xFFFF;
 		return n;
+	}
+	// Half a unit up for a corner of the shown mesh.
+	void raiseCorner()
+	{
+		FPatchMesh* f = nullptr;
+		PatchMesh* mesh = data()->TempData(Mod)->GetPatch(0, f);
+		ASSERT_NE(mesh, nullptr);
+		mesh->verts[2].p.z += 0.5f;
+		mesh->InvalidateGeomCache();
 	}
 	// The models of the scene that are no shape instances.
 	static size_t modelsWithoutMeshes()
@@ -1089,12 +1100,83 @@ TEST_F(PaintWindow, AKeptWindowShowsEachPassTheMeshAsItIsThen)
 	EXPECT_EQ(shown, 0);
 	const float flat = top;
 	// A corner raised.
-	FPatchMesh* f = nullptr;
-	PatchMesh* mesh = data()->TempData(Mod)->GetPatch(0, f);
-	ASSERT_NE(mesh, nullptr);
-	mesh->verts[2].p.z += 0.5f;
-	mesh->InvalidateGeomCache();
+	ASSERT_NO_FATAL_FAILURE(raiseCorner());
 	pass();
 	EXPECT_GT(top, flat + 0.25f);
 	EXPECT_EQ(shown, 0);
+}
+
+// Through passes that paint, are undone and move a vertex, the zone each pass starts with, kept or
+// built anew, is byte for byte the zone a new landscape shows of the zone built from the mesh that
+// pass paints.
+TEST_F(PaintWindow, EachPassStartsOnTheFileOfTheZoneItsMeshBuilds)
+{
+	INode* node = addNode();
+	const auto bytes = [](VX3D::CZone& zone)
+	{
+		CMemStream out;
+		zone.serial(out);
+		return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
+	};
+	struct CStart
+	{
+		std::vector<uint8> Shown, Plain;
+		int Faces = 0;
+	};
+	std::vector<CStart> starts;
+	const auto look = [&](auto&)
+	{
+		CStart start;
+		VX3D::CLandscape* land = landscape();
+		start.Faces = land->getNumTessFaces();
+		start.Shown = bytes(*land->getZone(0));
+		FPatchMesh* f = nullptr;
+		PatchMesh* mesh = data()->TempData(Mod)->GetPatch(0, f);
+		VX3D::CZone plain;
+		VX3D::CZoneSymmetrisation symmetry;
+		if (mesh && f && f->exportZone(node, mesh, plain, symmetry, 0, 100.f, 1.f, true))
+		{
+			VX3D::CZoneCornerSmoother smoother;
+			smoother.computeAllCornerSmoothFlags(&plain, std::vector<VX3D::CZone*>());
+			VX3D::CLandscape fresh;
+			fresh.init();
+			if (fresh.addZone(plain))
+				start.Plain = bytes(*fresh.getZone(0));
+		}
+		starts.push_back(std::move(start));
+	};
+	const auto paintAt = [](float x, float y) { return [x, y](auto& in) { click(in, x, y); }; };
+	Script = {
+	    look,
+	    [](auto& in) { in.keyDown(0x20); },
+	    [](auto& in) { click(in, TileSetCell[0], TileSetCell[1]); },
+	    [](auto& in) { in.keyUp(0x20); },
+	    paintAt(0.51f, 0.51f),
+	};
+	pass();
+	Script = {look, paintAt(0.42f, 0.42f)};
+	pass();
+	Script = {look};
+	pass();
+	// Both paintings undone, then a corner raised.
+	ASSERT_TRUE(theHold.Undo());
+	ASSERT_TRUE(theHold.Undo());
+	pass();
+	ASSERT_NO_FATAL_FAILURE(raiseCorner());
+	pass();
+	pass();
+
+	ASSERT_EQ(starts.size(), 6u);
+	for (size_t i = 0; i < starts.size(); ++i)
+	{
+		ASSERT_FALSE(starts[i].Plain.empty()) << i;
+		EXPECT_TRUE(starts[i].Shown == starts[i].Plain) << "pass " << i;
+	}
+	// The zone was kept, with its tessellation, where only its tiles had changed or nothing had;
+	// built anew after the undo and after the move.
+	const int built = starts[0].Faces;
+	EXPECT_EQ(starts[3].Faces, built);
+	EXPECT_EQ(starts[4].Faces, built);
+	for (size_t i : {1, 2, 5})
+		EXPECT_GT(starts[i].Faces, built) << "pass " << i;
 }

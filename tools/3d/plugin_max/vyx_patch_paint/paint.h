@@ -67,10 +67,6 @@ VXMISC::CVector toCVector(const Point3& p);
 
 // The paint window kept between passes taken down (the paint mode ends, the modifier closes).
 void releasePaintWindow();
-// Whether a zone shown since it was built from source (a zone's file), painted since, shows as
-// the zone built now (its file) would: the source with the shown tiles and colours is that file.
-bool showsAlike(const std::vector<VXMISC::uint8>& source, const VX3D::CZone& shown,
-                const std::vector<VXMISC::uint8>& zone);
 
 // The plug-in's own file: the test's choice when set, else the module's, else the library the
 // code was loaded from.

@@ -2,6 +2,7 @@
 // meshes, the scene's meshes and lights when asked, the camera of the host's view, and the loop.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -84,42 +85,50 @@ std::vector<uint8> bankBytes(const CTileBank& bank)
 	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
 }
 
-// A zone as its file holds it.
-std::vector<uint8> zoneBytes(CZone& zone)
+// Runs its function when the scope ends, on every way out.
+template <class F> struct CAtExit
 {
+	F Run;
+	~CAtExit() { Run(); }
+};
+template <class F> CAtExit(F) -> CAtExit<F>;
+
+// A zone's file with no tiles and no colours: what a zone shown since it was built keeps of its
+// file, its tiles and colours being those painted in it since.
+std::vector<uint8> zoneShape(CZone& zone)
+{
+	const size_t count = size_t(std::max<sint>(zone.getNumPatchs(), 0));
+	std::vector<std::vector<CTileElement>> tiles(count);
+	std::vector<std::vector<CTileColor>> colours(count);
+	const auto swapAll = [&]
+	{
+		for (size_t p = 0; p < count; ++p)
+		{
+			zone.getPatch(sint(p))->Tiles.swap(tiles[p]);
+			zone.getPatch(sint(p))->TileColors.swap(colours[p]);
+		}
+	};
+	swapAll();
+	CAtExit restore{swapAll};
 	CMemStream out;
 	zone.serial(out);
 	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
 }
 
-} // namespace
-
-bool showsAlike(const std::vector<uint8>& source, const CZone& shown, const std::vector<uint8>& zone)
+// Whether a zone shown since it was built, of the shape kept then and painted since, shows as the
+// zone built now would: the same shape, and the tiles and colours shown. The new zone's shape is
+// given back to be kept.
+bool showsAlike(const std::vector<uint8>& kept, const CZone& shown, CZone& zone, std::vector<uint8>& shape)
 {
-	// The source as the painting left it: the tiles and colours the shown zone has now.
-	CZone painted;
-	try
-	{
-		CMemStream in(true);
-		in.fillFrom(source.data(), uint32(source.size()));
-		painted.serial(in);
-	}
-	catch (const EStream&)
-	{
+	shape = zoneShape(zone);
+	if (shape != kept || zone.getNumPatchs() != shown.getNumPatchs())
 		return false;
-	}
-	if (painted.getNumPatchs() != shown.getNumPatchs())
-		return false;
-	for (sint p = 0; p < painted.getNumPatchs(); ++p)
-	{
-		painted.getPatch(p)->Tiles = shown.getPatchTexture(p);
-		painted.getPatch(p)->TileColors = shown.getPatchColor(p);
-	}
-	return zoneBytes(painted) == zone;
+	for (sint p = 0; p < zone.getNumPatchs(); ++p)
+		if (!(zone.getPatch(p)->Tiles == shown.getPatchTexture(p)) ||
+		    !(zone.getPatch(p)->TileColors == shown.getPatchColor(p)))
+			return false;
+	return true;
 }
-
-namespace
-{
 
 // When and how large each of the bank's tile pictures is on disk, to tell one changed since.
 using TTileStamps = std::map<std::string, std::pair<std::filesystem::file_time_type, std::uintmax_t>>;
@@ -142,14 +151,6 @@ TTileStamps tileStamps(const CTileBank& bank)
 	return stamps;
 }
 
-// Runs its function when the scope ends, on every way out.
-template <class F> struct CAtExit
-{
-	F Run;
-	~CAtExit() { Run(); }
-};
-template <class F> CAtExit(F) -> CAtExit<F>;
-
 // The window kept between the passes of the paint mode, its driver, scene and landscape with the
 // tiles and the driver's programs they loaded: the next stroke paints in it without building it
 // again. Each pass gives it its own zones, camera, listeners and lights.
@@ -163,7 +164,7 @@ struct CKeptWindow
 	std::optional<std::string> BankRefused;
 	// The tile pictures as they were when its tiles were last read.
 	TTileStamps Tiles;
-	// Each zone shown, as its file held it when it was built.
+	// Each zone shown, the shape of its file when it was built.
 	std::map<uint16, std::vector<uint8>> Sources;
 };
 std::optional<CKeptWindow> Kept;
@@ -344,15 +345,17 @@ bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
 			smoother.computeAllCornerSmoothFlags(&zone, std::vector<CZone*>());
 			// A zone shown as this one would show stays, with its tessellation.
 			const uint16 id = uint16(i);
-			std::vector<uint8> bytes = zoneBytes(zone);
 			CZone* shown = landscape.getZone(id);
 			const auto source = Kept->Sources.find(id);
-			if (!shown || source == Kept->Sources.end() || !showsAlike(source->second, *shown, bytes))
+			std::vector<uint8> shape;
+			if (!shown || source == Kept->Sources.end() || !showsAlike(source->second, *shown, zone, shape))
 			{
 				if (shown)
 					landscape.removeZone(id);
+				if (shape.empty())
+					shape = zoneShape(zone);
 				if (landscape.addZone(zone))
-					Kept->Sources[id] = std::move(bytes);
+					Kept->Sources[id] = std::move(shape);
 				else
 					Kept->Sources.erase(id);
 			}
