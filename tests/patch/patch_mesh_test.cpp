@@ -452,6 +452,8 @@ TEST_F(FPatchMeshTest, AKeptStateShrinksToWhatAChangeChangedAndPutsEitherSideBac
 	mesh.computeInteriors();
 	data.BuildMesh(0, mesh);
 	ASSERT_FALSE(data.DisplayMesh.faces.empty());
+	ASSERT_GT(data.DisplayMesh.getNumMapVerts(1), 6);
+	ASSERT_NE(data.DisplayMesh.Map(1).tf.at(0).t[0], 1u);
 	struct Case
 	{
 		const char* What;
@@ -493,6 +495,17 @@ TEST_F(FPatchMeshTest, AKeptStateShrinksToWhatAChangeChangedAndPutsEitherSideBac
 		     f.DisplayMesh.faces[4].setMatID(7);
 	     },
 	     false, 1, 1},
+	    {"a tile turned and its display faces' texture vertices",
+	     [](PatchMesh&, FPatchMesh& f)
+	     {
+		     f.getUIPatch(4).getTileDesc(1).NumLayers = 1;
+		     f.DisplayMesh.Map(1).tv[5] = UVVert(0.25f, 0.5f, 0);
+		     f.DisplayMesh.Map(1).tv[6] = UVVert(0.75f, 0.5f, 0);
+		     f.DisplayMesh.faces[2].setMatID(3);
+	     },
+	     false, 1, 1},
+	    {"a texture face's vertex", [](PatchMesh&, FPatchMesh& f) { f.DisplayMesh.Map(1).tf[0].t[0] = 1; }, false, 0, 0,
+	     true},
 	    {"the display mesh's selection level and a face's vertex",
 	     [](PatchMesh&, FPatchMesh& f)
 	     {

@@ -101,11 +101,12 @@ bool sameDisplay(const Mesh& a, const Mesh& b)
 	       a.SpecifiedNormals() == b.SpecifiedNormals();
 }
 
-// The faces whose flags (material and edges) differ, when the meshes differ in nothing else; a
-// face's flags do not change the render normals.
-bool flagDifferences(Mesh& mine, const Mesh& other, std::vector<std::pair<size_t, DWORD_t>>& flags)
+// The faces whose flags (material and edges) differ and the texture vertices that differ, when
+// the meshes differ in nothing else; neither changes the render normals.
+bool flagDifferences(Mesh& mine, const Mesh& other, std::vector<std::pair<size_t, DWORD_t>>& flags,
+                     std::vector<CMapVertex>& mapVerts)
 {
-	if (mine.faces.size() != other.faces.size())
+	if (mine.faces.size() != other.faces.size() || mine.getNumMaps() != other.getNumMaps())
 		return false;
 	std::vector<std::pair<size_t, DWORD_t>> found;
 	for (size_t i = 0; i < mine.faces.size(); ++i)
@@ -117,13 +118,36 @@ bool flagDifferences(Mesh& mine, const Mesh& other, std::vector<std::pair<size_t
 		if (f.flags != o.flags)
 			found.emplace_back(i, f.flags);
 	}
+	// Only read: a supported channel's map is there on both sides.
+	Mesh& theirs = const_cast<Mesh&>(other);
+	std::vector<CMapVertex> foundVerts;
+	for (int ch = 0; ch < mine.getNumMaps(); ++ch)
+	{
+		if (!mine.mapSupport(ch) || !other.mapSupport(ch))
+			continue;
+		const std::vector<UVVert>& a = mine.Map(ch).tv;
+		const std::vector<UVVert>& b = theirs.Map(ch).tv;
+		if (a.size() != b.size())
+			return false;
+		for (size_t i = 0; i < a.size(); ++i)
+			if (!(a[i] == b[i]))
+				foundVerts.push_back({ch, i, a[i]});
+	}
+	// Alike once mine takes the other's flags and texture vertices for a moment.
 	for (const auto& [i, kept] : found)
 		mine.faces[i].flags = other.faces[i].flags;
+	for (const CMapVertex& v : foundVerts)
+		mine.Map(v.Channel).tv[v.Index] = theirs.Map(v.Channel).tv[v.Index];
 	const bool alike = sameDisplay(mine, other);
 	for (const auto& [i, kept] : found)
 		mine.faces[i].flags = kept;
+	for (const CMapVertex& v : foundVerts)
+		mine.Map(v.Channel).tv[v.Index] = v.Value;
 	if (alike)
+	{
 		flags = std::move(found);
+		mapVerts = std::move(foundVerts);
+	}
 	return alike;
 }
 } // namespace
@@ -136,6 +160,7 @@ void CPatchState::take(const PatchMesh& mesh, const FPatchMesh* fmesh)
 	_AllPatches = _Vertices = _MapHit = _Display = true;
 	_Patches.clear();
 	_FaceFlags.clear();
+	_MapVerts.clear();
 }
 
 void CPatchState::shrinkAgainst(const PatchMesh& other, const FPatchMesh* otherF)
@@ -160,7 +185,7 @@ void CPatchState::shrinkAgainst(const PatchMesh& other, const FPatchMesh* otherF
 	_Vertices = !(*_Data->UIVertex == *otherF->UIVertex);
 	_MapHit = !(*_Data->MapHit == *otherF->MapHit);
 	_Display = !sameDisplay(_Data->DisplayMesh, otherF->DisplayMesh) &&
-	           !flagDifferences(_Data->DisplayMesh, otherF->DisplayMesh, _FaceFlags);
+	           !flagDifferences(_Data->DisplayMesh, otherF->DisplayMesh, _FaceFlags, _MapVerts);
 	dropUnkept();
 }
 
@@ -183,6 +208,10 @@ CPatchState CPatchState::sameParts(const PatchMesh& mesh, const FPatchMesh* fmes
 	for (const auto& kept : _FaceFlags)
 		if (kept.first < s._Data->DisplayMesh.faces.size())
 			s._FaceFlags.emplace_back(kept.first, s._Data->DisplayMesh.faces[kept.first].flags);
+	Mesh& display = s._Data->DisplayMesh;
+	for (const CMapVertex& kept : _MapVerts)
+		if (display.mapSupport(kept.Channel) && kept.Index < display.Map(kept.Channel).tv.size())
+			s._MapVerts.push_back({kept.Channel, kept.Index, display.Map(kept.Channel).tv[kept.Index]});
 	s.dropUnkept();
 	return s;
 }
@@ -230,6 +259,10 @@ void CPatchState::putOn(PatchMesh& mesh, FPatchMesh* fmesh) const
 	for (const auto& [i, flags] : _FaceFlags)
 		if (i < fmesh->DisplayMesh.faces.size())
 			fmesh->DisplayMesh.faces[i].flags = flags;
+	Mesh& target = fmesh->DisplayMesh;
+	for (const CMapVertex& kept : _MapVerts)
+		if (target.mapSupport(kept.Channel) && kept.Index < target.Map(kept.Channel).tv.size())
+			target.Map(kept.Channel).tv[kept.Index] = kept.Value;
 }
 
 size_t CPatchState::patchRecords() const

@@ -69,11 +69,19 @@ public:
 	FPatchMesh* targetF;
 };
 
+// A texture vertex of a display mesh's map channel.
+struct CMapVertex
+{
+	int Channel = 0;
+	size_t Index = 0;
+	UVVert Value;
+};
+
 // A state of a patch mesh and its user data kept to be put back: whole when taken; once shrunk
 // against another state, only the parts that differ from it (the patch records that differ, the
 // mesh, the vertex records, the hit map and the display mesh each when it differs, or only the
-// display faces' flags when nothing else of it does, the user data's other members always), to be
-// put back onto that other state.
+// display faces' flags and texture vertices when nothing else of it does, the user data's other
+// members always), to be put back onto that other state.
 class CPatchState
 {
 public:
@@ -99,8 +107,10 @@ private:
 	std::unique_ptr<FPatchMesh> _Data;
 	bool _AllPatches = true, _Vertices = true, _MapHit = true, _Display = true;
 	std::vector<std::pair<size_t, UI_PATCH>> _Patches;
-	// The display mesh's faces whose flags differ, when nothing else of it does.
+	// The display mesh's faces whose flags differ and its texture vertices that differ, when
+	// nothing else of it does.
 	std::vector<std::pair<size_t, DWORD_t>> _FaceFlags;
+	std::vector<CMapVertex> _MapVerts;
 };
 
 // Leaves the host's standard pick mode when it is the current mode.
