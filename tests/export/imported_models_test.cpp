@@ -2302,6 +2302,56 @@ TEST_F(ImportedModels, OffFileOfCountsPastItsSizeIsRefusedFromItsHeader)
 	EXPECT_TRUE(import((Dir / "tri.off").string()));
 }
 
+// A binary glTF file shorter than the length its header gives is refused naming both: before, the
+// importer told a cut version 1 file as of no format it reads, a version 2 one as unreadable.
+TEST_F(ImportedModels, BinaryGltfShorterThanItsHeaderIsRefusedFromItsHeader)
+{
+	// The 12 bytes of a header: the magic, the version and the whole file's length.
+	const auto header = [](uint32_t version, uint32_t length)
+	{
+		std::string bytes = "glTF";
+		for (const uint32_t word : {version, length})
+			for (int i = 0; i < 4; ++i)
+				bytes += char((word >> (8 * i)) & 0xff);
+		return bytes;
+	};
+	const struct
+	{
+		std::string Head;
+		unsigned long long Size;
+		std::string Why;
+	} cases[] = {
+	    {header(2, 100), 100, ""},
+	    {header(2, 101), 100,
+	     "its header gives a length of 101 bytes, more than the 100 it holds (a cut or damaged file)"},
+	    {header(1, 0xffffffffu), 12,
+	     "its header gives a length of 4294967295 bytes, more than the 12 it holds (a cut or damaged file)"},
+	    {header(3, 101), 100, ""},
+	    {header(2, 101).substr(0, 11), 11, ""},
+	    {"GLTF" + header(2, 101).substr(4), 100, ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(GlbLengthPastSize(c.Head, c.Size), c.Why) << c.Size;
+
+	const std::string json = "{\"asset\":{\"version\":\"2.0\"}} ";
+	std::string chunk = header(2, 0).substr(8, 4);
+	chunk[0] = char(json.size());
+	chunk += "JSON" + json;
+	writeAll(Dir / "cut.glb", header(2, uint32_t(12 + chunk.size() + 40)) + chunk);
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "cut.glb").string(), CImportOptions(), &error));
+	EXPECT_EQ(error, (Dir / "cut.glb").string() + ": its header gives a length of 88 bytes, more than the 48 it "
+	                                              "holds (a cut or damaged file)");
+
+	const std::string v1 = Models + "glTF/BoxTextured-glTF-Binary/BoxTextured.glb";
+	if (!fs::exists(v1))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), v1, CImportOptions(), &error));
+	EXPECT_EQ(error, v1 + ": its header gives a length of 17754 bytes, more than the 17721 it holds (a cut or "
+	                      "damaged file)");
+	EXPECT_TRUE(import(Models + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"));
+}
+
 // A PLY file whose header gives more than its size holds is refused from its header: before, the
 // importer took more than 4 GB reading it.
 TEST_F(ImportedModels, PlyFileOfCountsPastItsSizeIsRefusedFromItsHeader)

@@ -2844,6 +2844,18 @@ std::string offCountsPastSize(const std::string& path)
 	return countsPastSizeAs(path, "off", [&](unsigned long long size) { return OffCountsPastSize(head, size); });
 }
 
+// The same of a binary glTF file, from its header.
+std::string glbLengthPastSize(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::string head(12, '\0');
+	in.read(head.data(), std::streamsize(head.size()));
+	head.resize(size_t(in.gcount()));
+	std::error_code ec;
+	const auto size = std::filesystem::file_size(path, ec);
+	return ec ? std::string() : GlbLengthPastSize(head, size);
+}
+
 // The materials whose diffuse texture is laid by a projection, and its kind.
 std::map<const aiMaterial*, int> projectedMaterials(const aiScene* scene)
 {
@@ -3113,6 +3125,24 @@ std::string OffCountsPastSize(const std::string& head, unsigned long long size)
 	    std::stoull(vertices) * 6 + std::stoull(faces) * 2 <= size)
 		return std::string();
 	return countsPastSize({{"vertex", vertices}, {"face", faces}}, size);
+}
+
+std::string GlbLengthPastSize(const std::string& head, unsigned long long size)
+{
+	if (head.size() < 12 || head.compare(0, 4, "glTF") != 0)
+		return std::string();
+	const auto word = [&](size_t at)
+	{
+		uint32_t value = 0;
+		for (int i = 3; i >= 0; --i)
+			value = value << 8 | (unsigned char)head[at + i];
+		return value;
+	};
+	const uint32_t version = word(4), length = word(8);
+	if ((version != 1 && version != 2) || length <= size)
+		return std::string();
+	return "its header gives a length of " + std::to_string(length) + " bytes, more than the " + std::to_string(size) +
+	       " it holds (a cut or damaged file)";
 }
 
 std::string PlyCountsPastSize(const std::string& head, unsigned long long size)
@@ -4062,6 +4092,14 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	// The importer allocates what an OFF or PLY file's header gives before it reads on.
 	if (const std::string why = ply.IsPly ? plyCountsPastSize(path, ply) : offCountsPastSize(path); !why.empty())
+	{
+		if (error)
+			*error = path + ": " + why;
+		return false;
+	}
+	// The importer tells a binary glTF file cut short as of no format it reads (version 1) or as
+	// unreadable (version 2).
+	if (const std::string why = glbLengthPastSize(path); !why.empty())
 	{
 		if (error)
 			*error = path + ": " + why;
