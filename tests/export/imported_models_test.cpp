@@ -1809,6 +1809,55 @@ TEST_F(ImportedModels, Gltf1NodesOfTranslationRotationScaleStandWhereTheFileSays
 	}
 }
 
+// The importer reads no animation of a glTF 1.0 file: the import warns of those the file holds, as
+// left out (the truck's wheels turn in two). A glTF 2.0 file's animations are read, and not told.
+TEST_F(ImportedModels, Gltf1AnimationsAreWarnedOfAsLeftOut)
+{
+	const std::string v1 = readAll(SquareModels + "turned_nodes_v1.gltf");
+	const std::string one = "\"animations\": {\"spin\": {\"channels\": [], \"samplers\": {}}},\n \"asset\":";
+	const std::string two = "\"animations\": {\"spin\": {}, \"roll\": {}},\n \"asset\":";
+	writeAll(Dir / "one.gltf", editedCopy(v1, {{"\"asset\":", one}}));
+	writeAll(Dir / "two.gltf", editedCopy(v1, {{"\"asset\":", two}}));
+	ASSERT_TRUE(import((Dir / "one.gltf").string()));
+	EXPECT_EQ(warned("one.gltf holds 1 animation, which the importer does not read from a glTF 1.0 file: it is "
+	                 "left out"),
+	          1u);
+	ASSERT_TRUE(import((Dir / "two.gltf").string()));
+	EXPECT_EQ(warned("two.gltf holds 2 animations, which the importer does not read from a glTF 1.0 file: they "
+	                 "are left out"),
+	          1u);
+	ASSERT_TRUE(import(SquareModels + "turned_nodes_v1.gltf"));
+	EXPECT_EQ(warned("animation"), 0u);
+	const std::string truck = Models + "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf";
+	if (!fs::exists(truck))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(truck));
+	EXPECT_EQ(warned("CesiumMilkTruck.gltf holds 2 animations, which the importer does not read"), 1u);
+	ASSERT_TRUE(import(Models + "glTF2/simple_skin/simple_skin.gltf"));
+	EXPECT_EQ(warned("which the importer does not read"), 0u);
+}
+
+// The animations of a glTF 1.0 file are counted from strict JSON alone, none from a glTF 2.0 file.
+TEST(Gltf1Animations, CountsTheAnimationsOfAGltf1FileOnly)
+{
+	const struct
+	{
+		std::string Text;
+		size_t Count;
+	} cases[] = {
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": {\"a\": {}, \"b\": {\"samplers\": {}}}}", 2},
+	    {"{\"animations\": {\"a\": {}}, \"asset\": {\"version\": 1}}", 1},
+	    {"{\"asset\": {\"version\": \"1.0\"}}", 0},
+	    {"{\"asset\": {\"version\": \"2.0\"}, \"animations\": [{}, {}]}", 0},
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": [{}]}", 0},
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": {\"a\": {},}}", 0},
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": {\"a\": {}}", 0},
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": {\"a\": {}, \"a\": {}}}", 0},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(Gltf1Animations(c.Text), c.Count) << c.Text;
+}
+
 // The nodes of a glTF 1.0 file by id, with their children and their translation, rotation (made
 // of unit length) and scale; nothing from a glTF 2.0 file or from text that is malformed anywhere
 // (the importer's scene is then left as it is).

@@ -3610,20 +3610,27 @@ bool finiteNumbers(const CJson& array, size_t count, float* to)
 }
 } // namespace
 
+namespace
+{
+// Whether a glTF file's top value gives its asset's version as 1 or 1.x.
+bool gltfVersion1(const CJson& top)
+{
+	const CJson* asset = top.member("asset");
+	const CJson* version = asset ? asset->member("version") : nullptr;
+	return version && (version->Kind == CJson::String
+	                       ? version->Text.rfind('1', 0) == 0 && (version->Text.size() == 1 || version->Text[1] == '.')
+	                       : version->Kind == CJson::Number && std::floor(version->Value) == 1);
+}
+} // namespace
+
 std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text)
 {
 	std::map<std::string, CGltf1Node> nodes;
 	CJson top;
 	if (text.size() > Gltf1MaxText || !CJsonReader(text).readTop(top, {"asset", "nodes"}))
 		return nodes;
-	const CJson* asset = top.member("asset");
-	const CJson* version = asset ? asset->member("version") : nullptr;
-	const bool one =
-	    version && (version->Kind == CJson::String
-	                    ? version->Text.rfind('1', 0) == 0 && (version->Text.size() == 1 || version->Text[1] == '.')
-	                    : version->Kind == CJson::Number && std::floor(version->Value) == 1);
 	const CJson* given = top.member("nodes");
-	if (!one || !given || given->Kind != CJson::Object)
+	if (!gltfVersion1(top) || !given || given->Kind != CJson::Object)
 		return nodes;
 	for (size_t i = 0; i < given->Keys.size(); ++i)
 	{
@@ -3657,6 +3664,15 @@ std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text)
 		n.Trs = !node.member("matrix") && (translation || rotation || scale);
 	}
 	return nodes;
+}
+
+size_t Gltf1Animations(const std::string& text)
+{
+	CJson top;
+	if (text.size() > Gltf1MaxText || !CJsonReader(text).readTop(top, {"asset", "animations"}) || !gltfVersion1(top))
+		return 0;
+	const CJson* animations = top.member("animations");
+	return animations && animations->Kind == CJson::Object ? animations->Keys.size() : 0;
 }
 
 unsigned long AmfTriangles(const std::string& text)
@@ -4261,6 +4277,19 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			                         " triangles, of which the importer read " + std::to_string(read) +
 			                         " (the first volume of each mesh): the other " + std::to_string(held - read) +
 			                         " are left out");
+	}
+	// The importer reads no animation of a glTF 1.0 file: those it holds are told.
+	std::error_code sized;
+	if (!scene->mNumAnimations && readsAs(importer, readerOf(importer, path), "gltf") &&
+	    std::filesystem::file_size(path, sized) <= Gltf1MaxText && !sized)
+	{
+		std::ifstream in(path, std::ios::binary);
+		if (const size_t held =
+		        Gltf1Animations(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())))
+			built.Warnings.push_back(
+			    fileName(path) + " holds " + std::to_string(held) + (held == 1 ? " animation" : " animations") +
+			    ", which the importer does not read from a glTF 1.0 file: " + (held == 1 ? "it is" : "they are") +
+			    " left out");
 	}
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{

@@ -130,6 +130,9 @@ struct CGltf1Node
 // finite numbers, or whose rotation has no length. The importer composes such a node's transform
 // as R·S·T, where the file means T·R·S.
 std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text);
+// How many animations the "animations" object of a glTF 1.0 file's text holds, none of which the
+// importer reads; 0 when the text is no glTF 1.0 file or is malformed, as Gltf1Nodes takes it.
+size_t Gltf1Animations(const std::string& text);
 // The largest text Gltf1Nodes reads.
 constexpr size_t Gltf1MaxText = size_t(1) << 30;
 
