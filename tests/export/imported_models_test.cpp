@@ -1809,6 +1809,55 @@ TEST_F(ImportedModels, Gltf1NodesOfTranslationRotationScaleStandWhereTheFileSays
 	}
 }
 
+// The importer reads no animation of a glTF 1.0 file: the import warns of those the file holds, as
+// left out (the truck's wheels turn in two). A glTF 2.0 file's animations are read, and not told.
+TEST_F(ImportedModels, Gltf1AnimationsAreWarnedOfAsLeftOut)
+{
+	const std::string v1 = readAll(SquareModels + "turned_nodes_v1.gltf");
+	const std::string one = "\"animations\": {\"spin\": {\"channels\": [], \"samplers\": {}}},\n \"asset\":";
+	const std::string two = "\"animations\": {\"spin\": {}, \"roll\": {}},\n \"asset\":";
+	writeAll(Dir / "one.gltf", editedCopy(v1, {{"\"asset\":", one}}));
+	writeAll(Dir / "two.gltf", editedCopy(v1, {{"\"asset\":", two}}));
+	ASSERT_TRUE(import((Dir / "one.gltf").string()));
+	EXPECT_EQ(warned("one.gltf holds 1 animation, which the importer does not read from a glTF 1.0 file: it is "
+	                 "left out"),
+	          1u);
+	ASSERT_TRUE(import((Dir / "two.gltf").string()));
+	EXPECT_EQ(warned("two.gltf holds 2 animations, which the importer does not read from a glTF 1.0 file: they "
+	                 "are left out"),
+	          1u);
+	ASSERT_TRUE(import(SquareModels + "turned_nodes_v1.gltf"));
+	EXPECT_EQ(warned("animation"), 0u);
+	const std::string truck = Models + "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf";
+	if (!fs::exists(truck))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	ASSERT_TRUE(import(truck));
+	EXPECT_EQ(warned("CesiumMilkTruck.gltf holds 2 animations, which the importer does not read"), 1u);
+	ASSERT_TRUE(import(Models + "glTF2/simple_skin/simple_skin.gltf"));
+	EXPECT_EQ(warned("which the importer does not read"), 0u);
+}
+
+// The animations of a glTF 1.0 file are counted from strict JSON alone, none from a glTF 2.0 file.
+TEST(Gltf1Animations, CountsTheAnimationsOfAGltf1FileOnly)
+{
+	const struct
+	{
+		std::string Text;
+		size_t Count;
+	} cases[] = {
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": {\"a\": {}, \"b\": {\"samplers\": {}}}}", 2},
+	    {"{\"animations\": {\"a\": {}}, \"asset\": {\"version\": 1}}", 1},
+	    {"{\"asset\": {\"version\": \"1.0\"}}", 0},
+	    {"{\"asset\": {\"version\": \"2.0\"}, \"animations\": [{}, {}]}", 0},
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": [{}]}", 0},
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": {\"a\": {},}}", 0},
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": {\"a\": {}}", 0},
+	    {"{\"asset\": {\"version\": \"1.0\"}, \"animations\": {\"a\": {}, \"a\": {}}}", 0},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(Gltf1Animations(c.Text), c.Count) << c.Text;
+}
+
 // The nodes of a glTF 1.0 file by id, with their children and their translation, rotation (made
 // of unit length) and scale; nothing from a glTF 2.0 file or from text that is malformed anywhere
 // (the importer's scene is then left as it is).
@@ -2300,6 +2349,56 @@ TEST_F(ImportedModels, OffFileOfCountsPastItsSizeIsRefusedFromItsHeader)
 	                                               "than its 47 bytes hold (a damaged file)");
 	std::ofstream(Dir / "tri.off") << "OFF\n3 1 0\n" << body;
 	EXPECT_TRUE(import((Dir / "tri.off").string()));
+}
+
+// A binary glTF file shorter than the length its header gives is refused naming both: before, the
+// importer told a cut version 1 file as of no format it reads, a version 2 one as unreadable.
+TEST_F(ImportedModels, BinaryGltfShorterThanItsHeaderIsRefusedFromItsHeader)
+{
+	// The 12 bytes of a header: the magic, the version and the whole file's length.
+	const auto header = [](uint32_t version, uint32_t length)
+	{
+		std::string bytes = "glTF";
+		for (const uint32_t word : {version, length})
+			for (int i = 0; i < 4; ++i)
+				bytes += char((word >> (8 * i)) & 0xff);
+		return bytes;
+	};
+	const struct
+	{
+		std::string Head;
+		unsigned long long Size;
+		std::string Why;
+	} cases[] = {
+	    {header(2, 100), 100, ""},
+	    {header(2, 101), 100,
+	     "its header gives a length of 101 bytes, more than the 100 it holds (a cut or damaged file)"},
+	    {header(1, 0xffffffffu), 12,
+	     "its header gives a length of 4294967295 bytes, more than the 12 it holds (a cut or damaged file)"},
+	    {header(3, 101), 100, ""},
+	    {header(2, 101).substr(0, 11), 11, ""},
+	    {"GLTF" + header(2, 101).substr(4), 100, ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(GlbLengthPastSize(c.Head, c.Size), c.Why) << c.Size;
+
+	const std::string json = "{\"asset\":{\"version\":\"2.0\"}} ";
+	std::string chunk = header(2, 0).substr(8, 4);
+	chunk[0] = char(json.size());
+	chunk += "JSON" + json;
+	writeAll(Dir / "cut.glb", header(2, uint32_t(12 + chunk.size() + 40)) + chunk);
+	std::string error;
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), (Dir / "cut.glb").string(), CImportOptions(), &error));
+	EXPECT_EQ(error, (Dir / "cut.glb").string() + ": its header gives a length of 88 bytes, more than the 48 it "
+	                                              "holds (a cut or damaged file)");
+
+	const std::string v1 = Models + "glTF/BoxTextured-glTF-Binary/BoxTextured.glb";
+	if (!fs::exists(v1))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	EXPECT_FALSE(ImportModel(GetCOREInterface(), v1, CImportOptions(), &error));
+	EXPECT_EQ(error, v1 + ": its header gives a length of 17754 bytes, more than the 17721 it holds (a cut or "
+	                      "damaged file)");
+	EXPECT_TRUE(import(Models + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"));
 }
 
 // A PLY file whose header gives more than its size holds is refused from its header: before, the

@@ -2844,6 +2844,18 @@ std::string offCountsPastSize(const std::string& path)
 	return countsPastSizeAs(path, "off", [&](unsigned long long size) { return OffCountsPastSize(head, size); });
 }
 
+// The same of a binary glTF file, from its header.
+std::string glbLengthPastSize(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::string head(12, '\0');
+	in.read(head.data(), std::streamsize(head.size()));
+	head.resize(size_t(in.gcount()));
+	std::error_code ec;
+	const auto size = std::filesystem::file_size(path, ec);
+	return ec ? std::string() : GlbLengthPastSize(head, size);
+}
+
 // The materials whose diffuse texture is laid by a projection, and its kind.
 std::map<const aiMaterial*, int> projectedMaterials(const aiScene* scene)
 {
@@ -3113,6 +3125,24 @@ std::string OffCountsPastSize(const std::string& head, unsigned long long size)
 	    std::stoull(vertices) * 6 + std::stoull(faces) * 2 <= size)
 		return std::string();
 	return countsPastSize({{"vertex", vertices}, {"face", faces}}, size);
+}
+
+std::string GlbLengthPastSize(const std::string& head, unsigned long long size)
+{
+	if (head.size() < 12 || head.compare(0, 4, "glTF") != 0)
+		return std::string();
+	const auto word = [&](size_t at)
+	{
+		uint32_t value = 0;
+		for (int i = 3; i >= 0; --i)
+			value = value << 8 | (unsigned char)head[at + i];
+		return value;
+	};
+	const uint32_t version = word(4), length = word(8);
+	if ((version != 1 && version != 2) || length <= size)
+		return std::string();
+	return "its header gives a length of " + std::to_string(length) + " bytes, more than the " + std::to_string(size) +
+	       " it holds (a cut or damaged file)";
 }
 
 std::string PlyCountsPastSize(const std::string& head, unsigned long long size)
@@ -3580,20 +3610,27 @@ bool finiteNumbers(const CJson& array, size_t count, float* to)
 }
 } // namespace
 
+namespace
+{
+// Whether a glTF file's top value gives its asset's version as 1 or 1.x.
+bool gltfVersion1(const CJson& top)
+{
+	const CJson* asset = top.member("asset");
+	const CJson* version = asset ? asset->member("version") : nullptr;
+	return version && (version->Kind == CJson::String
+	                       ? version->Text.rfind('1', 0) == 0 && (version->Text.size() == 1 || version->Text[1] == '.')
+	                       : version->Kind == CJson::Number && std::floor(version->Value) == 1);
+}
+} // namespace
+
 std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text)
 {
 	std::map<std::string, CGltf1Node> nodes;
 	CJson top;
 	if (text.size() > Gltf1MaxText || !CJsonReader(text).readTop(top, {"asset", "nodes"}))
 		return nodes;
-	const CJson* asset = top.member("asset");
-	const CJson* version = asset ? asset->member("version") : nullptr;
-	const bool one =
-	    version && (version->Kind == CJson::String
-	                    ? version->Text.rfind('1', 0) == 0 && (version->Text.size() == 1 || version->Text[1] == '.')
-	                    : version->Kind == CJson::Number && std::floor(version->Value) == 1);
 	const CJson* given = top.member("nodes");
-	if (!one || !given || given->Kind != CJson::Object)
+	if (!gltfVersion1(top) || !given || given->Kind != CJson::Object)
 		return nodes;
 	for (size_t i = 0; i < given->Keys.size(); ++i)
 	{
@@ -3627,6 +3664,15 @@ std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text)
 		n.Trs = !node.member("matrix") && (translation || rotation || scale);
 	}
 	return nodes;
+}
+
+size_t Gltf1Animations(const std::string& text)
+{
+	CJson top;
+	if (text.size() > Gltf1MaxText || !CJsonReader(text).readTop(top, {"asset", "animations"}) || !gltfVersion1(top))
+		return 0;
+	const CJson* animations = top.member("animations");
+	return animations && animations->Kind == CJson::Object ? animations->Keys.size() : 0;
 }
 
 unsigned long AmfTriangles(const std::string& text)
@@ -4067,6 +4113,14 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			*error = path + ": " + why;
 		return false;
 	}
+	// The importer tells a binary glTF file cut short as of no format it reads (version 1) or as
+	// unreadable (version 2).
+	if (const std::string why = glbLengthPastSize(path); !why.empty())
+	{
+		if (error)
+			*error = path + ": " + why;
+		return false;
+	}
 	const CProbe probe = probeRead(path);
 	if (probe.Outcome != CProbe::Read && probe.Outcome != CProbe::Unknown)
 	{
@@ -4223,6 +4277,19 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			                         " triangles, of which the importer read " + std::to_string(read) +
 			                         " (the first volume of each mesh): the other " + std::to_string(held - read) +
 			                         " are left out");
+	}
+	// The importer reads no animation of a glTF 1.0 file: those it holds are told.
+	std::error_code sized;
+	if (!scene->mNumAnimations && readsAs(importer, readerOf(importer, path), "gltf") &&
+	    std::filesystem::file_size(path, sized) <= Gltf1MaxText && !sized)
+	{
+		std::ifstream in(path, std::ios::binary);
+		if (const size_t held =
+		        Gltf1Animations(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())))
+			built.Warnings.push_back(
+			    fileName(path) + " holds " + std::to_string(held) + (held == 1 ? " animation" : " animations") +
+			    ", which the importer does not read from a glTF 1.0 file: " + (held == 1 ? "it is" : "they are") +
+			    " left out");
 	}
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{

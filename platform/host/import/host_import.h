@@ -103,6 +103,11 @@ std::string OffCountsPastSize(const std::string& head, unsigned long long size);
 // when they fit, or when head is no whole PLY header, or one of a type or format not known.
 std::string PlyCountsPastSize(const std::string& head, unsigned long long size);
 
+// Why a binary glTF file (version 1 or 2) whose first bytes are head and that holds size bytes is
+// cut or damaged: the whole length its header gives is past its size. Empty when it is not, or when
+// head begins with no such header.
+std::string GlbLengthPastSize(const std::string& head, unsigned long long size);
+
 // A name of a SIB file as the file holds it, given the name the importer read, which lacks its last
 // character: the file writes a name as its length in bytes and its UTF-16 characters, and the
 // character that follows the read name wherever the file writes it at that length is added. The
@@ -125,6 +130,9 @@ struct CGltf1Node
 // finite numbers, or whose rotation has no length. The importer composes such a node's transform
 // as R·S·T, where the file means T·R·S.
 std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text);
+// How many animations the "animations" object of a glTF 1.0 file's text holds, none of which the
+// importer reads; 0 when the text is no glTF 1.0 file or is malformed, as Gltf1Nodes takes it.
+size_t Gltf1Animations(const std::string& text);
 // The largest text Gltf1Nodes reads.
 constexpr size_t Gltf1MaxText = size_t(1) << 30;
 
