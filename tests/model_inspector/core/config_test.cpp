@@ -212,6 +212,35 @@ TEST_F(CViewerTest, AUsersFileThatIsNoPlainFileIsPassedOverInTheBox)
 	EXPECT_TRUE(log.contains("Model inspector configuration file is '" + (Dir / "model_inspector.cfg").string() + "'"));
 }
 
+// The installed host loads the library through its run path, bin/../lib: the file is named in its
+// plain form, and when neither place holds one the box names both, as for the plug-ins' files.
+TEST_F(CViewerTest, AMissingFileIsToldWithBothPlacesLookedIn)
+{
+	std::filesystem::create_directories(Dir / "bin");
+	std::filesystem::create_directories(Dir / "lib");
+	CModelInspector::ModuleFileForTests = (Dir / "bin/../lib/libmodel_inspector_dll_r.so").string();
+	const std::string installed = (Dir / "lib/model_inspector.cfg").string();
+	const std::string own = VXWIN::userConfigFolder() + "model_inspector.cfg";
+	ASSERT_FALSE(std::filesystem::exists(own));
+	EXPECT_EQ(CModelInspector::getModulePath(), installed);
+	VXTEST::CTextLogCapture log;
+	CModelInspector viewer;
+	viewer.loadConfigFile();
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text,
+	          "File \"" + installed + "\" not found: no model_inspector.cfg: looked for " + own + ", then " +
+	              installed + "; copy the installed one (lib/model_inspector.cfg) to " + own + " and edit it there");
+	EXPECT_TRUE(log.contains("Model inspector configuration file is '" + installed + "'"));
+
+	// A file that is there but does not read keeps the reader's own message.
+	std::ofstream(installed) << "camera_focal = { 50";
+	Boxes.Calls.clear();
+	CModelInspector damaged;
+	damaged.loadConfigFile();
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text.find("no model_inspector.cfg"), std::string::npos) << Boxes.Calls[0].Text;
+}
+
 // A texture a shape names is found beside the shape first, then on the configuration's search
 // paths, whatever the letter case of the file on disk.
 TEST_F(CViewerTest, ShapeTexturesAreFoundBesideThenOnThePathsWhateverTheirCase)

@@ -2,6 +2,8 @@
 // the full read.
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "inspector.h"
 #include "sound_system.h"
 #include "ui/framework.h"
@@ -42,7 +44,8 @@ std::string CModelInspector::getModulePath()
 	const std::string file = ModuleFileForTests.empty() ? libraryFile() : ModuleFileForTests;
 	vxassertmsg(!file.empty(), ("res"));
 	vxdebug("Model inspector module path is '%s'", file.c_str());
-	return CFile::getPath(file) + "model_inspector" + ".cfg";
+	// The host's run path reaches the library as bin/../lib: named plainly, as its folder is.
+	return std::filesystem::path(CFile::getPath(file) + "model_inspector" + ".cfg").lexically_normal().string();
 }
 
 std::string CModelInspector::getConfigPath(std::string* passedOver)
@@ -131,10 +134,21 @@ void CModelInspector::loadConfigFile()
 	// Keys whose value cannot be taken as written keep theirs; all are told in one box, after a
 	// file of the user's passed over.
 	std::string problems;
+	const std::string configPath = getConfigPath(&problems);
 	try
 	{
 		CConfigFile config;
-		config.load(getConfigPath(&problems));
+		try
+		{
+			config.load(configPath);
+		}
+		catch (const Exception& e)
+		{
+			if (CFile::fileExists(configPath))
+				throw;
+			// In neither place: say where it was looked for, as the plug-ins do for their files.
+			throw Exception(std::string(e.what()) + ": " + VXWIN::configNotFound("model_inspector.cfg", configPath));
+		}
 		// Each of these keys may be missing.
 		auto optional = [&](const char* name, const std::function<void(CConfigFile::CConfigVar&)>& read)
 		{ readConfigKey(config, name, problems, read); };
