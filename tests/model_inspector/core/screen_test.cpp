@@ -2183,6 +2183,40 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 	}
 }
 
+// The editor grown for a wide page on a screen that cannot hold it whole beside its playback window
+// (at a large text) grows only as wide as leaves that window room beside it, the page scrolling
+// across, so that the playback window does not cover the page; both lie inside the screen.
+TEST_F(ParticleEditorScreenTest, AWidePageLeavesThePlaybackWindowRoomBesideTheEditor)
+{
+	for (const RECT& area : {peoplesScreens()[0], RECT{0, 0, 1920, 1080}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		ASSERT_TRUE(showAtFirstStart());
+		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+		ASSERT_NE(node->getPSPointer(), nullptr);
+		editor().setRightPane(createSystemPage(node, editor().getTree(), &editor()));
+		const HWND playback = editor().getStartStopDlg()->m_hWnd;
+		RECT shown{}, buttons{};
+		// Once the screen shows the editor at the size and place it took for the page.
+		const auto apart = [&]
+		{
+			RECT took{};
+			::GetWindowRect(editor().m_hWnd, &took);
+			return VXUI::screenPlace(editor().m_hWnd, shown) && VXUI::screenPlace(playback, buttons) &&
+			       shown.left == took.left && shown.right == took.right && shown.top == took.top &&
+			       (shown.right <= buttons.left || buttons.right <= shown.left || shown.bottom <= buttons.top ||
+			        buttons.bottom <= shown.top);
+		};
+		EXPECT_TRUE(waitFor(apart)) << "the editor (" << shown.left << ", " << shown.top << ", " << shown.right << ", "
+		                            << shown.bottom << "), the playback window (" << buttons.left << ", " << buttons.top
+		                            << ", " << buttons.right << ", " << buttons.bottom << ")";
+		expectInside({{"editor", shown}, {"playback", buttons}}, area);
+		node->setModified(false);
+		editor().ShowWindow(SW_HIDE);
+	}
+}
+
 // On a small screen, where the playback window finds no room beside the particle editor opened from
 // the main window, it opens under the editor's caption and menu bar, no taller than the room there,
 // so that the editor's menus stay in reach, and the main window's bars stay clear too, also once a
@@ -2694,6 +2728,14 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 		GTEST_SKIP() << "the X server has no test extension";
 	CLocatedProperties* page = showLocatedPage();
 	ASSERT_NE(page, nullptr);
+	// The page whole beside the tree: without the playback window, which a small screen's editor
+	// leaves room beside, its page scrolling.
+	editor().getStartStopDlg()->ShowWindow(SW_HIDE);
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	page = dynamic_cast<CLocatedProperties*>(
+	    createLocatedPage(node, static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0)), &editor()));
+	ASSERT_NE(page, nullptr);
+	editor().setRightPane(page);
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(editorWindow()); }));
 	HWND tree = editor().getTree()->m_hWnd;
 	auto clientSize = [&]
