@@ -5,7 +5,6 @@
 #include "widget_fixture.h"
 
 #if VYX_UI_SCREEN
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -236,56 +235,6 @@ TEST_F(PaintedScreenTest, LightGroupSwatchesAreFramedAsTheOtherColourSwatches)
 	EXPECT_NE(a.at(1, a.Height / 2), own) << "the swatch has no frame of another colour";
 	background.ShowWindow(SW_HIDE);
 	lights.ShowWindow(SW_HIDE);
-}
-
-// A swatch's frame shows on any colour: beside the swatch's own colour, the window's, black, white
-// or a middle grey, its margin holds a line far from that colour and one far from the window's.
-TEST_F(PaintedScreenTest, ASwatchFrameShowsWhateverItsColour)
-{
-	CWnd& background = *Viewer->_ChooseBGColorDlg;
-	background.ShowWindow(SW_SHOW);
-	GtkWidget* shell = shown(background.m_hWnd);
-	ASSERT_TRUE(shell);
-	const CPicture window(shell);
-	const std::array<int, 3> own = window.at(2, window.Height - 3);
-	HWND editor = Viewer->_ChooseBGColorDlg->getEditor()->m_hWnd;
-	GtkWidget* swatch = shown(::GetDlgItem(editor, 1087));
-	ASSERT_TRUE(swatch);
-	const auto farthest = [](const std::vector<std::array<int, 3>>& line, const std::array<int, 3>& from)
-	{
-		int most = 0;
-		for (const auto& c : line)
-			for (size_t k = 0; k < 3; ++k)
-				most = std::max(most, std::abs(c[k] - from[k]));
-		return most;
-	};
-	for (const std::array<int, 3>& colour :
-	     {own, std::array<int, 3>{0, 0, 0}, std::array<int, 3>{255, 255, 255}, std::array<int, 3>{128, 128, 128}})
-	{
-		SCOPED_TRACE(std::to_string(colour[0]) + " " + std::to_string(colour[1]) + " " + std::to_string(colour[2]));
-		VXUI::scriptColourDialog(RGB(colour[0], colour[1], colour[2]));
-		ASSERT_TRUE(VXUI::click(::GetDlgItem(editor, 1089)));
-		ASSERT_TRUE(waitFor(
-		    [&]
-		    {
-			    const CPicture p(swatch);
-			    return p.at(p.Width / 2, p.Height / 2) == colour;
-		    }));
-		// The margin crossed inward on each side, up to the swatch's colour.
-		const CPicture p(swatch);
-		for (const auto& [x, y, dx, dy] : {std::array<int, 4>{0, p.Height / 2, 1, 0},
-		                                   {p.Width - 1, p.Height / 2, -1, 0},
-		                                   {p.Width / 2, 0, 0, 1},
-		                                   {p.Width / 2, p.Height - 1, 0, -1}})
-		{
-			std::vector<std::array<int, 3>> margin;
-			for (int in = 0; in < 4; ++in)
-				margin.push_back(p.at(x + dx * in, y + dy * in));
-			EXPECT_GE(farthest(margin, colour), 100) << "at " << x << ", " << y;
-			EXPECT_GE(farthest(margin, own), 100) << "at " << x << ", " << y;
-		}
-	}
-	background.ShowWindow(SW_HIDE);
 }
 
 #endif

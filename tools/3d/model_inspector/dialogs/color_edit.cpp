@@ -21,13 +21,6 @@ void CColorButton::drawSwatch(LPDRAWITEMSTRUCT item, const CRGBA& colour)
 	r.DeflateRect(4, 4);
 	CBrush brush(RGB(colour.R, colour.G, colour.B));
 	dc->FillRect(&r, &brush);
-	// A dark line round it and a light one outside that: the swatch's edge shows on any colour,
-	// its window's too.
-	CBrush dark(RGB(64, 64, 64)), light(RGB(255, 255, 255));
-	r.InflateRect(1, 1);
-	dc->FrameRect(&r, &dark);
-	r.InflateRect(1, 1);
-	dc->FrameRect(&r, &light);
 }
 
 BEGIN_MESSAGE_MAP(CColorStatic, CStatic)
