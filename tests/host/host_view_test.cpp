@@ -643,7 +643,8 @@ TEST_F(HostView, ShotThatDrawsNothingSaysSo)
 	    {{(Dir / "floor.shape").string()},
 	     "floor",
 	     0,
-	     png("floor") + ": nothing was drawn: its faces may be seen from behind or lie outside the view\n"},
+	     png("floor") + ": nothing was drawn: its faces are seen from behind, from the +X +Y +Z side Reset camera "
+	                    "looks from: they are drawn from their front only\n"},
 	    {{(Dir / "faceless.shape").string()},
 	     "faceless",
 	     0,

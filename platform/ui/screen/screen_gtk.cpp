@@ -4363,6 +4363,32 @@ bool inDisabledTop(GdkWindow* window)
 	return false;
 }
 
+// Without a window manager, a window pressed in comes above the others, as one raises it, and
+// the windows it owns above it in turn.
+void raisePressed(GdkWindow* window)
+{
+	GdkWindow* shell = window ? gdk_window_get_toplevel(window) : nullptr;
+	if (!shell || titlesDrawn() || gdk_window_get_window_type(shell) != GDK_WINDOW_TOPLEVEL)
+		return;
+	GtkWindow* pressed = nullptr;
+	for (const auto& [hwnd, top] : screen().Tops)
+		if (top.Shell && gtk_widget_get_window(top.Shell) == shell)
+			pressed = GTK_WINDOW(top.Shell);
+	if (!pressed)
+		return;
+	gdk_window_raise(shell);
+	std::vector<GtkWindow*> owners{pressed};
+	for (size_t i = 0; i < owners.size(); ++i)
+		for (const auto& [hwnd, top] : screen().Tops)
+			if (top.Shell && gtk_widget_get_mapped(top.Shell) &&
+			    gtk_window_get_transient_for(GTK_WINDOW(top.Shell)) == owners[i] &&
+			    std::find(owners.begin(), owners.end(), GTK_WINDOW(top.Shell)) == owners.end())
+			{
+				gdk_window_raise(gtk_widget_get_window(top.Shell));
+				owners.push_back(GTK_WINDOW(top.Shell));
+			}
+}
+
 // Every event the toolkit reads: a window the model disabled (a modal dialog's owner while the
 // dialog runs) takes no press of a button or a key, no scroll and no close; its widgets show as
 // they are, not greyed. A release still goes, so that nothing stays held.
@@ -4379,6 +4405,8 @@ void takeEvent(GdkEvent* event, gpointer)
 		case GDK_DELETE:
 			if (inDisabledTop(event->any.window))
 				return;
+			if (event->type == GDK_BUTTON_PRESS)
+				raisePressed(event->any.window);
 			break;
 		default:
 			break;

@@ -2183,6 +2183,96 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 	}
 }
 
+#if VYX_UI_XTEST
+// Where no window manager raises a window clicked, the screen does: a click in the editor's tree
+// brings the editor above the Animation window moved over its page, and its playback window,
+// which it owns, stays above it.
+TEST_F(ParticleEditorScreenTest, AClickedWindowComesAboveTheWindowsOverIt)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	ASSERT_TRUE(showAtFirstStart());
+	CWnd& animation = *Viewer->_AnimationDlg;
+	animation.ShowWindow(SW_SHOW);
+	RECT tree{}, moved{};
+	ASSERT_TRUE(waitFor(
+	    [&]
+	    {
+		    RECT r{};
+		    return VXUI::screenPlace(editor().getTree()->m_hWnd, tree) && VXUI::screenPlace(animation.m_hWnd, r);
+	    }));
+	const POINT to{tree.left + 40, tree.top + 20};
+	animation.SetWindowPos(nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+	ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(animation.m_hWnd, moved) && moved.left == to.x; }))
+	    << moved.left << " " << moved.top << " for " << to.x << " " << to.y;
+	const auto order = [&](HWND a, HWND b)
+	{
+		::Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+		::Window root = 0, parent = 0, *children = nullptr;
+		unsigned count = 0;
+		int at = -1, bt = -1;
+		if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+			for (unsigned i = 0; i < count; ++i)
+			{
+				if (children[i] == GDK_WINDOW_XID(gtk_widget_get_window(widget<GtkWidget>(a))))
+					at = int(i);
+				if (children[i] == GDK_WINDOW_XID(gtk_widget_get_window(widget<GtkWidget>(b))))
+					bt = int(i);
+			}
+		if (children)
+			XFree(children);
+		return std::pair{at, bt};
+	};
+	const HWND playback = editor().getStartStopDlg()->m_hWnd;
+	// On the tree's first pixels, left of the window over it.
+	auto* view = reinterpret_cast<GtkTreeView*>(gtk_bin_get_child(widget<GtkBin>(editor().getTree()->m_hWnd)));
+	ASSERT_TRUE(view && GTK_IS_TREE_VIEW(view));
+	input.clickAt(gtk_tree_view_get_bin_window(view), 5, 5, 1);
+	EXPECT_TRUE(waitFor(
+	    [&]
+	    { return order(animation.m_hWnd, editor().m_hWnd).first < order(animation.m_hWnd, editor().m_hWnd).second; }))
+	    << "the Animation window stays above the editor";
+	const auto [shownEditor, shownPlayback] = order(editor().m_hWnd, playback);
+	EXPECT_LT(shownEditor, shownPlayback) << "the playback window went under the editor";
+	animation.ShowWindow(SW_HIDE);
+}
+#endif
+
+// The editor grown for a wide page on a screen that cannot hold it whole beside its playback window
+// (at a large text) grows only as wide as leaves that window room beside it, the page scrolling
+// across, so that the playback window does not cover the page; both lie inside the screen.
+TEST_F(ParticleEditorScreenTest, AWidePageLeavesThePlaybackWindowRoomBesideTheEditor)
+{
+	for (const RECT& area : {peoplesScreens()[0], RECT{0, 0, 1920, 1080}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		ASSERT_TRUE(showAtFirstStart());
+		CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+		ASSERT_NE(node->getPSPointer(), nullptr);
+		editor().setRightPane(createSystemPage(node, editor().getTree(), &editor()));
+		const HWND playback = editor().getStartStopDlg()->m_hWnd;
+		RECT shown{}, buttons{};
+		// Once the screen shows the editor at the size and place it took for the page.
+		const auto apart = [&]
+		{
+			RECT took{};
+			::GetWindowRect(editor().m_hWnd, &took);
+			return VXUI::screenPlace(editor().m_hWnd, shown) && VXUI::screenPlace(playback, buttons) &&
+			       shown.left == took.left && shown.right == took.right && shown.top == took.top &&
+			       (shown.right <= buttons.left || buttons.right <= shown.left || shown.bottom <= buttons.top ||
+			        buttons.bottom <= shown.top);
+		};
+		EXPECT_TRUE(waitFor(apart)) << "the editor (" << shown.left << ", " << shown.top << ", " << shown.right << ", "
+		                            << shown.bottom << "), the playback window (" << buttons.left << ", " << buttons.top
+		                            << ", " << buttons.right << ", " << buttons.bottom << ")";
+		expectInside({{"editor", shown}, {"playback", buttons}}, area);
+		node->setModified(false);
+		editor().ShowWindow(SW_HIDE);
+	}
+}
+
 // On a small screen, where the playback window finds no room beside the particle editor opened from
 // the main window, it opens under the editor's caption and menu bar, no taller than the room there,
 // so that the editor's menus stay in reach, and the main window's bars stay clear too, also once a
@@ -2694,6 +2784,14 @@ TEST_F(ParticleEditorScreenTest, TreeFollowsTheWindowResizedOnScreen)
 		GTEST_SKIP() << "the X server has no test extension";
 	CLocatedProperties* page = showLocatedPage();
 	ASSERT_NE(page, nullptr);
+	// The page whole beside the tree: without the playback window, which a small screen's editor
+	// leaves room beside, its page scrolling.
+	editor().getStartStopDlg()->ShowWindow(SW_HIDE);
+	CParticleWorkspace::CNode* node = editor().getWorkspace()->getNode(0);
+	page = dynamic_cast<CLocatedProperties*>(
+	    createLocatedPage(node, static_cast<VX3D::CPSLocated*>(node->getPSPointer()->getProcess(0)), &editor()));
+	ASSERT_NE(page, nullptr);
+	editor().setRightPane(page);
 	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(editorWindow()); }));
 	HWND tree = editor().getTree()->m_hWnd;
 	auto clientSize = [&]

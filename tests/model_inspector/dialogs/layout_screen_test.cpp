@@ -391,6 +391,9 @@ protected:
 		writePS("a.ps", "a");
 		editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
 		editor().ShowWindow(SW_SHOW);
+		// The pages whole in the editor: without its playback window, which a small screen's editor
+		// leaves room beside, its page scrolling.
+		editor().getStartStopDlg()->ShowWindow(SW_HIDE);
 		// Shown first, so that the tree's own page comes before those of a table.
 		settle();
 		node = editor().getWorkspace()->getNode(0);

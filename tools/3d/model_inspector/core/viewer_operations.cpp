@@ -256,6 +256,22 @@ float facesOf(VX3D::IShape* shape)
 	return -1.f;
 }
 
+// The scene drawn again with the other side of its faces culled, into depths: false without a
+// driver or a scene. The cull mode is given back.
+bool drawnFromBehind(std::vector<float>& depths)
+{
+	VX3D::IDriver* driver = CVYXU::Driver;
+	if (!driver || !CVYXU::Scene)
+		return false;
+	const uint32 cull = driver->getCullMode();
+	driver->setCullMode(cull == 0 ? 1 : 0);
+	driver->clearZBuffer(1.f);
+	CVYXU::Scene->render();
+	driver->setCullMode(cull);
+	driver->getZBuffer(depths);
+	return true;
+}
+
 } // namespace
 
 std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool& anyLoaded) const
@@ -291,11 +307,17 @@ std::string CModelInspector::nothingDrawn(const uint8* rgba, size_t pixels, bool
 	{
 		// Faces in view and facing leave their depth, whatever their colour.
 		std::vector<float> depths;
+		const auto anyDepth = [&depths]
+		{ return std::any_of(depths.begin(), depths.end(), [](float z) { return z < 1.f; }); };
 		if (CVYXU::Driver)
 			CVYXU::Driver->getZBuffer(depths);
-		why = std::any_of(depths.begin(), depths.end(), [](float z) { return z < 1.f; })
-		          ? "its faces are in view, drawn in the background's colour"
-		          : "its faces may be seen from behind or lie outside the view";
+		if (anyDepth())
+			why = "its faces are in view, drawn in the background's colour";
+		else if (drawnFromBehind(depths) && anyDepth())
+			why = "its faces are seen from behind, from the +X +Y +Z side Reset camera looks from: they are drawn "
+			      "from their front only";
+		else
+			why = "its faces may be seen from behind or lie outside the view";
 	}
 	return why;
 }

@@ -285,12 +285,47 @@ CSize CParticleDlg::getMinimumSize() const
 	}
 	// Nor wider than the screen for the page's sake: the page then scrolls across in its pane,
 	// above its scroll bar.
-	if (CurrentRightPane && least.cx > area.Width())
+	const bool across = CurrentRightPane && least.cx > area.Width();
+	if (across)
 	{
 		least.cx = area.Width();
 		least.cy = std::min(least.cy + PaneScrollWidth, std::max(150, room));
 	}
+	// Nor so wide that its playback window finds no room beside it, above or below it, while half of
+	// that width still leaves it: the page then scrolls across, not under that window.
+	const CSize playback = playbackSize();
+	const int beside = int(area.Width()) - playback.cx;
+	const auto roomAround = [&]
+	{
+		CRect r;
+		GetWindowRect(&r);
+		const int x = std::clamp<int>(r.left, area.left, std::max<int>(area.left, area.right - least.cx));
+		const int y = std::clamp<int>(r.top, area.top, std::max<int>(area.top, area.bottom - least.cy));
+		return x - area.left >= playback.cx || area.right - (x + least.cx) >= playback.cx ||
+		       y - area.top >= playback.cy || area.bottom - (y + least.cy + unseenFrame()) >= playback.cy;
+	};
+	_NarrowedForPlayback =
+	    CurrentRightPane && playback.cx > 0 && least.cx > beside && 2 * beside >= least.cx && !roomAround();
+	if (_NarrowedForPlayback)
+	{
+		least.cx = beside;
+		if (!across)
+			least.cy = std::min(least.cy + PaneScrollWidth, std::max(150, room));
+	}
 	return least;
+}
+
+CSize CParticleDlg::playbackSize() const
+{
+	if (!StartStopDlg || !StartStopDlg->m_hWnd || !StartStopDlg->IsWindowVisible())
+		return CSize(0, 0);
+	RECT r{};
+	if (!VXUI::screenPlace(StartStopDlg->m_hWnd, r))
+	{
+		StartStopDlg->GetWindowRect(&r);
+		r.bottom += unseenHeight(StartStopDlg->m_hWnd);
+	}
+	return CSize(int(r.right - r.left), int(r.bottom - r.top));
 }
 
 void CParticleDlg::treeTextsChanged()
@@ -326,8 +361,16 @@ void CParticleDlg::takeMinimumSize(bool moved)
 		_OwnSize = r.Size();
 	const CSize min = getMinimumSize();
 	const CSize fit(std::max<int>(_OwnSize->cx, min.cx), std::max<int>(_OwnSize->cy, min.cy));
-	if (moved || !(fit == r.Size()))
-		MoveWindow(r.left, r.top, fit.cx, fit.cy);
+	// Narrowed for its playback window, it leaves that window's room on one side.
+	int left = r.left;
+	CRect area;
+	if (const int playback = playbackSize().cx; _NarrowedForPlayback && workArea(area) &&
+	                                            fit.cx + playback <= area.Width() && left - area.left < playback &&
+	                                            area.right - (left + fit.cx) < playback)
+		left = left - area.left < area.right - (left + fit.cx) ? int(area.right) - playback - fit.cx
+		                                                       : int(area.left) + playback;
+	if (moved || !(fit == r.Size()) || left != r.left)
+		MoveWindow(left, r.top, fit.cx, fit.cy);
 	const bool gaveBack = fit.cx < r.Width() || fit.cy < r.Height();
 	keepInsideScreen();
 	keepPlaybackClear(gaveBack);

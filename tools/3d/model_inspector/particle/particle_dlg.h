@@ -180,6 +180,10 @@ private:
 	// another: that window moves beside it again, else off the editor's caption and menu bar (the
 	// editor raised where that makes room for it).
 	void keepPlaybackClear(bool editorGaveBack = false);
+	// The size the playback window shows at; none while it is hidden.
+	CSize playbackSize() const;
+	// Whether the last minimum size was narrowed to leave the playback window room beside.
+	mutable bool _NarrowedForPlayback = false;
 	void scrollPaneTo(int pos);
 	void scrollPaneAcrossTo(int pos);
 	// A scroll of the pane's own bars, taken; false for another bar's.
