@@ -30,19 +30,9 @@ Interface::~Interface()
 		DestroyWindow(_MainWindow);
 }
 
-static INode* findByName(INode* n, const char* name)
-{
-	if (!n->IsRootNode() && std::strcmp(n->GetName(), name) == 0)
-		return n;
-	for (int i = 0; i < n->NumberOfChildren(); ++i)
-		if (INode* f = findByName(n->GetChildNode(i), name))
-			return f;
-	return nullptr;
-}
-
 INode* Interface::GetINodeByName(const char* name)
 {
-	return name ? findByName(_Root.get(), name) : nullptr;
+	return _Root->FirstNamedBelow(name);
 }
 
 namespace

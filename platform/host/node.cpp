@@ -2,8 +2,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/hold.h"
 #include "host/node.h"
@@ -44,18 +46,27 @@ void releaseObject(Object* o)
 }
 } // namespace
 
-// How many nodes of a scene hold each name, and per stem the lowest number that may be free, so
-// that naming a node costs no walk of the tree.
+// The nodes of a scene by name, and per stem the lowest number that may be free, so that naming a
+// node or looking one up by name costs no walk of the tree.
 class INode::CNameIndex
 {
 public:
-	void add(const std::string& name) { ++_Count[name]; }
-	void remove(const std::string& name)
+	void add(const std::string& name, INode& n)
 	{
-		auto it = _Count.find(name);
-		if (it == _Count.end() || --it->second > 0)
+		_Nodes[name].Nodes.push_back(&n);
+		++_Changes;
+	}
+	void remove(const std::string& name, INode& n)
+	{
+		++_Changes;
+		auto it = _Nodes.find(name);
+		if (it == _Nodes.end())
 			return;
-		_Count.erase(it);
+		std::vector<INode*>& nodes = it->second.Nodes;
+		nodes.erase(std::remove(nodes.begin(), nodes.end(), &n), nodes.end());
+		if (!nodes.empty())
+			return;
+		_Nodes.erase(it);
 		size_t stem = 0, number = 0;
 		if (numbered(name, stem, number))
 			if (auto next = _Next.find(name.substr(0, stem)); next != _Next.end() && number < next->second)
@@ -63,21 +74,26 @@ public:
 	}
 	void addTree(INode& n)
 	{
-		add(n._Name);
+		add(n._Name, n);
 		for (const std::unique_ptr<INode>& c : n._Children)
 			addTree(*c);
 	}
 	void removeTree(INode& n)
 	{
-		remove(n._Name);
+		remove(n._Name, n);
 		for (const std::unique_ptr<INode>& c : n._Children)
 			removeTree(*c);
 	}
-	// A tree moved from one scene to another leaves the one's index for the other's.
+	// A tree moved from one scene to another leaves the one's index for the other's; a move within
+	// one changes the order of its nodes.
 	static void move(CNameIndex* from, CNameIndex* to, INode& n)
 	{
 		if (from == to)
+		{
+			if (to)
+				++to->_Changes;
 			return;
+		}
 		if (from)
 			from->removeTree(n);
 		if (to)
@@ -85,13 +101,70 @@ public:
 	}
 	std::string unique(const std::string& name)
 	{
-		if (!_Count.count(name))
+		if (!_Nodes.count(name))
 			return name;
 		const std::string base = name.substr(0, stemSize(name));
 		size_t& next = _Next.try_emplace(base, 1).first->second;
-		while (next < Limit && _Count.count(base + digits(next)))
+		while (next < Limit && _Nodes.count(base + digits(next)))
 			++next;
 		return next < Limit ? base + digits(next) : name;
+	}
+	// The first node of the name depth first; of several, the one found is kept until the scene
+	// changes.
+	INode* first(const std::string& name, uint64_t& lookedAt)
+	{
+		auto it = _Nodes.find(name);
+		++lookedAt;
+		if (it == _Nodes.end())
+			return nullptr;
+		CNamed& named = it->second;
+		if (named.Nodes.size() == 1)
+			return named.Nodes[0];
+		if (named.Changes != _Changes || !named.First)
+		{
+			named.First = firstInTree(named.Nodes, lookedAt);
+			named.Changes = _Changes;
+		}
+		return named.First;
+	}
+
+private:
+	struct CNamed
+	{
+		std::vector<INode*> Nodes;
+		INode* First = nullptr; // of Nodes depth first, as found at Changes
+		uint64_t Changes = 0;
+	};
+	// Of nodes of one tree, the first depth first: down from the top through the first child on
+	// the way to one of them.
+	static INode* firstInTree(const std::vector<INode*>& nodes, uint64_t& lookedAt)
+	{
+		std::unordered_set<INode*> ways(nodes.begin(), nodes.end());
+		INode* top = nodes[0];
+		for (INode* n : nodes)
+			for (INode* p = n->_Parent; p && ways.insert(p).second; p = p->_Parent)
+				++lookedAt;
+		while (top->_Parent)
+			top = top->_Parent;
+		const std::unordered_set<INode*> wanted(nodes.begin(), nodes.end());
+		for (INode* n = top;;)
+		{
+			if (n != top && wanted.count(n))
+				return n;
+			INode* next = nullptr;
+			for (const std::unique_ptr<INode>& c : n->_Children)
+			{
+				++lookedAt;
+				if (ways.count(c.get()))
+				{
+					next = c.get();
+					break;
+				}
+			}
+			if (!next)
+				return nullptr;
+			n = next;
+		}
 	}
 
 private:
@@ -122,8 +195,9 @@ private:
 		return number >= 1;
 	}
 
-	std::unordered_map<std::string, int> _Count;
+	std::unordered_map<std::string, CNamed> _Nodes;
 	std::unordered_map<std::string, size_t> _Next;
+	uint64_t _Changes = 1; // of names and of the tree's order
 };
 
 void TransformsChanged()
@@ -174,6 +248,40 @@ std::string INode::UniqueNameBelow(const std::string& name)
 
 namespace
 {
+std::atomic<uint64_t> lookedAtByName{0};
+
+INode* walkForName(INode* n, const char* name, uint64_t& lookedAt)
+{
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+	{
+		INode* c = n->GetChildNode(i);
+		++lookedAt;
+		if (std::strcmp(c->GetName(), name) == 0)
+			return c;
+		if (INode* f = walkForName(c, name, lookedAt))
+			return f;
+	}
+	return nullptr;
+}
+} // namespace
+
+uint64_t NodesLookedAtByName()
+{
+	return lookedAtByName.load(std::memory_order_relaxed);
+}
+
+INode* INode::FirstNamedBelow(const char* name)
+{
+	if (!name)
+		return nullptr;
+	uint64_t lookedAt = 0;
+	INode* n = _Names ? _Names->first(name, lookedAt) : walkForName(this, name, lookedAt);
+	lookedAtByName.fetch_add(lookedAt, std::memory_order_relaxed);
+	return n;
+}
+
+namespace
+{
 // Puts back a node's earlier name or material, and the later one on redo.
 const char* argument(const std::string& s)
 {
@@ -217,8 +325,8 @@ void INode::SetName(const char* n)
 	// A root's own name is none of its scene's.
 	if (CNameIndex* names = _Parent ? sceneNames() : nullptr)
 	{
-		names->remove(_Name);
-		names->add(name);
+		names->remove(_Name, *this);
+		names->add(name, *this);
 	}
 	_Name = std::move(name);
 }

@@ -107,6 +107,8 @@ public:
 	// last digits) with the first number from 1, as "%02d" writes it, that no node below has; the
 	// name itself when all up to 99999 are taken.
 	std::string UniqueNameBelow(const std::string& name);
+	// The first node below of the name, depth first (the letter case as given); null for none.
+	INode* FirstNamedBelow(const char* name);
 	// Expires when the node is destroyed: undo records that name a node hold it.
 	std::weak_ptr<int> Life() const { return _Life; }
 
@@ -152,6 +154,9 @@ private:
 	std::shared_ptr<int> _Life = std::make_shared<int>(0);
 	std::unique_ptr<CNameIndex> _Names; // a scene's root only
 };
+
+// The nodes name lookups (Interface::GetINodeByName) have looked at so far, for tests.
+VXHOST_API uint64_t NodesLookedAtByName();
 
 // A node named by an undo record: null once the node is gone.
 class VXHOST_API CNodeRef
