@@ -5,7 +5,6 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "host/hold.h"
 #include "host/node.h"
@@ -122,7 +121,7 @@ public:
 			return named.Nodes[0];
 		if (named.Changes != _Changes || !named.First)
 		{
-			named.First = firstInTree(named.Nodes, lookedAt);
+			named.First = firstInTree(name, named.Nodes[0], lookedAt);
 			named.Changes = _Changes;
 		}
 		return named.First;
@@ -135,36 +134,27 @@ private:
 		INode* First = nullptr; // of Nodes depth first, as found at Changes
 		uint64_t Changes = 0;
 	};
-	// Of nodes of one tree, the first depth first: down from the top through the first child on
-	// the way to one of them.
-	static INode* firstInTree(const std::vector<INode*>& nodes, uint64_t& lookedAt)
+	// The first node of the name below the top of n's tree, depth first, as a walk finds it.
+	static INode* firstInTree(const std::string& name, INode* n, uint64_t& lookedAt)
 	{
-		std::unordered_set<INode*> ways(nodes.begin(), nodes.end());
-		INode* top = nodes[0];
-		for (INode* n : nodes)
-			for (INode* p = n->_Parent; p && ways.insert(p).second; p = p->_Parent)
-				++lookedAt;
-		while (top->_Parent)
-			top = top->_Parent;
-		const std::unordered_set<INode*> wanted(nodes.begin(), nodes.end());
-		for (INode* n = top;;)
+		while (n->_Parent)
+			n = n->_Parent;
+		std::vector<std::pair<INode*, size_t>> down{{n, 0}}; // a node and its next child
+		while (!down.empty())
 		{
-			if (n != top && wanted.count(n))
-				return n;
-			INode* next = nullptr;
-			for (const std::unique_ptr<INode>& c : n->_Children)
+			auto& [at, next] = down.back();
+			if (next == at->_Children.size())
 			{
-				++lookedAt;
-				if (ways.count(c.get()))
-				{
-					next = c.get();
-					break;
-				}
+				down.pop_back();
+				continue;
 			}
-			if (!next)
-				return nullptr;
-			n = next;
+			INode* c = at->_Children[next++].get();
+			++lookedAt;
+			if (c->_Name == name)
+				return c;
+			down.emplace_back(c, 0);
 		}
+		return nullptr;
 	}
 
 private:

@@ -566,6 +566,8 @@ TEST(HostScene, LookingUpANameIsNoWalkOfTheScene)
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
 	constexpr int Count = 20000;
+	INode* twin = ip->CreateObjectNode(nullptr);
+	twin->SetName("Twin");
 	INode* group = ip->CreateObjectNode(nullptr);
 	for (int i = 0; i < Count; ++i)
 	{
@@ -581,6 +583,14 @@ TEST(HostScene, LookingUpANameIsNoWalkOfTheScene)
 		ASSERT_TRUE(ip->GetINodeByName("Same"));
 	}
 	EXPECT_LT(NodesLookedAtByName() - before, 10u * Count);
+	// A node made each time of the name the first node has: that one is found first at once.
+	const uint64_t twins = NodesLookedAtByName();
+	for (int i = 0; i < Count; ++i)
+	{
+		ip->CreateObjectNode(nullptr)->SetName("Twin");
+		ASSERT_EQ(ip->GetINodeByName("Twin"), twin);
+	}
+	EXPECT_LT(NodesLookedAtByName() - twins, 10u * Count);
 	ip->ResetScene();
 }
 
