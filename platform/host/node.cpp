@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/hold.h"
 #include "host/node.h"
@@ -74,12 +75,16 @@ public:
 	void addTree(INode& n)
 	{
 		add(n._Name, n);
+		if (n._Selected)
+			select(n, true);
 		for (const std::unique_ptr<INode>& c : n._Children)
 			addTree(*c);
 	}
 	void removeTree(INode& n)
 	{
 		remove(n._Name, n);
+		if (n._Selected)
+			select(n, false);
 		for (const std::unique_ptr<INode>& c : n._Children)
 			removeTree(*c);
 	}
@@ -127,7 +132,58 @@ public:
 		return named.First;
 	}
 
+	void select(INode& n, bool on)
+	{
+		if (on ? _Selected.insert(&n).second : _Selected.erase(&n) > 0)
+			++_SelectionChanges;
+	}
+	// The selected nodes depth first: walked for again once the scene or the selection changes.
+	const std::vector<INode*>& selected(uint64_t& lookedAt)
+	{
+		if (_Order.Changes == _Changes && _Order.SelectionChanges == _SelectionChanges)
+			return _Order.Nodes;
+		_Order = {{}, _Changes, _SelectionChanges};
+		if (_Selected.size() == 1)
+			_Order.Nodes.push_back(*_Selected.begin());
+		else if (!_Selected.empty())
+		{
+			INode* top = *_Selected.begin();
+			while (top->_Parent)
+				top = top->_Parent;
+			walk(*top,
+			     [&](INode& n)
+			     {
+				     ++lookedAt;
+				     if (n._Selected)
+					     _Order.Nodes.push_back(&n);
+				     return false;
+			     });
+		}
+		return _Order.Nodes;
+	}
+	size_t selectedCount() const { return _Selected.size(); }
+	std::vector<INode*> selectedNodes() const { return {_Selected.begin(), _Selected.end()}; }
+
 private:
+	// Each node below top, depth first, until f is true of one: that one, or null.
+	template <class F> static INode* walk(INode& top, F&& f)
+	{
+		std::vector<std::pair<INode*, size_t>> down{{&top, 0}}; // a node and its next child
+		while (!down.empty())
+		{
+			auto& [at, next] = down.back();
+			if (next == at->_Children.size())
+			{
+				down.pop_back();
+				continue;
+			}
+			INode* c = at->_Children[next++].get();
+			if (f(*c))
+				return c;
+			down.emplace_back(c, 0);
+		}
+		return nullptr;
+	}
 	struct CNamed
 	{
 		std::vector<INode*> Nodes;
@@ -139,22 +195,12 @@ private:
 	{
 		while (n->_Parent)
 			n = n->_Parent;
-		std::vector<std::pair<INode*, size_t>> down{{n, 0}}; // a node and its next child
-		while (!down.empty())
-		{
-			auto& [at, next] = down.back();
-			if (next == at->_Children.size())
-			{
-				down.pop_back();
-				continue;
-			}
-			INode* c = at->_Children[next++].get();
-			++lookedAt;
-			if (c->_Name == name)
-				return c;
-			down.emplace_back(c, 0);
-		}
-		return nullptr;
+		return walk(*n,
+		            [&](INode& c)
+		            {
+			            ++lookedAt;
+			            return c._Name == name;
+		            });
 	}
 
 private:
@@ -188,6 +234,13 @@ private:
 	std::unordered_map<std::string, CNamed> _Nodes;
 	std::unordered_map<std::string, size_t> _Next;
 	uint64_t _Changes = 1; // of names and of the tree's order
+	std::unordered_set<INode*> _Selected;
+	uint64_t _SelectionChanges = 1;
+	struct
+	{
+		std::vector<INode*> Nodes;
+		uint64_t Changes = 0, SelectionChanges = 0;
+	} _Order;
 };
 
 void TransformsChanged()
@@ -253,7 +306,72 @@ INode* walkForName(INode* n, const char* name, uint64_t& lookedAt)
 	}
 	return nullptr;
 }
+
+std::atomic<uint64_t> lookedAtForSelection{0};
+
+void lookedForSelection(uint64_t n)
+{
+	lookedAtForSelection.fetch_add(n, std::memory_order_relaxed);
+}
+
+void walkForSelected(INode* n, std::vector<INode*>& out)
+{
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+	{
+		INode* c = n->GetChildNode(i);
+		lookedForSelection(1);
+		if (c->Selected())
+			out.push_back(c);
+		walkForSelected(c, out);
+	}
+}
 } // namespace
+
+uint64_t NodesLookedAtForSelection()
+{
+	return lookedAtForSelection.load(std::memory_order_relaxed);
+}
+
+void INode::SetSelected(bool on)
+{
+	if (_Selected == on)
+		return;
+	_Selected = on;
+	// A root's own flag is none of its scene's selection.
+	if (CNameIndex* names = _Parent ? sceneNames() : nullptr)
+		names->select(*this, on);
+}
+
+int INode::SelectedBelowCount()
+{
+	if (_Names)
+		return int(_Names->selectedCount());
+	std::vector<INode*> all;
+	walkForSelected(this, all);
+	return int(all.size());
+}
+
+INode* INode::SelectedBelow(int i)
+{
+	if (i < 0)
+		return nullptr;
+	std::vector<INode*> all;
+	uint64_t lookedAt = 0;
+	const std::vector<INode*>& nodes = _Names ? _Names->selected(lookedAt) : (walkForSelected(this, all), all);
+	lookedForSelection(lookedAt);
+	return size_t(i) < nodes.size() ? nodes[size_t(i)] : nullptr;
+}
+
+void INode::ClearSelectedBelow()
+{
+	std::vector<INode*> all;
+	if (_Names)
+		all = _Names->selectedNodes();
+	else
+		walkForSelected(this, all);
+	for (INode* n : all)
+		n->SetSelected(false);
+}
 
 uint64_t NodesLookedAtByName()
 {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "host/sdk.h"
@@ -489,9 +490,10 @@ void allBelow(INode* n, std::vector<INode*>& out)
 }
 } // namespace
 
-// A node looked up by name is the first of that name depth first, the case as written, however
-// the scene has come to be: nodes made, renamed, linked, taken out, deleted, with undo and redo.
-TEST(HostScene, ANameFindsTheFirstNodeOfItDepthFirst)
+// A node looked up by name is the first of that name depth first, the case as written, and the
+// selection is the scene's selected nodes depth first, however the scene has come to be: nodes
+// made, renamed, linked, selected, taken out, deleted, with undo and redo.
+TEST(HostScene, NamesAndTheSelectionFollowTheScene)
 {
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
@@ -505,8 +507,14 @@ TEST(HostScene, ANameFindsTheFirstNodeOfItDepthFirst)
 		allBelow(ip->GetRootNode(), in);
 		INode* some = in.empty() ? nullptr : in[pick(in.size())];
 		INode* other = in.empty() ? ip->GetRootNode() : in[pick(in.size())];
-		switch (in.size() < 40 ? 0 : pick(8))
+		switch (in.size() < 40 ? 0 : pick(10))
 		{
+			case 8:
+				some->SetSelected(!some->Selected());
+				break;
+			case 9:
+				ip->SelectNode(some, int(pick(2)));
+				break;
 			case 0:
 			case 1:
 			{
@@ -541,6 +549,7 @@ TEST(HostScene, ANameFindsTheFirstNodeOfItDepthFirst)
 			case 6:
 				outside.emplace_back(some->GetParentNode()->ReleaseChild(some));
 				outside.back()->SetName(names[pick(names.size())].c_str());
+				outside.back()->SetSelected(pick(2));
 				break;
 			case 7:
 				if (!outside.empty())
@@ -553,6 +562,14 @@ TEST(HostScene, ANameFindsTheFirstNodeOfItDepthFirst)
 		for (const std::string& name : names)
 			ASSERT_EQ(ip->GetINodeByName(name.c_str()), walkForName(ip->GetRootNode(), name))
 			    << "step " << step << ", '" << name << "'";
+		in.clear();
+		allBelow(ip->GetRootNode(), in);
+		std::vector<INode*> selected, told;
+		std::copy_if(in.begin(), in.end(), std::back_inserter(selected), [](INode* n) { return n->Selected(); });
+		for (int i = 0; i < ip->GetSelNodeCount(); ++i)
+			told.push_back(ip->GetSelNode(i));
+		ASSERT_EQ(told, selected) << "step " << step;
+		ASSERT_EQ(ip->GetSelNode(ip->GetSelNodeCount()), nullptr);
 	}
 	EXPECT_EQ(ip->GetINodeByName(nullptr), nullptr);
 	EXPECT_EQ(ip->GetINodeByName("Scene Root"), nullptr);
@@ -591,6 +608,33 @@ TEST(HostScene, LookingUpANameIsNoWalkOfTheScene)
 		ASSERT_EQ(ip->GetINodeByName("Twin"), twin);
 	}
 	EXPECT_LT(NodesLookedAtByName() - twins, 10u * Count);
+	ip->ResetScene();
+}
+
+// Selecting one node after another and asking for the selection looks at a node or two each time;
+// the whole selection is read in one walk.
+TEST(HostScene, TheSelectionIsNoWalkOfTheScene)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	constexpr int Count = 20000;
+	std::vector<INode*> nodes;
+	for (int i = 0; i < Count; ++i)
+		nodes.push_back(ip->CreateObjectNode(nullptr));
+	const uint64_t before = NodesLookedAtForSelection();
+	for (INode* n : nodes)
+	{
+		ip->SelectNode(n);
+		ASSERT_EQ(ip->GetSelNodeCount(), 1);
+		ASSERT_EQ(ip->GetSelNode(0), n);
+	}
+	for (auto n = nodes.rbegin(); n != nodes.rend(); ++n)
+		ip->SelectNode(*n, 0);
+	for (int i = 0; i < ip->GetSelNodeCount(); ++i)
+		ASSERT_EQ(ip->GetSelNode(i), nodes[size_t(i)]);
+	ip->ClearNodeSelection();
+	EXPECT_EQ(ip->GetSelNodeCount(), 0);
+	EXPECT_LT(NodesLookedAtForSelection() - before, 10u * Count);
 	ip->ResetScene();
 }
 
