@@ -30,19 +30,9 @@ Interface::~Interface()
 		DestroyWindow(_MainWindow);
 }
 
-static INode* findByName(INode* n, const char* name)
-{
-	if (!n->IsRootNode() && std::strcmp(n->GetName(), name) == 0)
-		return n;
-	for (int i = 0; i < n->NumberOfChildren(); ++i)
-		if (INode* f = findByName(n->GetChildNode(i), name))
-			return f;
-	return nullptr;
-}
-
 INode* Interface::GetINodeByName(const char* name)
 {
-	return name ? findByName(_Root.get(), name) : nullptr;
+	return _Root->FirstNamedBelow(name);
 }
 
 namespace
@@ -179,37 +169,20 @@ Point3 Interface::GetBackGround(TimeValue, Interval& valid)
 	return _Background;
 }
 
-static void collectSelected(INode* n, std::vector<INode*>& out)
-{
-	if (!n->IsRootNode() && n->Selected())
-		out.push_back(n);
-	for (int i = 0; i < n->NumberOfChildren(); ++i)
-		collectSelected(n->GetChildNode(i), out);
-}
-
 int Interface::GetSelNodeCount()
 {
-	std::vector<INode*> s;
-	collectSelected(_Root.get(), s);
-	return int(s.size());
+	return _Root->SelectedBelowCount();
 }
 
 INode* Interface::GetSelNode(int i)
 {
-	std::vector<INode*> s;
-	collectSelected(_Root.get(), s);
-	return i >= 0 && size_t(i) < s.size() ? s[size_t(i)] : nullptr;
+	return _Root->SelectedBelow(i);
 }
 
 void Interface::ClearNodeSelection(BOOL)
 {
-	std::function<void(INode*)> clear = [&](INode* n)
-	{
-		n->SetSelected(false);
-		for (int i = 0; i < n->NumberOfChildren(); ++i)
-			clear(n->GetChildNode(i));
-	};
-	clear(_Root.get());
+	_Root->SetSelected(false);
+	_Root->ClearSelectedBelow();
 }
 
 void Interface::SelectNode(INode* node, int clearSel)

@@ -2,8 +2,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/hold.h"
 #include "host/node.h"
@@ -44,18 +46,27 @@ void releaseObject(Object* o)
 }
 } // namespace
 
-// How many nodes of a scene hold each name, and per stem the lowest number that may be free, so
-// that naming a node costs no walk of the tree.
+// The nodes of a scene by name, and per stem the lowest number that may be free, so that naming a
+// node or looking one up by name costs no walk of the tree.
 class INode::CNameIndex
 {
 public:
-	void add(const std::string& name) { ++_Count[name]; }
-	void remove(const std::string& name)
+	void add(const std::string& name, INode& n)
 	{
-		auto it = _Count.find(name);
-		if (it == _Count.end() || --it->second > 0)
+		_Nodes[name].Nodes.push_back(&n);
+		++_Changes;
+	}
+	void remove(const std::string& name, INode& n)
+	{
+		++_Changes;
+		auto it = _Nodes.find(name);
+		if (it == _Nodes.end())
 			return;
-		_Count.erase(it);
+		std::vector<INode*>& nodes = it->second.Nodes;
+		nodes.erase(std::remove(nodes.begin(), nodes.end(), &n), nodes.end());
+		if (!nodes.empty())
+			return;
+		_Nodes.erase(it);
 		size_t stem = 0, number = 0;
 		if (numbered(name, stem, number))
 			if (auto next = _Next.find(name.substr(0, stem)); next != _Next.end() && number < next->second)
@@ -63,21 +74,30 @@ public:
 	}
 	void addTree(INode& n)
 	{
-		add(n._Name);
+		add(n._Name, n);
+		if (n._Selected)
+			select(n, true);
 		for (const std::unique_ptr<INode>& c : n._Children)
 			addTree(*c);
 	}
 	void removeTree(INode& n)
 	{
-		remove(n._Name);
+		remove(n._Name, n);
+		if (n._Selected)
+			select(n, false);
 		for (const std::unique_ptr<INode>& c : n._Children)
 			removeTree(*c);
 	}
-	// A tree moved from one scene to another leaves the one's index for the other's.
+	// A tree moved from one scene to another leaves the one's index for the other's; a move within
+	// one changes the order of its nodes.
 	static void move(CNameIndex* from, CNameIndex* to, INode& n)
 	{
 		if (from == to)
+		{
+			if (to)
+				++to->_Changes;
 			return;
+		}
 		if (from)
 			from->removeTree(n);
 		if (to)
@@ -85,13 +105,102 @@ public:
 	}
 	std::string unique(const std::string& name)
 	{
-		if (!_Count.count(name))
+		if (!_Nodes.count(name))
 			return name;
 		const std::string base = name.substr(0, stemSize(name));
 		size_t& next = _Next.try_emplace(base, 1).first->second;
-		while (next < Limit && _Count.count(base + digits(next)))
+		while (next < Limit && _Nodes.count(base + digits(next)))
 			++next;
 		return next < Limit ? base + digits(next) : name;
+	}
+	// The first node of the name depth first; of several, the one found is kept until the scene
+	// changes.
+	INode* first(const std::string& name, uint64_t& lookedAt)
+	{
+		auto it = _Nodes.find(name);
+		++lookedAt;
+		if (it == _Nodes.end())
+			return nullptr;
+		CNamed& named = it->second;
+		if (named.Nodes.size() == 1)
+			return named.Nodes[0];
+		if (named.Changes != _Changes || !named.First)
+		{
+			named.First = firstInTree(name, named.Nodes[0], lookedAt);
+			named.Changes = _Changes;
+		}
+		return named.First;
+	}
+
+	void select(INode& n, bool on)
+	{
+		if (on ? _Selected.insert(&n).second : _Selected.erase(&n) > 0)
+			++_SelectionChanges;
+	}
+	// The selected nodes depth first: walked for again once the scene or the selection changes.
+	const std::vector<INode*>& selected(uint64_t& lookedAt)
+	{
+		if (_Order.Changes == _Changes && _Order.SelectionChanges == _SelectionChanges)
+			return _Order.Nodes;
+		_Order = {{}, _Changes, _SelectionChanges};
+		if (_Selected.size() == 1)
+			_Order.Nodes.push_back(*_Selected.begin());
+		else if (!_Selected.empty())
+		{
+			INode* top = *_Selected.begin();
+			while (top->_Parent)
+				top = top->_Parent;
+			walk(*top,
+			     [&](INode& n)
+			     {
+				     ++lookedAt;
+				     if (n._Selected)
+					     _Order.Nodes.push_back(&n);
+				     return false;
+			     });
+		}
+		return _Order.Nodes;
+	}
+	size_t selectedCount() const { return _Selected.size(); }
+	std::vector<INode*> selectedNodes() const { return {_Selected.begin(), _Selected.end()}; }
+
+private:
+	// Each node below top, depth first, until f is true of one: that one, or null.
+	template <class F> static INode* walk(INode& top, F&& f)
+	{
+		std::vector<std::pair<INode*, size_t>> down{{&top, 0}}; // a node and its next child
+		while (!down.empty())
+		{
+			auto& [at, next] = down.back();
+			if (next == at->_Children.size())
+			{
+				down.pop_back();
+				continue;
+			}
+			INode* c = at->_Children[next++].get();
+			if (f(*c))
+				return c;
+			down.emplace_back(c, 0);
+		}
+		return nullptr;
+	}
+	struct CNamed
+	{
+		std::vector<INode*> Nodes;
+		INode* First = nullptr; // of Nodes depth first, as found at Changes
+		uint64_t Changes = 0;
+	};
+	// The first node of the name below the top of n's tree, depth first, as a walk finds it.
+	static INode* firstInTree(const std::string& name, INode* n, uint64_t& lookedAt)
+	{
+		while (n->_Parent)
+			n = n->_Parent;
+		return walk(*n,
+		            [&](INode& c)
+		            {
+			            ++lookedAt;
+			            return c._Name == name;
+		            });
 	}
 
 private:
@@ -122,8 +231,16 @@ private:
 		return number >= 1;
 	}
 
-	std::unordered_map<std::string, int> _Count;
+	std::unordered_map<std::string, CNamed> _Nodes;
 	std::unordered_map<std::string, size_t> _Next;
+	uint64_t _Changes = 1; // of names and of the tree's order
+	std::unordered_set<INode*> _Selected;
+	uint64_t _SelectionChanges = 1;
+	struct
+	{
+		std::vector<INode*> Nodes;
+		uint64_t Changes = 0, SelectionChanges = 0;
+	} _Order;
 };
 
 void TransformsChanged()
@@ -174,6 +291,105 @@ std::string INode::UniqueNameBelow(const std::string& name)
 
 namespace
 {
+std::atomic<uint64_t> lookedAtByName{0};
+
+INode* walkForName(INode* n, const char* name, uint64_t& lookedAt)
+{
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+	{
+		INode* c = n->GetChildNode(i);
+		++lookedAt;
+		if (std::strcmp(c->GetName(), name) == 0)
+			return c;
+		if (INode* f = walkForName(c, name, lookedAt))
+			return f;
+	}
+	return nullptr;
+}
+
+std::atomic<uint64_t> lookedAtForSelection{0};
+
+void lookedForSelection(uint64_t n)
+{
+	lookedAtForSelection.fetch_add(n, std::memory_order_relaxed);
+}
+
+void walkForSelected(INode* n, std::vector<INode*>& out)
+{
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+	{
+		INode* c = n->GetChildNode(i);
+		lookedForSelection(1);
+		if (c->Selected())
+			out.push_back(c);
+		walkForSelected(c, out);
+	}
+}
+} // namespace
+
+uint64_t NodesLookedAtForSelection()
+{
+	return lookedAtForSelection.load(std::memory_order_relaxed);
+}
+
+void INode::SetSelected(bool on)
+{
+	if (_Selected == on)
+		return;
+	_Selected = on;
+	// A root's own flag is none of its scene's selection.
+	if (CNameIndex* names = _Parent ? sceneNames() : nullptr)
+		names->select(*this, on);
+}
+
+int INode::SelectedBelowCount()
+{
+	if (_Names)
+		return int(_Names->selectedCount());
+	std::vector<INode*> all;
+	walkForSelected(this, all);
+	return int(all.size());
+}
+
+INode* INode::SelectedBelow(int i)
+{
+	if (i < 0)
+		return nullptr;
+	std::vector<INode*> all;
+	uint64_t lookedAt = 0;
+	const std::vector<INode*>& nodes = _Names ? _Names->selected(lookedAt) : (walkForSelected(this, all), all);
+	lookedForSelection(lookedAt);
+	return size_t(i) < nodes.size() ? nodes[size_t(i)] : nullptr;
+}
+
+void INode::ClearSelectedBelow()
+{
+	std::vector<INode*> all;
+	if (_Names)
+		all = _Names->selectedNodes();
+	else
+		walkForSelected(this, all);
+	for (INode* n : all)
+		n->SetSelected(false);
+}
+
+uint64_t NodesLookedAtByName()
+{
+	return lookedAtByName.load(std::memory_order_relaxed);
+}
+
+INode* INode::FirstNamedBelow(const char* name)
+{
+	if (!name)
+		return nullptr;
+	uint64_t lookedAt = 0;
+	INode* n = _Names ? _Names->first(name, lookedAt) : walkForName(this, name, lookedAt);
+	lookedAtByName.fetch_add(lookedAt, std::memory_order_relaxed);
+	return n;
+}
+
+namespace
+{
 // Puts back a node's earlier name or material, and the later one on redo.
 const char* argument(const std::string& s)
 {
@@ -217,8 +433,8 @@ void INode::SetName(const char* n)
 	// A root's own name is none of its scene's.
 	if (CNameIndex* names = _Parent ? sceneNames() : nullptr)
 	{
-		names->remove(_Name);
-		names->add(name);
+		names->remove(_Name, *this);
+		names->add(name, *this);
 	}
 	_Name = std::move(name);
 }

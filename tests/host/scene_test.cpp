@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <random>
 
 #include "host/sdk.h"
 #include "ui/model.h"
@@ -460,6 +462,180 @@ TEST(HostScene, UniqueNamesFollowTheScene)
 	EXPECT_EQ(unique("Box"), "Box04");
 	ip->ResetScene();
 	EXPECT_EQ(unique("Box"), "Box");
+}
+
+namespace
+{
+// The first node of the name below n, depth first, as a walk of the whole tree finds it.
+INode* walkForName(INode* n, const std::string& name)
+{
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+	{
+		INode* c = n->GetChildNode(i);
+		if (name == c->GetName())
+			return c;
+		if (INode* f = walkForName(c, name))
+			return f;
+	}
+	return nullptr;
+}
+
+void allBelow(INode* n, std::vector<INode*>& out)
+{
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+	{
+		out.push_back(n->GetChildNode(i));
+		allBelow(n->GetChildNode(i), out);
+	}
+}
+} // namespace
+
+// A node looked up by name is the first of that name depth first, the case as written, and the
+// selection is the scene's selected nodes depth first, however the scene has come to be: nodes
+// made, renamed, linked, selected, taken out, deleted, with undo and redo.
+TEST(HostScene, NamesAndTheSelectionFollowTheScene)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	const std::vector<std::string> names = {"A", "a", "B", "A ", "", "Box01"};
+	std::mt19937 random(7);
+	const auto pick = [&](size_t n) { return size_t(random() % n); };
+	std::vector<std::unique_ptr<INode>> outside; // trees taken out of the scene for a while
+	for (int step = 0; step < 4000; ++step)
+	{
+		std::vector<INode*> in;
+		allBelow(ip->GetRootNode(), in);
+		INode* some = in.empty() ? nullptr : in[pick(in.size())];
+		INode* other = in.empty() ? ip->GetRootNode() : in[pick(in.size())];
+		switch (in.size() < 40 ? 0 : pick(10))
+		{
+			case 8:
+				some->SetSelected(!some->Selected());
+				break;
+			case 9:
+				ip->SelectNode(some, int(pick(2)));
+				break;
+			case 0:
+			case 1:
+			{
+				INode* made = ip->CreateObjectNode(nullptr);
+				made->SetName(names[pick(names.size())].c_str());
+				other->AttachChild(made, 0);
+				break;
+			}
+			case 2:
+				some->SetName(names[pick(names.size())].c_str());
+				break;
+			case 3:
+				other->AttachChild(some, 0); // refused under itself
+				break;
+			case 4:
+				ip->DeleteNode(some);
+				break;
+			case 5:
+			{
+				theHold.Begin();
+				if (pick(2))
+					ip->DeleteNode(some);
+				else
+					some->SetName(names[pick(names.size())].c_str());
+				theHold.Accept("Change");
+				if (pick(2))
+					theHold.Undo();
+				if (pick(2))
+					theHold.Redo();
+				break;
+			}
+			case 6:
+				outside.emplace_back(some->GetParentNode()->ReleaseChild(some));
+				outside.back()->SetName(names[pick(names.size())].c_str());
+				outside.back()->SetSelected(pick(2));
+				break;
+			case 7:
+				if (!outside.empty())
+				{
+					other->AttachChild(outside.back().release(), 0);
+					outside.pop_back();
+				}
+				break;
+		}
+		for (const std::string& name : names)
+			ASSERT_EQ(ip->GetINodeByName(name.c_str()), walkForName(ip->GetRootNode(), name))
+			    << "step " << step << ", '" << name << "'";
+		in.clear();
+		allBelow(ip->GetRootNode(), in);
+		std::vector<INode*> selected, told;
+		std::copy_if(in.begin(), in.end(), std::back_inserter(selected), [](INode* n) { return n->Selected(); });
+		for (int i = 0; i < ip->GetSelNodeCount(); ++i)
+			told.push_back(ip->GetSelNode(i));
+		ASSERT_EQ(told, selected) << "step " << step;
+		ASSERT_EQ(ip->GetSelNode(ip->GetSelNodeCount()), nullptr);
+	}
+	EXPECT_EQ(ip->GetINodeByName(nullptr), nullptr);
+	EXPECT_EQ(ip->GetINodeByName("Scene Root"), nullptr);
+	theHold.ClearStack();
+	ip->ResetScene();
+}
+
+// A lookup by name looks at a node or two however many the scene holds, repeated names too.
+TEST(HostScene, LookingUpANameIsNoWalkOfTheScene)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	constexpr int Count = 20000;
+	INode* twin = ip->CreateObjectNode(nullptr);
+	twin->SetName("Twin");
+	INode* group = ip->CreateObjectNode(nullptr);
+	for (int i = 0; i < Count; ++i)
+	{
+		INode* n = ip->CreateObjectNode(nullptr);
+		n->SetName(i % 10 == 0 ? "Same" : ("N" + std::to_string(i)).c_str());
+		(i % 2 ? group : ip->GetRootNode())->AttachChild(n, 0);
+	}
+	const uint64_t before = NodesLookedAtByName();
+	for (int i = 0; i < Count; ++i)
+	{
+		ASSERT_TRUE(ip->GetINodeByName(("N" + std::to_string(Count - 1)).c_str()));
+		ASSERT_FALSE(ip->GetINodeByName("Missing"));
+		ASSERT_TRUE(ip->GetINodeByName("Same"));
+	}
+	EXPECT_LT(NodesLookedAtByName() - before, 10u * Count);
+	// A node made each time of the name the first node has: that one is found first at once.
+	const uint64_t twins = NodesLookedAtByName();
+	for (int i = 0; i < Count; ++i)
+	{
+		ip->CreateObjectNode(nullptr)->SetName("Twin");
+		ASSERT_EQ(ip->GetINodeByName("Twin"), twin);
+	}
+	EXPECT_LT(NodesLookedAtByName() - twins, 10u * Count);
+	ip->ResetScene();
+}
+
+// Selecting one node after another and asking for the selection looks at a node or two each time;
+// the whole selection is read in one walk.
+TEST(HostScene, TheSelectionIsNoWalkOfTheScene)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	constexpr int Count = 20000;
+	std::vector<INode*> nodes;
+	for (int i = 0; i < Count; ++i)
+		nodes.push_back(ip->CreateObjectNode(nullptr));
+	const uint64_t before = NodesLookedAtForSelection();
+	for (INode* n : nodes)
+	{
+		ip->SelectNode(n);
+		ASSERT_EQ(ip->GetSelNodeCount(), 1);
+		ASSERT_EQ(ip->GetSelNode(0), n);
+	}
+	for (auto n = nodes.rbegin(); n != nodes.rend(); ++n)
+		ip->SelectNode(*n, 0);
+	for (int i = 0; i < ip->GetSelNodeCount(); ++i)
+		ASSERT_EQ(ip->GetSelNode(i), nodes[size_t(i)]);
+	ip->ClearNodeSelection();
+	EXPECT_EQ(ip->GetSelNodeCount(), 0);
+	EXPECT_LT(NodesLookedAtForSelection() - before, 10u * Count);
+	ip->ResetScene();
 }
 
 TEST(HostScene, RollupPagesAreWindowsOfTheModel)

@@ -83,7 +83,7 @@ public:
 	BOOL IsFrozen() { return _Frozen; }
 	void Freeze(BOOL on) { _Frozen = on != 0; }
 	int Selected() { return _Selected; }
-	void SetSelected(bool on) { _Selected = on; }
+	void SetSelected(bool on);
 	BOOL CastShadows() { return _CastShadows; }
 	void SetCastShadows(BOOL on) { _CastShadows = on != 0; }
 	BOOL RcvShadows() { return _RcvShadows; }
@@ -107,6 +107,13 @@ public:
 	// last digits) with the first number from 1, as "%02d" writes it, that no node below has; the
 	// name itself when all up to 99999 are taken.
 	std::string UniqueNameBelow(const std::string& name);
+	// The first node below of the name, depth first (the letter case as given); null for none.
+	INode* FirstNamedBelow(const char* name);
+	// For a scene's root: how many nodes below are selected, the i-th of them depth first (null past
+	// the last), and each of them unselected.
+	int SelectedBelowCount();
+	INode* SelectedBelow(int i);
+	void ClearSelectedBelow();
 	// Expires when the node is destroyed: undo records that name a node hold it.
 	std::weak_ptr<int> Life() const { return _Life; }
 
@@ -152,6 +159,11 @@ private:
 	std::shared_ptr<int> _Life = std::make_shared<int>(0);
 	std::unique_ptr<CNameIndex> _Names; // a scene's root only
 };
+
+// The nodes name lookups (Interface::GetINodeByName) have looked at so far, for tests.
+VXHOST_API uint64_t NodesLookedAtByName();
+// The nodes the selection's queries and its clearing (Interface) have looked at so far, for tests.
+VXHOST_API uint64_t NodesLookedAtForSelection();
 
 // A node named by an undo record: null once the node is gone.
 class VXHOST_API CNodeRef
