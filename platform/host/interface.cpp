@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +102,16 @@ INode* Interface::CreateObjectNode(Object* obj)
 	return n;
 }
 
+namespace
+{
+std::atomic<uint64_t> lookedAtForTargets{0};
+} // namespace
+
+uint64_t NodesLookedAtForTargets()
+{
+	return lookedAtForTargets.load(std::memory_order_relaxed);
+}
+
 void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 {
 	if (!node || node == _Root.get() || !node->GetParentNode())
@@ -108,11 +119,14 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 	CloseModifierOf(node);
 	// Out of the scene for its holders, though an undo record may keep it; no light aims at it.
 	AnimHandle::Forget(node);
-	std::vector<INode*> todo{_Root.get()};
+	std::vector<INode*> todo;
+	if (node->EverAimedAt())
+		todo.push_back(_Root.get());
 	while (!todo.empty())
 	{
 		INode* n = todo.back();
 		todo.pop_back();
+		++lookedAtForTargets;
 		if (n->GetTarget() == node)
 			n->SetTarget(nullptr);
 		for (int i = 0; i < n->NumberOfChildren(); ++i)

@@ -638,6 +638,28 @@ TEST(HostScene, TheSelectionIsNoWalkOfTheScene)
 	ip->ResetScene();
 }
 
+// Deleting nodes no node aims at looks at none of the others; a node aimed at is let go by its
+// aimers.
+TEST(HostScene, DeletingANodeNobodyAimsAtIsNoWalkOfTheScene)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	constexpr int Count = 20000;
+	std::vector<INode*> nodes;
+	for (int i = 0; i < Count; ++i)
+		nodes.push_back(ip->CreateObjectNode(nullptr));
+	INode* camera = ip->CreateObjectNode(nullptr);
+	INode* aimed = ip->CreateObjectNode(nullptr);
+	camera->SetTarget(aimed);
+	const uint64_t before = NodesLookedAtForTargets();
+	for (INode* n : nodes)
+		ip->DeleteNode(n);
+	EXPECT_LT(NodesLookedAtForTargets() - before, 10u * Count);
+	ip->DeleteNode(aimed);
+	EXPECT_EQ(camera->GetTarget(), nullptr);
+	ip->ResetScene();
+}
+
 TEST(HostScene, RollupPagesAreWindowsOfTheModel)
 {
 	VXUI::CModuleResources r;

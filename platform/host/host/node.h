@@ -70,6 +70,8 @@ public:
 	Material* Mtls();
 	int NumMtls();
 	INode* GetTarget() { return _Target; }
+	// Whether a node ever took this one as its target.
+	bool EverAimedAt() const { return _Aimed; }
 	void SetTarget(INode* t)
 	{
 		if (t)
@@ -164,6 +166,8 @@ private:
 VXHOST_API uint64_t NodesLookedAtByName();
 // The nodes the selection's queries and its clearing (Interface) have looked at so far, for tests.
 VXHOST_API uint64_t NodesLookedAtForSelection();
+// The nodes deleting a node (Interface::DeleteNode) has looked at for its aimers, for tests.
+VXHOST_API uint64_t NodesLookedAtForTargets();
 
 // A node named by an undo record: null once the node is gone.
 class VXHOST_API CNodeRef
