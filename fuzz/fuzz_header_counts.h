@@ -11,8 +11,9 @@
 namespace VYXFUZZ
 {
 
-// Runs check (text, claimed size), whose answer must be empty or name a damaged file.
-template <class TCheck> void readSizedHeader(const uint8_t* data, size_t size, TCheck check)
+// Runs check (text, claimed size), whose answer must be empty or end its reason with told.
+template <class TCheck>
+void readSizedHeader(const uint8_t* data, size_t size, TCheck check, const char* told = "(a damaged file)")
 {
 	unsigned long long claimed = size;
 	if (size >= 8)
@@ -21,7 +22,7 @@ template <class TCheck> void readSizedHeader(const uint8_t* data, size_t size, T
 		data += 8, size -= 8;
 	}
 	const std::string why = check(std::string(reinterpret_cast<const char*>(data), size), claimed);
-	if (!why.empty() && why.find("(a damaged file)") == std::string::npos)
+	if (!why.empty() && why.find(told) == std::string::npos)
 		std::abort();
 }
 

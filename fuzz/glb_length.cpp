@@ -1,6 +1,5 @@
 // The import's check of a binary glTF file's header against its size: empty, or a reason that
 // names a cut or damaged file, whatever the bytes and size.
-#include <cstdlib>
 #include <string>
 
 #include "fuzz_header_counts.h"
@@ -14,15 +13,7 @@ namespace
 
 void read(const uint8_t* data, size_t size)
 {
-	unsigned long long claimed = size;
-	if (size >= 8)
-	{
-		std::memcpy(&claimed, data, 8);
-		data += 8, size -= 8;
-	}
-	const std::string why = GlbLengthPastSize(std::string(reinterpret_cast<const char*>(data), size), claimed);
-	if (!why.empty() && why.find("(a cut or damaged file)") == std::string::npos)
-		std::abort();
+	readSizedHeader(data, size, GlbLengthPastSize, "(a cut or damaged file)");
 }
 
 // A header as a binary glTF file writes it: the magic, the version and the file's length.

@@ -611,6 +611,18 @@ TEST(HostScene, LookingUpANameIsNoWalkOfTheScene)
 	ip->ResetScene();
 }
 
+namespace
+{
+// Count nodes without objects, made at the scene's top.
+std::vector<INode*> makeNodes(Interface* ip, int count)
+{
+	std::vector<INode*> nodes;
+	for (int i = 0; i < count; ++i)
+		nodes.push_back(ip->CreateObjectNode(nullptr));
+	return nodes;
+}
+} // namespace
+
 // Selecting one node after another and asking for the selection looks at a node or two each time;
 // the whole selection is read in one walk.
 TEST(HostScene, TheSelectionIsNoWalkOfTheScene)
@@ -618,9 +630,7 @@ TEST(HostScene, TheSelectionIsNoWalkOfTheScene)
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
 	constexpr int Count = 20000;
-	std::vector<INode*> nodes;
-	for (int i = 0; i < Count; ++i)
-		nodes.push_back(ip->CreateObjectNode(nullptr));
+	const std::vector<INode*> nodes = makeNodes(ip, Count);
 	const uint64_t before = NodesLookedAtForSelection();
 	for (INode* n : nodes)
 	{
@@ -645,9 +655,7 @@ TEST(HostScene, DeletingANodeNobodyAimsAtIsNoWalkOfTheScene)
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
 	constexpr int Count = 20000;
-	std::vector<INode*> nodes;
-	for (int i = 0; i < Count; ++i)
-		nodes.push_back(ip->CreateObjectNode(nullptr));
+	const std::vector<INode*> nodes = makeNodes(ip, Count);
 	INode* camera = ip->CreateObjectNode(nullptr);
 	INode* aimed = ip->CreateObjectNode(nullptr);
 	camera->SetTarget(aimed);
