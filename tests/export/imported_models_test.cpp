@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include "export_fixture.h"
 #include "fuzz_cmyk_jpeg.h"
 #include "fuzz_held_images.h"
+#include "fuzz_md2.h"
 #include "fuzz_utf16.h"
 #include "vyx/3d/bone.h"
 #include "vyx/3d/instance_group.h"
@@ -1856,6 +1858,66 @@ TEST(Gltf1Animations, CountsTheAnimationsOfAGltf1FileOnly)
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(Gltf1Animations(c.Text), c.Count) << c.Text;
+}
+
+// The importer reads the first frame of an MD2 file's vertex animation alone: the import warns of
+// the frames the file holds, as left out, and of none when it holds one.
+TEST_F(ImportedModels, VertexAnimationFramesPastTheFirstAreWarnedOfAsLeftOut)
+{
+	writeAll(Dir / "three.md2", VYXFUZZ::md2File(3));
+	writeAll(Dir / "one.md2", VYXFUZZ::md2File(1));
+	ASSERT_TRUE(import((Dir / "three.md2").string()));
+	EXPECT_EQ(warned("three.md2 holds 3 frames, which the importer does not read past the first: they are left out"),
+	          1u);
+	ASSERT_TRUE(import((Dir / "one.md2").string()));
+	EXPECT_EQ(warned("frames"), 0u);
+	for (const auto& [model, frames] : {std::pair{"MD2/faerie.md2", 198}, std::pair{"MDC/spider.mdc", 250},
+	                                    std::pair{"MDL/MDL3 (3DGS A4)/minigun.MDL", 8}})
+		if (fs::exists(Models + model))
+		{
+			ASSERT_TRUE(import(Models + model));
+			EXPECT_EQ(warned(fs::path(model).filename().string() + " holds " + std::to_string(frames) +
+			                 " frames, which the importer does not read past the first"),
+			          1u);
+		}
+}
+
+// The frames of a vertex animation are counted from a whole header of a kind whose frames the
+// importer reads the first of alone, and from nothing else.
+TEST(VertexAnimationFrames, CountsTheFramesOfAWholeHeaderOnly)
+{
+	const std::string md2 = VYXFUZZ::md2File(5);
+	// A header of the mark given, of version version at 4 and of frames at the place given.
+	const auto header = [](const char* mark, int32_t version, size_t size, size_t at, int32_t frames)
+	{
+		std::string h(size, '\0');
+		h.replace(0, 4, mark);
+		std::memcpy(h.data() + 4, &version, 4);
+		std::memcpy(h.data() + at, &frames, 4);
+		return h;
+	};
+	const struct
+	{
+		std::string Bytes;
+		size_t Frames;
+	} cases[] = {
+	    {md2, 5},
+	    {md2.substr(0, 68), 5},
+	    {md2.substr(0, 67), 0},
+	    {header("IDP2", 7, 68, 40, 5), 0},
+	    {header("IDP2", 8, 68, 40, -5), 0},
+	    {header("IDP3", 15, 108, 76, 4), 4},
+	    {header("IDP3", 15, 107, 76, 4), 0},
+	    {header("IDPC", 2, 112, 76, 250), 250},
+	    {header("IDPC", 1, 112, 76, 250), 0},
+	    {header("IDPO", 6, 84, 68, 7), 7},
+	    {header("MDL5", 0, 84, 68, 8), 8},
+	    {header("MDL7", 0, 84, 68, 8), 0},
+	    {header("IDST", 10, 84, 68, 8), 0},
+	    {"", 0},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(VertexAnimationFrames(c.Bytes), c.Frames) << c.Bytes.substr(0, 4) << " " << c.Bytes.size();
 }
 
 // The nodes of a glTF 1.0 file by id, with their children and their translation, rotation (made

@@ -3675,6 +3675,35 @@ size_t Gltf1Animations(const std::string& text)
 	return animations && animations->Kind == CJson::Object ? animations->Keys.size() : 0;
 }
 
+size_t VertexAnimationFrames(const std::string& bytes)
+{
+	// Each kind's mark, the version it must give (-1: any), the header's size and where the count is.
+	static const struct
+	{
+		const char* Mark;
+		int32_t Version;
+		size_t Size, Frames;
+	} kinds[] = {
+	    {"IDP2", 8, 68, 40},  {"IDP3", 15, 108, 76}, {"IDPC", 2, 112, 76}, {"IDPO", 6, 84, 68},
+	    {"MDL3", -1, 84, 68}, {"MDL4", -1, 84, 68},  {"MDL5", -1, 84, 68},
+	};
+	const auto field = [&](size_t at)
+	{
+		uint32_t v = 0;
+		for (size_t k = 0; k < 4; ++k)
+			v |= uint32_t(uint8_t(bytes[at + k])) << (8 * k);
+		return int32_t(v);
+	};
+	for (const auto& kind : kinds)
+		if (bytes.size() >= kind.Size && bytes.compare(0, 4, kind.Mark) == 0)
+		{
+			if (kind.Version >= 0 && field(4) != kind.Version)
+				return 0;
+			return size_t(std::max(0, field(kind.Frames)));
+		}
+	return 0;
+}
+
 unsigned long AmfTriangles(const std::string& text)
 {
 	if (text.find("<amf") == std::string::npos || text.find("<!ENTITY") != std::string::npos ||
@@ -4290,6 +4319,19 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			    fileName(path) + " holds " + std::to_string(held) + (held == 1 ? " animation" : " animations") +
 			    ", which the importer does not read from a glTF 1.0 file: " + (held == 1 ? "it is" : "they are") +
 			    " left out");
+	}
+	// The importer reads the first frame of a vertex animation alone: the others are told.
+	if (!scene->mNumAnimations &&
+	    (readsAs(importer, readerOf(importer, path), "md2") || readsAs(importer, readerOf(importer, path), "md3") ||
+	     readsAs(importer, readerOf(importer, path), "mdc") || readsAs(importer, readerOf(importer, path), "mdl")))
+	{
+		std::ifstream in(path, std::ios::binary);
+		std::string head(128, '\0');
+		in.read(head.data(), std::streamsize(head.size()));
+		head.resize(size_t(in.gcount()));
+		if (const size_t held = VertexAnimationFrames(head); held > 1)
+			built.Warnings.push_back(fileName(path) + " holds " + std::to_string(held) +
+			                         " frames, which the importer does not read past the first: they are left out");
 	}
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{

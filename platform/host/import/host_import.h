@@ -133,6 +133,11 @@ std::map<std::string, CGltf1Node> Gltf1Nodes(const std::string& text);
 // How many animations the "animations" object of a glTF 1.0 file's text holds, none of which the
 // importer reads; 0 when the text is no glTF 1.0 file or is malformed, as Gltf1Nodes takes it.
 size_t Gltf1Animations(const std::string& text);
+// How many frames of vertex animation the header of an MD2, MD3 or MDC file, or of an MDL file of
+// the kinds IDPO and MDL3 to MDL5, gives: the importer reads the first of them alone. 0 for bytes
+// that begin with no whole header of those kinds (its mark, its version where it has one) or whose
+// count is negative.
+size_t VertexAnimationFrames(const std::string& bytes);
 // The largest text Gltf1Nodes reads.
 constexpr size_t Gltf1MaxText = size_t(1) << 30;
 
