@@ -2036,14 +2036,33 @@ bool readsAs(const Assimp::Importer& importer, const Assimp::BaseImporter* reade
 	return reader && reader == importer.GetImporter(extension);
 }
 
-// The first 64 KiB of a file, where a format declares its axes.
-std::string fileHead(const std::string& path)
+// The first bytes of a file (64 KiB: where a format declares its axes), fewer when it is shorter.
+std::string fileHead(const std::string& path, size_t bytes = 64 * 1024)
 {
 	std::ifstream in(path, std::ios::binary);
-	std::string head(64 * 1024, '\0');
+	std::string head(bytes, '\0');
 	in.read(head.data(), std::streamsize(head.size()));
 	head.resize(size_t(in.gcount()));
 	return head;
+}
+
+// A file's whole bytes.
+std::string fileText(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The text of a file the glTF reader takes (the importer reads no binary glTF 1.0 file), when it is
+// no larger than the glTF 1.0 readers take; empty otherwise.
+std::string gltfText(const Assimp::Importer& importer, const std::string& path)
+{
+	std::error_code ec;
+	if (!readsAs(importer, readerOf(importer, path), "gltf"))
+		return std::string();
+	if (const auto size = std::filesystem::file_size(path, ec); ec || size > Gltf1MaxText)
+		return std::string();
+	return fileText(path);
 }
 
 // The up axis a Collada file declares ('X', 'Y' or 'Z'; 'Y', the format's default, when it
@@ -2204,18 +2223,9 @@ void rateTakes(const Assimp::Importer& importer, const aiScene* scene, const std
 // A glTF 1.0 file's nodes given by translation, rotation and scale get the file's T·R·S transform,
 // which the importer composes as R·S·T. The scene is left as it is unless each of its nodes but
 // the root is a node of the file by its id, its children the file's in their order.
-void mendGltf1Nodes(const Assimp::Importer& importer, const aiScene* scene, const std::string& path)
+void mendGltf1Nodes(const aiScene* scene, const std::string& text)
 {
-	// The importer reads no binary glTF 1.0 file.
-	if (!readsAs(importer, readerOf(importer, path), "gltf"))
-		return;
-	// Larger than the node reader takes: not read at all.
-	std::error_code ec;
-	if (const auto size = std::filesystem::file_size(path, ec); ec || size > Gltf1MaxText)
-		return;
-	std::ifstream in(path, std::ios::binary);
-	const std::map<std::string, CGltf1Node> nodes =
-	    Gltf1Nodes(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+	const std::map<std::string, CGltf1Node> nodes = Gltf1Nodes(text);
 	if (nodes.empty())
 		return;
 	const auto nameOf = [](const aiNode* n) { return std::string(n->mName.C_Str()); };
@@ -2837,23 +2847,16 @@ std::string plyCountsPastSize(const std::string& path, const CPlyHeader& header)
 // The same of an OFF file, from its first bytes.
 std::string offCountsPastSize(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::string head(4096, '\0');
-	in.read(head.data(), std::streamsize(head.size()));
-	head.resize(size_t(in.gcount()));
+	const std::string head = fileHead(path, 4096);
 	return countsPastSizeAs(path, "off", [&](unsigned long long size) { return OffCountsPastSize(head, size); });
 }
 
 // The same of a binary glTF file, from its header.
 std::string glbLengthPastSize(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::string head(12, '\0');
-	in.read(head.data(), std::streamsize(head.size()));
-	head.resize(size_t(in.gcount()));
 	std::error_code ec;
 	const auto size = std::filesystem::file_size(path, ec);
-	return ec ? std::string() : GlbLengthPastSize(head, size);
+	return ec ? std::string() : GlbLengthPastSize(fileHead(path, 12), size);
 }
 
 // The materials whose diffuse texture is laid by a projection, and its kind.
@@ -2899,8 +2902,7 @@ void turnLightWaveProjections(const aiScene* scene, const std::map<const aiMater
 // meshes, lights, cameras and materials, and its textures' files, are read again from its bytes.
 void restoreSibNames(const aiScene* scene, const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const std::string bytes = fileText(path);
 	std::map<std::string, std::string> known;
 	const auto restore = [&](aiString& name)
 	{
@@ -4177,6 +4179,8 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	std::map<const aiMesh*, std::vector<unsigned>> polygons;
 	std::map<const aiMaterial*, int> projected;
+	// A glTF file's text, read once for the mends and warnings that read it.
+	std::string gltf;
 	if (noModelReason(importer, scene).empty())
 	{
 		// A cut file's faces may have no corners, which the triangulation takes for its own
@@ -4202,7 +4206,8 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		windTerrainUp(importer, scene, path);
 		linkHl1Bones(importer, scene, path);
 		rateTakes(importer, scene, path);
-		mendGltf1Nodes(importer, scene, path);
+		gltf = gltfText(importer, path);
+		mendGltf1Nodes(scene, gltf);
 		polygons = polygonsOf(scene);
 		projected = projectedMaterials(scene);
 		scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenUVCoords);
@@ -4279,9 +4284,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 		}
 	if (readsAs(importer, readerOf(importer, path), "dae"))
 	{
-		std::ifstream in(path, std::ios::binary);
-		built.ColladaSets =
-		    ColladaBoundSets(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+		built.ColladaSets = ColladaBoundSets(fileText(path));
 	}
 	built.GltfMaterials =
 	    readsAs(importer, readerOf(importer, path), "gltf") || readsAs(importer, readerOf(importer, path), "glb");
@@ -4295,9 +4298,7 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 	// The importer reads the first volume of each AMF mesh alone: the triangles of the others are told.
 	if (readsAs(importer, readerOf(importer, path), "amf"))
 	{
-		std::ifstream in(path, std::ios::binary);
-		const unsigned long held =
-		    AmfTriangles(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+		const unsigned long held = AmfTriangles(fileText(path));
 		unsigned long read = 0;
 		for (unsigned i = 0; i < scene->mNumMeshes; ++i)
 			read += scene->mMeshes[i] ? scene->mMeshes[i]->mNumFaces : 0;
@@ -4308,35 +4309,27 @@ bool importModel(Interface* ip, const std::string& path, const CImportOptions& o
 			                         " are left out");
 	}
 	// The importer reads no animation of a glTF 1.0 file: those it holds are told.
-	std::error_code sized;
-	if (!scene->mNumAnimations && readsAs(importer, readerOf(importer, path), "gltf") &&
-	    std::filesystem::file_size(path, sized) <= Gltf1MaxText && !sized)
+	if (!scene->mNumAnimations && !gltf.empty())
 	{
-		std::ifstream in(path, std::ios::binary);
-		if (const size_t held =
-		        Gltf1Animations(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())))
+		if (const size_t held = Gltf1Animations(gltf))
 			built.Warnings.push_back(
 			    fileName(path) + " holds " + std::to_string(held) + (held == 1 ? " animation" : " animations") +
 			    ", which the importer does not read from a glTF 1.0 file: " + (held == 1 ? "it is" : "they are") +
 			    " left out");
 	}
 	// The importer reads the first frame of a vertex animation alone: the others are told.
+	const Assimp::BaseImporter* reader = readerOf(importer, path);
+	const auto vertexAnimated = [&](const char* ext) { return readsAs(importer, reader, ext); };
 	if (!scene->mNumAnimations &&
-	    (readsAs(importer, readerOf(importer, path), "md2") || readsAs(importer, readerOf(importer, path), "md3") ||
-	     readsAs(importer, readerOf(importer, path), "mdc") || readsAs(importer, readerOf(importer, path), "mdl")))
+	    (vertexAnimated("md2") || vertexAnimated("md3") || vertexAnimated("mdc") || vertexAnimated("mdl")))
 	{
-		std::ifstream in(path, std::ios::binary);
-		std::string head(128, '\0');
-		in.read(head.data(), std::streamsize(head.size()));
-		head.resize(size_t(in.gcount()));
-		if (const size_t held = VertexAnimationFrames(head); held > 1)
+		if (const size_t held = VertexAnimationFrames(fileHead(path, 128)); held > 1)
 			built.Warnings.push_back(fileName(path) + " holds " + std::to_string(held) +
 			                         " frames, which the importer does not read past the first: they are left out");
 	}
 	if (readsAs(importer, readerOf(importer, path), "3ds"))
 	{
-		std::ifstream in(path, std::ios::binary);
-		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		const std::string bytes = fileText(path);
 		for (C3dsAimed& a : Read3dsAimed(bytes))
 			built.Aimed3ds.emplace(a.Name, std::move(a));
 	}
