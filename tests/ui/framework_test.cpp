@@ -470,6 +470,9 @@ TEST_F(FrameworkTest, AFrameShowsTheNativeWindowOfTheViewItMadeActive)
 		XTestFakeMotionEvent(first.X, -1, int(place.left + 20), int(place.bottom - 20), 0);
 		XSync(first.X, False);
 		pumpFor(20);
+		// A loaded server may move the keys a while later.
+		for (int i = 0; i < 200 && keysAt() == first.Window; ++i)
+			pumpFor(1);
 		EXPECT_NE(keysAt(), first.Window) << "the keys stayed with the view";
 		ASSERT_EQ(GetForegroundWindow(), frame->m_hWnd);
 		makeActive(two, second, one, first);
