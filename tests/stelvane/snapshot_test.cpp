@@ -370,3 +370,24 @@ TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
 	}
 	SetUserWarningTeller(before);
 }
+
+// A file name with nothing before its extension would write hidden files (zones/.zone,
+// zoneKests/.kestzone, .tga) that the next such export overwrites: refused, nothing written.
+TEST_F(SnapshotTest, AFileNameWithNoNameIsRefused)
+{
+	INode* z = addZone("z", {{0, 0}});
+	registerBank();
+	const fs::path d = freshDir("snapshot_unnamed", {"zones", "zoneKests", "zoneBitmaps"});
+	for (const std::string& name : {d.string() + "/", d.string() + "/.kestzone", d.string() + "\\.tga"})
+	{
+		theListener().Clear();
+		EXPECT_EQ(call("VyxKestExportZone", {node(z), str(name), array(), false_value, true_value}), false_value)
+		    << name;
+		EXPECT_EQ(snapshot(z, name, 0, 1, 0, 1), false_value) << name;
+		const std::string told = "Error: the file name \"" + name +
+		                         "\" has no name before its extension: nothing is "
+		                         "written";
+		EXPECT_EQ(lines(), (std::vector<std::string>{told, told})) << theListener().Text();
+	}
+	EXPECT_TRUE(filesIn(d).empty());
+}

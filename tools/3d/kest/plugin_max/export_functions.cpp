@@ -474,6 +474,11 @@ Value* export_zone_cf(Value** arg_list, int count)
 	const char* title = "Vyx Kest export zone";
 	const TimeValue t = ip->GetTime();
 
+	if (const std::string unnamed = unnamedFileError(fileName); !unnamed.empty())
+	{
+		CMaxToKest::errorMessage(unnamed, title, ip, inDialog);
+		return false_value;
+	}
 	// Without the folder VyxKestSetDirectory named, the zone would land in whatever folder is current.
 	if (!VXKEST::missingExportDirectory().empty())
 	{

@@ -309,6 +309,13 @@ CPathParts splitPath(const std::string& path)
 	return parts;
 }
 
+std::string unnamedFileError(const std::string& fileName)
+{
+	return splitPath(fileName).Name.empty()
+	           ? "Error: the file name \"" + fileName + "\" has no name before its extension: nothing is written"
+	           : std::string();
+}
+
 std::string makePath(const std::string& drive, const std::string& dir, const std::string& name, const std::string& ext)
 {
 	std::string path = drive + dir;

@@ -76,6 +76,9 @@ struct CPathParts
 	std::string Drive, Dir, Name, Ext;
 };
 CPathParts splitPath(const std::string& path);
+// The refusal of a file name with nothing before its extension ("dir/", "dir/.kestzone"), which
+// would write hidden files; empty when the name has one.
+std::string unnamedFileError(const std::string& fileName);
 std::string makePath(const std::string& drive, const std::string& dir, const std::string& name, const std::string& ext);
 
 } // namespace VXKEST

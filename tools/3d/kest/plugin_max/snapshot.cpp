@@ -278,6 +278,11 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 	const bool inDialog = args.toBool(6);
 	const char* title = "Vyx Kest export zone";
 	const TimeValue t = ip->GetTime();
+	if (const std::string unnamed = unnamedFileError(fileName); !unnamed.empty())
+	{
+		CMaxToKest::errorMessage(unnamed, title, ip, inDialog);
+		return false_value;
+	}
 
 	CNodePatch p(node, t);
 	if (!p.patch())
