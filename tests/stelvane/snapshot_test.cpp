@@ -316,12 +316,15 @@ TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
 	const sint32 last = bank.getTileSet(set)->getTile128(1);
 	INode* z = addZone("z", {{0, 0}});
 	UI_PATCH& patch = static_cast<FPO*>(z->GetObjectRef())->PatchData->getUIPatch(0);
-	for (int t = 0; t < patch.getTileSize(); ++t)
+	const auto paint = [&](sint32 tile)
 	{
-		tileDesc& d = patch.getTileDesc(t);
-		d.NumLayers = 1;
-		d.Layer[0].Tile = uint16(last);
-	}
+		for (int t = 0; t < patch.getTileSize(); ++t)
+		{
+			tileDesc& d = patch.getTileDesc(t);
+			d.NumLayers = 1;
+			d.Layer[0].Tile = uint16(tile);
+		}
+	};
 	const std::string farPath = (dir / "far.farbank").string();
 	const auto writeFar = [&](sint32 count, int pixels)
 	{
@@ -344,17 +347,26 @@ TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
 		sint32 FarTiles;
 		int Pixels;
 		std::string Told;
+		sint32 Painted;
 	};
 	const sint32 tiles = bank.getTileCount();
+	// Tiles past the tile bank itself come of another bank: no far bank made anew would hold them.
 	for (const Case& k :
 	     {Case{last, 16,
 	           recompute +
 	               toString(" has far tiles for %d of the tile bank's %d tiles: the zones' tiles from tile %d on "
 	                        "are drawn black",
-	                        last, tiles, last + 1)},
-	      Case{tiles, 64, recompute + " holds far tiles of the wrong sizes: those tiles are drawn black"},
-	      Case{tiles, 16, ""}})
+	                        last, tiles, last + 1),
+	           last},
+	      Case{tiles, 64, recompute + " holds far tiles of the wrong sizes: those tiles are drawn black", last},
+	      Case{tiles, 16, "", last},
+	      Case{
+	          tiles, 16,
+	          toString("The zones paint tiles past the %d of the tile bank ", tiles) + (dir / "far.bank").string() +
+	              toString(": those from tile %d on are drawn black (were they painted with another bank?)", tiles + 1),
+	          tiles}})
 	{
+		paint(k.Painted);
 		writeFar(k.FarTiles, k.Pixels);
 		const std::vector<std::string> once =
 		    k.Told.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.Told};

@@ -60,28 +60,37 @@ public:
 };
 
 // What a user is told of tiles the far bank leaves black in the picture, empty when it leaves none:
-// those past its count that the zones paint, or those whose far pixels the bank check dropped.
+// those past the tile bank's count or its own that the zones paint, or those whose far pixels the
+// bank check dropped.
 std::string farBankWarning(const VX3D::CLandscape& landscape, bool farTilesFit)
 {
 	const sint32 farTiles = landscape.TileFarBank.getTileCount();
-	bool past = false;
+	const sint32 tiles = landscape.TileBank.getTileCount();
+	bool past = false, pastBank = false;
 	std::vector<uint16> ids;
 	landscape.listZoneIds(ids);
 	for (const uint16 id : ids)
 	{
 		const VX3D::CZone* zone = landscape.getZone(id);
-		for (sint p = 0; zone && p < zone->getNumPatchs() && !past; ++p)
+		for (sint p = 0; zone && p < zone->getNumPatchs() && !pastBank; ++p)
 			for (const VX3D::CTileElement& te : zone->getPatch(p)->Tiles)
 				for (const uint16 tile : te.Tile)
+				{
 					past |= tile != 0xFFFF && sint32(tile) >= farTiles;
+					pastBank |= tile != 0xFFFF && sint32(tile) >= tiles;
+				}
 	}
+	// No far bank made anew holds tiles the tile bank has not.
+	if (pastBank)
+		return toString("The zones paint tiles past the %d of the tile bank ", tiles) + GetBankPathFromRegistry() +
+		       toString(": those from tile %d on are drawn black (were they painted with another bank?)", tiles + 1);
 	const std::string lead =
 	    "You need to recompute bank.farbank for the far textures: " + farBankPath(GetBankPathFromRegistry());
 	if (past)
 		return lead +
 		       toString(" has far tiles for %d of the tile bank's %d tiles: the zones' tiles from tile %d on are "
 		                "drawn black",
-		                farTiles, landscape.TileBank.getTileCount(), farTiles + 1);
+		                farTiles, tiles, farTiles + 1);
 	if (!farTilesFit)
 		return lead + " holds far tiles of the wrong sizes: those tiles are drawn black";
 	return std::string();
