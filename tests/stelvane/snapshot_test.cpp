@@ -403,3 +403,74 @@ TEST_F(SnapshotTest, AFileNameWithNoNameIsRefused)
 	}
 	EXPECT_TRUE(filesIn(d).empty());
 }
+
+// The bank a script chooses anew is the one the next picture draws with: a zone whose tiles the
+// first bank lacks is told so with it, and not with the second, which holds them.
+TEST_F(SnapshotTest, ABankChosenAnewIsTheOneTheNextPictureDrawsWith)
+{
+	static std::vector<std::string> warned;
+	const TUserWarningTeller before = SetUserWarningTeller([](const std::string& text) { warned.push_back(text); });
+	const fs::path dir = VXTEST::workDir() / "banks_anew";
+	fs::create_directories(dir);
+	// A bank of `tiles` 128 tiles with a far bank for every tile; its tile count.
+	const auto writeBanks = [&](const std::string& name, int tiles)
+	{
+		VX3D::CTileBank bank;
+		const int set = bank.addTileSet("s");
+		for (int i = 0; i < tiles; ++i)
+		{
+			int at = 0;
+			bank.getTileSet(set)->addTile128(at, bank);
+			bank.getTileSet(set)->setTile128(at, "t.tga", VX3D::CTile::diffuse, bank);
+		}
+		VXMISC::COFile f((dir / (name + ".bank")).string());
+		bank.serial(f);
+		f.close();
+		VX3D::CTileFarBank far;
+		far.setTileCount(bank.getTileCount());
+		for (sint32 t = 0; t < bank.getTileCount(); ++t)
+			for (int o = 0; o < 3; ++o)
+			{
+				const std::vector<CRGBA> px(size_t(16 >> (2 * o)), CRGBA(10, 20, 30, 255));
+				far.getTile(t)->setPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::TOrder(o), px.data(),
+				                          sint32(px.size()));
+			}
+		VXMISC::COFile ff((dir / (name + ".farbank")).string());
+		far.serial(ff);
+		ff.close();
+		return bank.getTileCount();
+	};
+	const sint32 small = writeBanks("small", 1);
+	const sint32 large = writeBanks("large", 3);
+	ASSERT_LT(small, large);
+	INode* z = addZone("z", {{0, 0}});
+	UI_PATCH& patch = static_cast<FPO*>(z->GetObjectRef())->PatchData->getUIPatch(0);
+	for (int t = 0; t < patch.getTileSize(); ++t)
+	{
+		tileDesc& d = patch.getTileDesc(t);
+		d.NumLayers = 1;
+		d.Layer[0].Tile = uint16(large - 1);
+	}
+	const fs::path d = freshDir("banks_anew_pictures", {"zones", "zoneKests", "zoneBitmaps"});
+	const std::string pastSmall =
+	    toString("The zones paint tiles past the %d of the tile bank ", small) + (dir / "small.bank").string() +
+	    toString(": those from tile %d on are drawn black (were they painted with another bank?)", small + 1);
+	const std::function<Value*()> pictures[] = {
+	    [&] { return snapshot(z, (d / "s.tga").string(), 0, 1, 0, 1); },
+	    [&] {
+		    return call("VyxKestExportZone",
+		                {node(z), str((d / "g.kestzone").string()), array(), false_value, true_value});
+	    }};
+	for (const auto& picture : pictures)
+	{
+		SetBankPathInRegistry((dir / "small.bank").string());
+		warned.clear();
+		EXPECT_EQ(picture(), true_value) << theListener().Text();
+		EXPECT_EQ(warned, std::vector<std::string>{pastSmall});
+		SetBankPathInRegistry((dir / "large.bank").string());
+		warned.clear();
+		EXPECT_EQ(picture(), true_value) << theListener().Text();
+		EXPECT_EQ(warned, std::vector<std::string>{});
+	}
+	SetUserWarningTeller(before);
+}

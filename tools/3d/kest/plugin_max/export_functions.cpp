@@ -409,11 +409,14 @@ std::string farBankPath(const std::string& bankPath)
 	return makePath(parts.Drive, parts.Dir, parts.Name, ".farbank");
 }
 
-// Both banks of the slots: the tile bank read once, the far bank read again; the message
+// Both banks of the slots: the tile bank read once a path, the far bank read again; the message
 // of a bank that does not open. Engine exceptions pass to the caller.
 bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip, bool inDialog)
 {
 	const std::string bankPath = GetBankPathFromRegistry();
+	// A bank chosen since (VyxSetTileBank) is read in place of the one kept.
+	if (slots.TileBank && bankPath != slots.TileBankPath)
+		slots.TileBank.reset();
 	if (!slots.TileBank && bankPath.empty())
 	{
 		CMaxToKest::errorMessage("no tile bank chosen: VyxSetTileBank first", title, ip, inDialog);
@@ -425,6 +428,7 @@ bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip
 		                         title, ip, inDialog);
 		return false;
 	}
+	slots.TileBankPath = bankPath;
 	if (farBank)
 	{
 		const std::string farPath = farBankPath(bankPath);

@@ -59,13 +59,15 @@ public:
 constexpr int LastErrorReportCount = 10;
 extern CKestErrorReport LastErrorReports[LastErrorReportCount];
 
-// The tile bank and far bank of one group of functions, kept between calls.
+// The tile bank and far bank of one group of functions, kept between calls; the tile bank's
+// path in the registry when it was read.
 struct CBankSlots
 {
 	CBankSlots();
 	~CBankSlots();
 	std::unique_ptr<VX3D::CTileBank> TileBank;
 	std::unique_ptr<VX3D::CTileFarBank> FarBank;
+	std::string TileBankPath;
 };
 CBankSlots& exportBankSlots();
 CBankSlots& snapshotBankSlots();

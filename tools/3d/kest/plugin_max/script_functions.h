@@ -51,8 +51,9 @@ bool buildFullZoneMask(const VX3D::CZone& zone, std::vector<bool>& mask, VXMISC:
 // The far bank read beside a tile bank: its path with the extension replaced.
 std::string farBankPath(const std::string& bankPath);
 
-// Fills the slots' tile bank when empty and, when asked, reads their far bank again; the message
-// of a bank file that does not open, under the title. Engine exceptions pass to the caller.
+// Fills the slots' tile bank when empty or when the registry names another bank and, when asked,
+// reads their far bank again; the message of a bank file that does not open, under the title.
+// Engine exceptions pass to the caller.
 bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip, bool inDialog);
 
 // The render and picture sizes of a snapshot of cells xMin..xMax by yMin..yMax.
