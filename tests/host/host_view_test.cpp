@@ -1174,6 +1174,39 @@ TEST_F(HostView, SkinnedModelAwayFromItsSkeletonRootIsFramedAsAlone)
 	}
 }
 
+// A motion file whose figure walks away from its skeleton's bare root (the upright group the
+// import adds, at the origin): each frame is framed around the figure where it has walked to, as
+// its first frame is, not around it and the far origin.
+TEST_F(HostView, SkinnedModelWalkedAwayFromItsSkeletonRootIsFramedWhereItIs)
+{
+	std::ofstream(Dir / "walk.bvh")
+	    << "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0 0\n CHANNELS 6 Xposition Yposition Zposition "
+	       "Zrotation Xrotation Yrotation\n JOINT Chest\n {\n  OFFSET 0 10 0\n  CHANNELS 3 "
+	       "Zrotation Xrotation Yrotation\n  End Site\n  {\n   OFFSET 0 10 0\n  }\n }\n}\n"
+	       "MOTION\nFrames: 2\nFrame Time: 1\n0 0 0 0 0 0 0 0 0\n200 0 0 0 0 0 0 0 0\n";
+	exportModel((Dir / "walk.bvh").string(), "Hips", "walk", "walk (Z up)");
+	const auto shot = [&](const char* frame)
+	{
+		const std::string name = std::string("frame_") + frame + ".png";
+		std::string err;
+		EXPECT_EQ(host({"--view", (Dir / "walk.shape").string(), "--skeleton", (Dir / "walk.skel").string(), "--anim",
+		                (Dir / "walk.anim").string(), "--shot", (Dir / name).string(), "--frame", frame},
+		               &err),
+		          0)
+		    << err;
+		return readFrame(Dir / name);
+	};
+	const CFrame first = shot("1");
+	expectFramedInTheMiddle(first, 0.05, 0.9, 0.2);
+	for (const char* frame : {"16", "31"})
+	{
+		SCOPED_TRACE(std::string("frame ") + frame);
+		const CFrame f = shot(frame);
+		expectFramedInTheMiddle(f, 0.05, 0.9, 0.2);
+		EXPECT_GT(f.coverage(), first.coverage() / 2) << "the first frame covers " << first.coverage();
+	}
+}
+
 // A skeleton none of whose bones a shape names, or an animation that animates nothing of what it
 // goes to, is told naming both files; the picture is made all the same.
 TEST_F(HostView, SkeletonOrAnimationOfAnotherModelIsTold)

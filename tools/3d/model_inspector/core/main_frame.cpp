@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "about_dialog.h"
@@ -267,9 +268,63 @@ CMatrix worldMatrixOf(VX3D::CTransform& model)
 	}
 	return world;
 }
+
+// Per skeleton, the bones the skins of the view bound to it are weighted to, which the skeleton
+// counts as used along with the bones above them.
+using CSkinBones = std::map<const VX3D::CSkeletonModel*, std::vector<bool>>;
+CSkinBones skinBonesOf(CModelInspector& view)
+{
+	CSkinBones bones;
+	for (uint32 i = 0; i < view.getNumInstance(); ++i)
+	{
+		VX3D::CTransformShape* shape = view.getInstance(i)->TransformShape;
+		VX3D::CSkeletonModel* skeleton = shape ? shape->getFatherSkeletonModel() : nullptr;
+		const std::vector<sint32>* used =
+		    skeleton && shape->getStateFlag(VX3D::CTransform::IsSkinned) ? shape->getSkinBoneUsage() : nullptr;
+		if (!used)
+			continue;
+		std::vector<bool>& flags = bones[skeleton];
+		flags.resize(skeleton->Bones.size());
+		for (const sint32 id : *used)
+			if (id >= 0 && size_t(id) < flags.size())
+				flags[size_t(id)] = true;
+	}
+	return bones;
+}
+
+// The box of the skeleton's bones in their pose: those its skins are weighted to (not the bare
+// bones above them, as a root at the origin that a walk leaves behind) and those a sticked object
+// hangs from; false when none is.
+bool usedBonesBox(VX3D::CSkeletonModel& skeleton, const CSkinBones& skinBones, CAABBox& box)
+{
+	// Poses every bone.
+	if (!skeleton.computeAnimatedBonesBox(box, true, false))
+		return false;
+	const auto skinned = skinBones.find(&skeleton);
+	const auto& usage = skeleton.getBoneUsageRecords();
+	bool any = false;
+	for (size_t i = 0; i < skeleton.Bones.size(); ++i)
+	{
+		const bool weighted = skinned != skinBones.end() && i < skinned->second.size() && skinned->second[i];
+		const bool sticked = i < usage.size() && (usage[i].StickUsage || usage[i].CLodStickUsage);
+		if (!weighted && !sticked)
+			continue;
+		const CVector p = skeleton.Bones[i].getLocalSkeletonMatrix().getPos();
+		if (!any)
+		{
+			box.setCenter(p);
+			box.setHalfSize(CVector::Zero);
+			any = true;
+		}
+		else
+			box.extend(p);
+	}
+	return any;
+}
+
 // Where the entry's shape lies in the world, as Reset camera frames it: false when it shows no
 // box (a skeleton without bones). developedAt: when a particle system has developed.
-bool entrySphere(VX3D::CTransformShape& shape, CSceneSphere& sphere, float& developedAt)
+bool entrySphere(VX3D::CTransformShape& shape, const CSkinBones& skinBones, CSceneSphere& sphere, float& developedAt)
 {
 	developedAt = 0.f;
 	// A particle system by what it draws.
@@ -288,8 +343,7 @@ bool entrySphere(VX3D::CTransformShape& shape, CSceneSphere& sphere, float& deve
 	CMatrix matrix;
 	if (auto* skeleton = dynamic_cast<VX3D::CSkeletonModel*>(&shape))
 	{
-		if (!skeleton->computeAnimatedBonesBox(box, false, false) &&
-		    !skeleton->computeAnimatedBonesBox(box, true, false))
+		if (!usedBonesBox(*skeleton, skinBones, box) && !skeleton->computeAnimatedBonesBox(box, true, false))
 			return false;
 		matrix = worldMatrixOf(*skeleton);
 	}
@@ -507,12 +561,13 @@ void CMainFrame::resetCamera()
 	EffectsDevelopedAt = 0.f;
 	CSceneSphere result{CVector(0, 0, 0), 10.f};
 	bool found = false;
+	const CSkinBones skinBones = skinBonesOf(*ObjView);
 	for (uint32 i = 0; i < ObjView->getNumInstance(); ++i)
 	{
 		VX3D::CTransformShape* shape = ObjView->getInstance(i)->TransformShape;
 		CSceneSphere sphere;
 		float developedAt = 0.f;
-		if (!shape || !entrySphere(*shape, sphere, developedAt))
+		if (!shape || !entrySphere(*shape, skinBones, sphere, developedAt))
 			continue;
 		EffectsDevelopedAt = std::max(EffectsDevelopedAt, developedAt);
 		result = found ? mergeSpheres(result, sphere) : sphere;
@@ -682,12 +737,13 @@ bool CMainFrame::anyInView(uint32 firstEntry) const
 		return true;
 	std::vector<CPlane> planes;
 	CVYXU::Camera->computePyramidPlanes(planes, false);
+	const CSkinBones skinBones = skinBonesOf(*ObjView);
 	for (uint32 i = firstEntry; i < ObjView->getNumInstance(); ++i)
 	{
 		VX3D::CTransformShape* shape = ObjView->getInstance(i)->TransformShape;
 		CSceneSphere sphere;
 		float developedAt = 0.f;
-		if (!shape || !entrySphere(*shape, sphere, developedAt))
+		if (!shape || !entrySphere(*shape, skinBones, sphere, developedAt))
 			continue;
 		if (std::all_of(planes.begin(), planes.end(),
 		                [&](const CPlane& p)

@@ -648,6 +648,9 @@ sint32 CModelInspector::addSkel(VX3D::IShape* skeleton, const char* name)
 	if (_RootTransform)
 		_RootTransform->hrcLinkSon(model);
 	model->setTransformMode(VX3D::ITransformable::RotQuat, CMatrix::ZXY);
+	// Its clip box is fixed around its origin, which an animation may carry its bones far from: it
+	// and its skins are drawn wherever the view looks.
+	model->setUserClipping(true);
 	auto* entry = new CInstanceEntry;
 	entry->TransformShape = model;
 	entry->MustDelete = true;
