@@ -291,6 +291,22 @@ TEST_F(InstanceGroupExportTest, CollisionMeshLeftOutIsWarnedOf)
 	EXPECT_EQ(group.getInstance(1).NodeName, "Group");
 }
 
+// A parent the array lists but the group holds no instance of, a collision mesh, cannot be put in
+// the group: the warning of its child says so.
+TEST_F(InstanceGroupExportTest, AnInstanceUnderACollisionMeshIsWarnedOfAsSuch)
+{
+	INode* ground = node("Ground", box(Point3(0, 0, 0), Point3(4, 4, 1)), Point3(2, 0, 0));
+	INode* lid = node("Lid", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(3, 0, 1), ground);
+	CExportVyx::setScriptAppData(*ground, VYX3D_APPDATA_COLLISION, 1);
+	CToldTexts told;
+	EXPECT_EQ(exportGroup({ground, lid}, VXTEST::workDir() / "under_collision.ig"), true_value);
+	EXPECT_EQ(told.Warnings,
+	          (std::vector<std::string>{"the instance $'Lid' is placed relative to its parent $'Ground', which the "
+	                                    "group holds no instance of: link $'Lid' to the scene root",
+	                                    "$'Ground' is a collision mesh in its node properties: VyxExportCollision "
+	                                    "exports it, the group holds no instance of it"}));
+}
+
 // An instance names its shape after its node: a node without a name gives a group of a shape
 // that can never be found, which is refused, keeping the old file. An "Instance shape" names the
 // shape of such a node all the same.

@@ -160,10 +160,13 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 		    std::find(instanceNodes.begin(), instanceNodes.end(), parent) != instanceNodes.end() ||
 		    parent->GetNodeTM(0).Equals(Matrix3(), 1e-5f))
 			continue;
+		// A parent the array lists is one the group holds no instance of (a collision mesh).
+		const std::string where =
+		    std::find(nodes.begin(), nodes.end(), parent) != nodes.end()
+		        ? ", which the group holds no instance of: link "
+		        : ", which is not in the group: put " + ScriptNodeName(parent->GetName()) + " in the group or link ";
 		vxwarnuser("the instance " + ScriptNodeName(node->GetName()) + " is placed relative to its parent " +
-		           ScriptNodeName(parent->GetName()) + ", which is not in the group: put " +
-		           ScriptNodeName(parent->GetName()) + " in the group or link " + ScriptNodeName(node->GetName()) +
-		           " to the scene root");
+		           ScriptNodeName(parent->GetName()) + where + ScriptNodeName(node->GetName()) + " to the scene root");
 	}
 	warnSharedShapeNames(nodes, instanceNodes, *group);
 	// A collision mesh is no instance: told, as the group may be left with nothing of it.
