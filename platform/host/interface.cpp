@@ -10,6 +10,7 @@
 #include "host/interface.h"
 #include "ui/model.h"
 #include "ui/windows.h"
+#include "vyx/misc/string_common.h"
 
 Interface::Interface() : _Root(std::make_unique<INode>())
 {
@@ -422,7 +423,7 @@ int Interface::BroadcastNotification(int code, void* info)
 {
 	std::string text = code == NOTIFY_BITMAP_CHANGED && info ? static_cast<const char*>(info) : "";
 	_Notifications.emplace_back(code, text);
-	std::fprintf(stderr, "host: notification 0x%x %s\n", code, text.c_str());
+	std::fprintf(stderr, "host: notification 0x%x %s\n", code, VXMISC::escapeForDisplay(text).c_str());
 	return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "host/mtl.h"
 #include "host/object.h"
 #include "host/patch.h"
+#include "vyx/misc/string_common.h"
 
 std::vector<Animatable*> HeldDirectly(Animatable* a)
 {
@@ -153,7 +154,7 @@ void Mtl::SetSubMtl(int i, Mtl* m)
 void BitmapTex::ReloadBitmapAndUpdate()
 {
 	++_Reloads;
-	std::fprintf(stderr, "host: bitmap %s reloaded\n", _MapName.c_str());
+	std::fprintf(stderr, "host: bitmap %s reloaded\n", VXMISC::escapeForDisplay(_MapName).c_str());
 }
 
 namespace

@@ -586,6 +586,14 @@ TEST_F(HostBatch, ADateSetIsNoFileWritten)
 	          0);
 }
 
+// The host's lines of a reloaded texture quote its file name as every line on standard error does.
+TEST_F(HostBatch, AReloadedTexturesLinesShowItsControlBytesAsCodes)
+{
+	const VXTEST::CProgramRun r = run({"--script", "VyxReloadTexture (Bitmaptexture filename:\"a\x1b[2J\xe9.tga\")"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Err, "host: bitmap a\\x1b[2J\\xe9.tga reloaded\nhost: notification 0x13 a\\x1b[2J\\xe9.tga\n");
+}
+
 TEST_F(HostBatch, AnErrorStopsTheScriptNamingItsLineAndWhatWasUndefined)
 {
 	std::ofstream(Dir / "job.ms") << "-- a job\nVyxExportShape $Box01 \"a.shape\"\nVyxExportShape $Box1 \"b.shape\"\n"

@@ -291,6 +291,59 @@ TEST_F(InstanceGroupExportTest, CollisionMeshLeftOutIsWarnedOf)
 	EXPECT_EQ(group.getInstance(1).NodeName, "Group");
 }
 
+// A parent the array lists but the group holds no instance of, a collision mesh, cannot be put in
+// the group: the warning of its child says so.
+TEST_F(InstanceGroupExportTest, AnInstanceUnderACollisionMeshIsWarnedOfAsSuch)
+{
+	INode* ground = node("Ground", box(Point3(0, 0, 0), Point3(4, 4, 1)), Point3(2, 0, 0));
+	INode* lid = node("Lid", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(3, 0, 1), ground);
+	CExportVyx::setScriptAppData(*ground, VYX3D_APPDATA_COLLISION, 1);
+	CToldTexts told;
+	EXPECT_EQ(exportGroup({ground, lid}, VXTEST::workDir() / "under_collision.ig"), true_value);
+	EXPECT_EQ(told.Warnings,
+	          (std::vector<std::string>{"the instance $'Lid' is placed relative to its parent $'Ground', which the "
+	                                    "group holds no instance of: link $'Lid' to the scene root",
+	                                    "$'Ground' is a collision mesh in its node properties: VyxExportCollision "
+	                                    "exports it, the group holds no instance of it"}));
+}
+
+// An instance keeps a place, a turn and a scale along its own axes: one turned under a parent
+// scaled unevenly is skewed in the scene, which the group cannot hold, and is warned of; turned,
+// mirrored or scaled in ways it holds, it is not.
+TEST_F(InstanceGroupExportTest, ASkewTheGroupCannotHoldIsWarnedOf)
+{
+	const float c = std::sqrt(0.5f);
+	Matrix3 turned(Point3(c, c, 0), Point3(-c, c, 0), Point3(0, 0, 1), Point3(0, 50, 10));
+	Matrix3 mirrored(Point3(-1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(0, 50, 10));
+	Matrix3 turnedAndScaled = ScaleMatrix(Point3(3, 1, 1)) * turned;
+	struct CCase
+	{
+		Point3 ParentScale;
+		const Matrix3& Child;
+		bool Warned;
+	} cases[] = {
+	    {Point3(2, 1, 1), turned, true},           {Point3(2, 2, 2), turned, false},
+	    {Point3(2, 1, 1), mirrored, false},        {Point3(1, 1, 1), turnedAndScaled, false},
+	    {Point3(2, 1, -1), turnedAndScaled, true},
+	};
+	for (const CCase& k : cases)
+	{
+		INode* parent = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
+		parent->SetNodeTM(0, ScaleMatrix(k.ParentScale) * TransMatrix(Point3(100, 0, 0)));
+		INode* child = node("Child", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0), parent);
+		child->SetNodeTM(0, k.Child);
+		CToldTexts told;
+		EXPECT_EQ(exportGroup({parent, child}, VXTEST::workDir() / "skew.ig"), true_value);
+		EXPECT_EQ(told.Warnings,
+		          k.Warned ? std::vector<std::string>{"the instance $'Child' is turned against the uneven scale of "
+		                                              "its parent $'Crate': the group keeps no skew, so it draws "
+		                                              "$'Child' otherwise than the scene shows it (scale $'Crate' "
+		                                              "evenly, or link $'Child' to the scene root)"}
+		                   : std::vector<std::string>{})
+		    << k.ParentScale.x << " " << k.ParentScale.z << " " << k.Warned;
+	}
+}
+
 // An instance names its shape after its node: a node without a name gives a group of a shape
 // that can never be found, which is refused, keeping the old file. An "Instance shape" names the
 // shape of such a node all the same.
@@ -335,7 +388,6 @@ TEST_F(InstanceGroupExportTest, AnInstanceOfNoFinitePlacementIsRefused)
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(c.Why);
-		Ip.ResetScene();
 		INode* crate = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
 		crate->SetNodeTM(0, c.TM);
 		std::ofstream(path) << "old";

@@ -326,6 +326,35 @@ TEST_F(MeshExportTest, NodeWithoutMaterialGetsDefault)
 	EXPECT_EQ(m.getShininess(), 10.f);
 }
 
+// A multi-material's empty slot, which a scene may hold, is drawn with that default, told as a
+// warning: no assertion, no unlit black material of no alpha.
+TEST_F(MeshExportTest, AnEmptySubMaterialSlotGetsTheDefault)
+{
+	Mtl* multi = material(MULTI_CLASS_ID, "multi");
+	multi->SetNumSubMtls(3);
+	multi->SetSubMtl(0, material(VYX_MATERIAL_CLASS_ID, "first"));
+	multi->SetSubMtl(2, material(VYX_MATERIAL_CLASS_ID, "third"));
+	INode* node = addNode("box", mesh());
+	node->SetMtl(multi);
+	std::vector<CMaterial> materials;
+	CMaxBaseBuild base;
+	VXTEST::CTextLogCapture log;
+	const int asserts = VXTEST::assertCount();
+	exporter().buildMaterials(materials, base, *node, 0);
+	EXPECT_EQ(VXTEST::assertCount(), asserts);
+	ASSERT_EQ(base.NumMaterials, 3);
+	ASSERT_EQ(materials.size(), 3u);
+	EXPECT_EQ(base.MaterialInfo[0].Name, "first");
+	EXPECT_EQ(base.MaterialInfo[1].Name, "Default");
+	EXPECT_EQ(base.MaterialInfo[2].Name, "third");
+	const CMaterial& m = materials[1];
+	EXPECT_TRUE(m.isLighted());
+	EXPECT_EQ(m.getDiffuse(), CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(m.getEmissive(), CRGBA(0, 0, 0, 255));
+	EXPECT_TRUE(log.contains("the material \"multi\" of $box has no material in its slot 2: the faces of that slot "
+	                         "are drawn with the default material"));
+}
+
 TEST_F(MeshExportTest, StageRoutingMergesOverSubMaterials)
 {
 	// Stage 0 on channel 1; stage 1 on channel 1 (set 0), on channel 2 (set 1) or absent.

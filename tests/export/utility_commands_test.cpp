@@ -544,6 +544,14 @@ TEST_F(UtilityTest, FileDates)
 	    {dst, "", "the date '' is no date: hexadecimal digits expected"},
 	    {dst, "zz", "the date 'zz' is no date: hexadecimal digits expected"},
 	    {dst, "01da1bd7", "the date '01da1bd7' is no date: hexadecimal digits expected"},
+	    // A digit short or over, or a word after them, is a typing slip, not a date.
+	    {dst, "01da1747c67fd68", "the date '01da1747c67fd68' is no date: hexadecimal digits expected (16"},
+	    {dst, "01da1747c67fd6870", "the date '01da1747c67fd6870' is no date: hexadecimal digits expected (16"},
+	    {dst, "123456789", "the date '123456789' is no date: hexadecimal digits expected (16"},
+	    {dst, "01da1747c67fd687 x", "the date '01da1747c67fd687 x' is no date: hexadecimal digits expected (16"},
+	    // Past the last time a file time gives.
+	    {dst, "8000000000000000", "the date '8000000000000000' is no date: past the last file time, 7fffffffffffffff"},
+	    {dst, "ffffffffffffffff", "the date 'ffffffffffffffff' is no date: past the last file time, 7fffffffffffffff"},
 	    {missing, text, "cannot open '" + missing.string() + "' for writing: No such file or directory"},
 	};
 	for (const Refused& r : refused)
@@ -554,6 +562,22 @@ TEST_F(UtilityTest, FileDates)
 		EXPECT_TRUE(log.contains(r.Reason)) << r.Reason;
 	}
 	EXPECT_FALSE(fs::exists(missing));
+	EXPECT_EQ(std::string(call("VyxGetFileModificationDate", {new String(dst.string())})->to_string()), text);
+
+	// True only when the file holds the date asked; a date its file system cannot hold (the first
+	// and the last file time, past most file systems' range) leaves it as it was.
+	for (const char* asked : {"0000000000000000", "7fffffffffffffff", "01da1747c67fd687"})
+	{
+		VXTEST::CTextLogCapture log;
+		const bool set =
+		    call("VyxSetFileModificationDate", {new String(dst.string()), new String(asked)}) == true_value;
+		const std::string now = call("VyxGetFileModificationDate", {new String(dst.string())})->to_string();
+		EXPECT_EQ(now, set ? std::string(asked) : text) << asked;
+		if (!set)
+			EXPECT_TRUE(log.contains("cannot set the date of '" + dst.string() + "' to " + asked +
+			                         ": its file system holds no such date"))
+			    << asked;
+	}
 
 	// A pipe no program has open is dated as any file, and no call waits for a reader or a writer.
 	const fs::path pipe = Dir / "pipe";

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <fcntl.h>
@@ -364,23 +365,30 @@ static Value* get_file_modification_date_cf(Value** arg_list, int count)
 	return new String(text);
 }
 
-// Up to eight hexadecimal digits, at least one; the text moves past them.
-static bool readHex32(const char*& text, uint32& value)
+// Exactly sixteen hexadecimal digits, the high half first, as VyxGetFileModificationDate gives.
+static bool readFileTime(const std::string& text, uint64& value)
 {
 	value = 0;
-	int digits = 0;
-	for (; digits < 8; ++digits, ++text)
+	if (text.size() != 16)
+		return false;
+	for (const char c : text)
 	{
-		const char c = *text;
 		const int d = c >= '0' && c <= '9'   ? c - '0'
 		              : c >= 'a' && c <= 'f' ? c - 'a' + 10
 		              : c >= 'A' && c <= 'F' ? c - 'A' + 10
 		                                     : -1;
 		if (d < 0)
-			break;
-		value = value * 16 + uint32(d);
+			return false;
+		value = value * 16 + uint64(d);
 	}
-	return digits > 0;
+	return true;
+}
+
+// Within the two seconds of the coarsest file system's clock, as FAT keeps dates.
+static bool nearTime(const timespec& a, const timespec& b)
+{
+	const long double apart = (long double)(a.tv_sec - b.tv_sec) + (long double)(a.tv_nsec - b.tv_nsec) / 1e9L;
+	return apart > -2 && apart < 2;
 }
 
 static Value* set_file_modification_date_cf(Value** arg_list, int count)
@@ -394,26 +402,41 @@ static Value* set_file_modification_date_cf(Value** arg_list, int count)
 	if (fd < 0)
 		return refused("cannot open '" + path + "' for writing: " + std::strerror(errno));
 	const std::string dateText = args.toString(1);
-	const char* date = dateText.c_str();
-	uint32 high = 0, low = 0;
-	bool ok = readHex32(date, high) && readHex32(date, low);
+	uint64 fileTime = 0;
+	bool ok = readFileTime(dateText, fileTime);
 	if (!ok)
 		vxwarning("the date '%s' is no date: hexadecimal digits expected (16, as VyxGetFileModificationDate gives)",
 		          dateText.c_str());
+	else if (fileTime > uint64(std::numeric_limits<sint64>::max()))
+	{
+		ok = false;
+		vxwarning("the date '%s' is no date: past the last file time, 7fffffffffffffff", dateText.c_str());
+	}
 	else
 	{
-		const sint64 units = sint64((uint64(high) << 32 | low) - CTime::fileTimeOfEpoch());
+		const sint64 units = sint64(fileTime) - sint64(CTime::fileTimeOfEpoch());
 		sint64 seconds = units / 10000000, rest = units % 10000000;
 		if (rest < 0)
 		{
 			--seconds;
 			rest += 10000000;
 		}
-		// Only the modification time changes.
-		const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), long(rest * 100)}};
-		ok = ::futimens(fd, times) == 0;
+		// Only the modification time changes; one the file system cannot hold (it keeps the
+		// nearest it can) is put back as it was.
+		const timespec asked{time_t(seconds), long(rest * 100)};
+		const timespec times[2] = {{0, UTIME_OMIT}, asked};
+		struct stat before, after;
+		ok = ::fstat(fd, &before) == 0 && ::futimens(fd, times) == 0;
 		if (!ok)
 			vxwarning("cannot set the date of '%s': %s", path.c_str(), std::strerror(errno));
+		else if (::fstat(fd, &after) == 0 && !nearTime(after.st_mtim, asked))
+		{
+			ok = false;
+			const timespec kept[2] = {{0, UTIME_OMIT}, before.st_mtim};
+			::futimens(fd, kept);
+			vxwarning("cannot set the date of '%s' to %s: its file system holds no such date", path.c_str(),
+			          dateText.c_str());
+		}
 	}
 	::close(fd);
 	return bool_result(ok);

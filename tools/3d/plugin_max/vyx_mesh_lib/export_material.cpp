@@ -14,6 +14,7 @@
 #include "vyx/3d/texture_multi_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -328,6 +329,16 @@ CTextureCube* CExportVyx::buildCubeTextureFromBitmap(Texmap& map, TimeValue time
 
 // Materials --------------------------------------------------------------------------------------
 
+// The material of a node without one: lit, white, named "Default".
+static void defaultMaterial(CMaterial& m, CMaterialExportInfo& info)
+{
+	info = CMaterialExportInfo();
+	info.Name = "Default";
+	m.initLit();
+	m.setLighting(true, CRGBA(0, 0, 0, 255), CRGBA(255, 255, 255, 255), CRGBA(255, 255, 255, 255), CRGBA(0, 0, 0, 255),
+	              10.f);
+}
+
 void CExportVyx::buildMaterials(std::vector<CMaterial>& materials, CMaxBaseBuild& maxBaseBuild, INode& node,
                                 TimeValue time)
 {
@@ -344,9 +355,16 @@ void CExportVyx::buildMaterials(std::vector<CMaterial>& materials, CMaxBaseBuild
 		for (int i = 0; i < n; ++i)
 		{
 			Mtl* sub = subs >= 1 ? mtl->GetSubMtl(i) : mtl;
-			vxassert(sub);
 			if (sub)
 				buildAMaterial(materials[first + size_t(i)], maxBaseBuild.MaterialInfo[size_t(i)], *sub, time);
+			else
+			{
+				// An empty slot of a multi-material draws as a node without material.
+				defaultMaterial(materials[first + size_t(i)], maxBaseBuild.MaterialInfo[size_t(i)]);
+				vxwarnuser("the material \"" + std::string(mtl->GetName()) + "\" of " + ScriptNodeRef(node.GetName()) +
+				           " has no material in its slot " + std::to_string(i + 1) +
+				           ": the faces of that slot are drawn with the default material");
+			}
 			const CMaterialExportInfo& info = maxBaseBuild.MaterialInfo[size_t(i)];
 			maxBaseBuild.UsesVertexColor |= info.AlphaVertex || info.ColorVertex;
 		}
@@ -367,13 +385,8 @@ void CExportVyx::buildMaterials(std::vector<CMaterial>& materials, CMaxBaseBuild
 	if (count == 0)
 	{
 		materials.emplace_back();
-		CMaterialExportInfo info;
-		info.Name = "Default";
-		maxBaseBuild.MaterialInfo.push_back(info);
-		CMaterial& m = materials.back();
-		m.initLit();
-		m.setLighting(true, CRGBA(0, 0, 0, 255), CRGBA(255, 255, 255, 255), CRGBA(255, 255, 255, 255),
-		              CRGBA(0, 0, 0, 255), 10.f);
+		maxBaseBuild.MaterialInfo.emplace_back();
+		defaultMaterial(materials.back(), maxBaseBuild.MaterialInfo.back());
 		count = 1;
 	}
 	maxBaseBuild.NumMaterials = count;
