@@ -1359,6 +1359,24 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	if (depth < 1000) // a tree deeper than that is damage
 		for (unsigned i = 0; i < from->mNumChildren; ++i)
 			addNode(scene, from->mChildren[i], n, world, depth + 1, built);
+	else if (from->mNumChildren)
+	{
+		size_t below = 0;
+		std::vector<const aiNode*> pending(from->mChildren, from->mChildren + from->mNumChildren);
+		while (!pending.empty())
+		{
+			const aiNode* c = pending.back();
+			pending.pop_back();
+			if (!c)
+				continue;
+			++below;
+			if (c->mChildren)
+				pending.insert(pending.end(), c->mChildren, c->mChildren + c->mNumChildren);
+		}
+		built.Warnings.push_back(ScriptNodeName(n->GetName()) + ": the " + std::to_string(below) +
+		                         (below == 1 ? " node below it is" : " nodes below it are") +
+		                         " left out: the file nests its nodes more than 1000 deep, past what a scene holds");
+	}
 }
 
 // A skinned mesh is read where its node stands at time 0, by the export as by the skin: when its
