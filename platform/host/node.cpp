@@ -477,8 +477,19 @@ int INode::NumMtls()
 	return int(_Mtls.size());
 }
 
+namespace
+{
+thread_local uint64_t childNodesGot = 0;
+} // namespace
+
+uint64_t ChildNodesGot()
+{
+	return childNodesGot;
+}
+
 INode* INode::GetChildNode(int i)
 {
+	++childNodesGot;
 	return i >= 0 && size_t(i) < _Children.size() ? _Children[size_t(i)].get() : nullptr;
 }
 

@@ -77,14 +77,17 @@ void CCollisionMeshBuild::link(bool linkInterior, std::vector<std::string>& erro
 			face.Edge[j] = -1;
 			const uint32 a = face.V[j], b = face.V[(j + 1) % 3];
 			const sint32 e = sint32((j + 2) % 3);
-			const CVector& va = Vertices[a];
-			const CVector& vb = Vertices[b];
-			const std::string head =
-			    toString("Edge issue: (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f) ", va.x, va.y, va.z, vb.x, vb.y, vb.z);
+			// Written only for an issue: most edges link.
+			const auto head = [&]
+			{
+				const CVector& va = Vertices[a];
+				const CVector& vb = Vertices[b];
+				return toString("Edge issue: (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f) ", va.x, va.y, va.z, vb.x, vb.y, vb.z);
+			};
 			auto same = edges.find({a, b});
 			if (same != edges.end())
 			{
-				errors.push_back(head + "[left face already found]\n" +
+				errors.push_back(head() + "[left face already found]\n" +
 				                 faceText(*this, "left.0", same->second.LeftFace, true, faceOrigin) + "\n" +
 				                 faceText(*this, "left.1", sint32(i), true, faceOrigin));
 				continue;
@@ -99,7 +102,7 @@ void CCollisionMeshBuild::link(bool linkInterior, std::vector<std::string>& erro
 				}
 				else
 				{
-					errors.push_back(head + "[right face already found]\n" +
+					errors.push_back(head() + "[right face already found]\n" +
 					                 faceText(*this, "right.0", rev->second.RightFace, false, faceOrigin) + "\n" +
 					                 faceText(*this, "right.1", sint32(i), false, faceOrigin));
 				}

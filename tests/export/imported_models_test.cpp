@@ -1757,6 +1757,39 @@ TEST_F(ImportedModels, GltfLinesAndPointsAreWarnedOfAsLeftOut)
 	EXPECT_EQ(meshOf(square)->getNumFaces(), 2);
 }
 
+// A file nesting its nodes deeper than the host's scene holds comes in to that depth, and the
+// nodes below are told as left out, not dropped unsaid.
+TEST_F(ImportedModels, NodesNestedPastTheDepthTheSceneHoldsAreWarnedOfAsLeftOut)
+{
+	// A triangle in n0, and a chain n0 > n1 > ... > n1004 of dummies below it.
+	constexpr int Count = 1005;
+	std::string nodes;
+	for (int i = 0; i < Count; ++i)
+		nodes += std::string(i ? "," : "") + "{\"name\":\"n" + std::to_string(i) + "\"" + (i ? "" : ",\"mesh\":0") +
+		         (i + 1 < Count ? ",\"children\":[" + std::to_string(i + 1) + "]" : "") + "}";
+	writeAll(Dir / "deep.gltf",
+	         "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes +
+	             "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+	             "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+	             "\"min\":[0,0,0],\"max\":[1,1,0]}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],"
+	             "\"buffers\":[{\"byteLength\":36,\"uri\":\"data:application/octet-stream;base64,"
+	             "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAACAPwAAgD8AAAAA\"}]}");
+	ASSERT_TRUE(import((Dir / "deep.gltf").string()));
+	Interface* ip = GetCOREInterface();
+	INode* last = nullptr;
+	int kept = 0;
+	for (int i = 0; i < Count; ++i)
+		if (INode* n = ip->GetINodeByName(("n" + std::to_string(i)).c_str()))
+			last = n, ++kept;
+	ASSERT_NE(last, nullptr);
+	EXPECT_EQ(last->NumberOfChildren(), 0);
+	EXPECT_LT(kept, Count);
+	EXPECT_EQ(Warnings,
+	          (std::vector<std::string>{ScriptNodeName(last->GetName()) + ": the " + std::to_string(Count - kept) +
+	                                    " nodes below it are left out: the file nests its nodes more than 1000 deep, "
+	                                    "past what a scene holds"}));
+}
+
 // A glTF 1.0 node given by translation, rotation and scale stands where its file puts it (T·R·S),
 // as the same node of a glTF 2.0 file does, and so does a child under it given so; a node given by
 // a matrix keeps it. The truck's wheels stand under its body where the file says. Before, such a

@@ -794,6 +794,23 @@ TEST_F(LightmapCalcTest, LightmapNamesAreOnePathComponent)
 	EXPECT_TRUE(capture.contains("Error writing the file : "));
 }
 
+// Exporting each node of a large scene, none of which has lightmaps on disk, looks for no
+// namesake among the other nodes.
+TEST_F(LightmapCalcTest, DeleteLMWithNoLightmapsIsNoWalkOfTheScene)
+{
+	constexpr int Count = 3000;
+	std::vector<INode*> nodes;
+	for (int i = 0; i < Count; ++i)
+		nodes.push_back(addNode(("Crate " + std::to_string(i)).c_str(), mesh()));
+	std::ofstream(path("castle_crate_7_0.tga")) << "x";
+	CExportVyx e = exporter();
+	const uint64_t before = ChildNodesGot();
+	for (INode* n : nodes)
+		e.deleteLM(*n);
+	EXPECT_LT(ChildNodesGot() - before, 10u * Count);
+	EXPECT_FALSE(std::filesystem::exists(path("castle_crate_7_0.tga")));
+}
+
 TEST_F(LightmapCalcTest, DeleteLMRemovesExactlyTheNodesLightmaps)
 {
 	const std::vector<std::string> ours = {"castle_wall_01_0.tga", "castle_wall_01_7.tga"};

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "export_fixture.h"
+#include "heap_peak.h"
 #include "host_import.h"
 #include "skinned_vertices.h"
 #include "text_log_capture.h"
@@ -225,6 +226,41 @@ TEST_F(SkeletonCommandsTest, SkeletonIsWrittenWholeOrNotAtAll)
 	EXPECT_TRUE(Boxes.Calls.empty());
 	for (const auto& entry : fs::directory_iterator(Dir))
 		EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A skeleton exported from a root unturned at the origin, whose bones turn by many keys, asks for
+// no memory for those keys: only a root the default pose drops something of is told whether an
+// animation restores it.
+TEST_F(SkeletonCommandsTest, ExportingASkeletonReadsNoKeysOfAnUnmovedRoot)
+{
+	INode* root = addNode("Top", nullptr);
+	INode* arm = addNode("Arm", nullptr, root);
+	auto* transform = new Control(PRS_CONTROL_CLASS_ID);
+	auto* turn = new Control(LININTERP_ROTATION_CLASS_ID);
+	transform->SetRotationController(turn);
+	arm->SetTMController(transform);
+	const auto keyTo = [&](int count)
+	{
+		for (int k = turn->NumKeys(); k < count; ++k)
+		{
+			ILinRotKey key;
+			key.time = k * 160;
+			key.val = QFromAngAxis(0.001f * float(k), Point3(0, 0, 1));
+			ASSERT_TRUE(turn->SetKey(key));
+		}
+	};
+	const auto asked = [&]
+	{
+		Value* args[] = {new MAXNode(root), new String((Dir / "arm.skel").string())};
+		const VXTEST::CHeapPeak heap;
+		EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(args, 2), true_value);
+		return heap.allocated();
+	};
+	constexpr int Many = 20000;
+	keyTo(2);
+	const size_t few = asked();
+	keyTo(Many);
+	EXPECT_LT(asked(), few + Many * 8);
 }
 
 TEST_F(SkeletonCommandsTest, ScriptFunctionsCheckTheirArguments)

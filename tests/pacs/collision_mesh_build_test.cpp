@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cmb_grid.h"
+#include "heap_peak.h"
 #include "pacs_test_logs.h"
 #include "vyx/misc/mem_stream.h"
 
@@ -39,6 +40,39 @@ TEST(CollisionMeshBuild, OppositeWindingsLinkAcrossTheSharedEdge)
 	EXPECT_EQ(b.Faces[0].Edge[1], 1);
 	EXPECT_EQ(b.Faces[1].Edge[2], 0);
 	EXPECT_EQ(b.Faces[0].Edge[0] + b.Faces[0].Edge[2] + b.Faces[1].Edge[0] + b.Faces[1].Edge[1], -4);
+}
+
+// Linking a mesh whose edges all link asks for memory for its edges alone, none for the text of
+// an issue it does not have.
+TEST(CollisionMeshBuild, ACleanLinkWritesNoIssueText)
+{
+	constexpr uint32 Side = 60;
+	CCollisionMeshBuild b;
+	for (uint32 y = 0; y <= Side; ++y)
+		for (uint32 x = 0; x <= Side; ++x)
+			b.Vertices.push_back(CVector(float(x), float(y), 0));
+	CCollisionFace f;
+	for (uint32 y = 0; y < Side; ++y)
+		for (uint32 x = 0; x < Side; ++x)
+		{
+			const uint32 a = y * (Side + 1) + x, c = a + Side + 1;
+			f.V[0] = a, f.V[1] = a + 1, f.V[2] = c + 1;
+			b.Faces.push_back(f);
+			f.V[0] = a, f.V[1] = c + 1, f.V[2] = c;
+			b.Faces.push_back(f);
+		}
+	std::vector<std::string> errors;
+	size_t asked = 0;
+	{
+		const VXTEST::CHeapPeak heap;
+		b.link(true, errors);
+		asked = heap.allocated();
+	}
+	EXPECT_TRUE(errors.empty());
+	// A map node a distinct edge: 3 edges a face, each but the border's met twice.
+	const size_t edges = b.Faces.size() * 3 / 2 + 2 * Side;
+	EXPECT_LT(asked, edges * 80);
+	EXPECT_EQ(b.Faces[0].Edge[1], 1);
 }
 
 TEST(CollisionMeshBuild, IssuesOfOneEdgeRunTwiceAndThreeFaces)

@@ -914,11 +914,14 @@ template <class TRecord, class TBuffer, class TList>
 bool CDriverBase::activeBuffer(TBuffer& buffer, TList& records, const char* kind)
 {
 	// Built without the formatter: every draw activates its buffers.
-	std::string line = "active";
-	line += kind;
-	line += "Buffer ";
-	line += buffer.getName();
-	note(std::move(line));
+	if (keepingCalls())
+	{
+		std::string line = "active";
+		line += kind;
+		line += "Buffer ";
+		line += buffer.getName();
+		_CallLog.push_back(std::move(line));
+	}
 	if (buffer.isLocked())
 	{
 		vxwarning("%s: activating the locked buffer '%s'", _WarningName, buffer.getName().c_str());
@@ -1154,6 +1157,7 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 
 bool CDriverBase::draw(TDrawKind kind, CMaterial* mat, uint32 first, uint32 count)
 {
+	if (keepingCalls())
 	{
 		// "kind first count", built without the formatter: it is written for every draw.
 		std::string line = DrawKindNames[kind];
@@ -1161,7 +1165,7 @@ bool CDriverBase::draw(TDrawKind kind, CMaterial* mat, uint32 first, uint32 coun
 		line += std::to_string(first);
 		line += ' ';
 		line += std::to_string(count);
-		note(std::move(line));
+		_CallLog.push_back(std::move(line));
 	}
 	if (mat)
 		applyMaterial(*mat);

@@ -621,6 +621,8 @@ protected:
 	}
 	// False: draws are checked and counted but not kept in the draw log (nor their bytes copied).
 	bool _KeepDraws = true;
+	// False: the calls are not written into the call log.
+	bool _KeepCalls = true;
 	// What the base's warnings start with.
 	const char* const _WarningName;
 	// The face texture of a cube (the texture itself otherwise).
@@ -628,8 +630,19 @@ protected:
 
 	void note(std::string line)
 	{
+		if (keepingCalls())
+			_CallLog.push_back(std::move(line));
+	}
+	void note(const char* line)
+	{
+		if (keepingCalls())
+			_CallLog.emplace_back(line);
+	}
+	// Starts the frame's records; true when the calls are kept in the call log.
+	bool keepingCalls()
+	{
 		beginRecords();
-		_CallLog.push_back(std::move(line));
+		return _KeepCalls;
 	}
 	// The records of a finished frame go when the next frame records its first call, unless
 	// every record is kept.

@@ -191,6 +191,7 @@ private:
 CDriverGL::CDriverGL() : CDriverBase("OpenGL driver")
 {
 	_KeepDraws = false;
+	_KeepCalls = false;
 	// The programmed paths are offered once a context exists (tests may switch each off then).
 	Caps.VertexProgram = false;
 	Caps.VertexProgramEmulated = false;

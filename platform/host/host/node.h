@@ -168,6 +168,8 @@ VXHOST_API uint64_t NodesLookedAtByName();
 VXHOST_API uint64_t NodesLookedAtForSelection();
 // The nodes deleting a node (Interface::DeleteNode) has looked at for its aimers, for tests.
 VXHOST_API uint64_t NodesLookedAtForTargets();
+// The children INode::GetChildNode has handed out on the calling thread so far, for tests.
+VXHOST_API uint64_t ChildNodesGot();
 
 // A node named by an undo record: null once the node is gone.
 class VXHOST_API CNodeRef

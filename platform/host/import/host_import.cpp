@@ -1359,6 +1359,24 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	if (depth < 1000) // a tree deeper than that is damage
 		for (unsigned i = 0; i < from->mNumChildren; ++i)
 			addNode(scene, from->mChildren[i], n, world, depth + 1, built);
+	else if (from->mNumChildren)
+	{
+		size_t below = 0;
+		std::vector<const aiNode*> pending(from->mChildren, from->mChildren + from->mNumChildren);
+		while (!pending.empty())
+		{
+			const aiNode* c = pending.back();
+			pending.pop_back();
+			if (!c)
+				continue;
+			++below;
+			if (c->mChildren)
+				pending.insert(pending.end(), c->mChildren, c->mChildren + c->mNumChildren);
+		}
+		built.Warnings.push_back(ScriptNodeName(n->GetName()) + ": the " + std::to_string(below) +
+		                         (below == 1 ? " node below it is" : " nodes below it are") +
+		                         " left out: the file nests its nodes more than 1000 deep, past what a scene holds");
+	}
 }
 
 // A skinned mesh is read where its node stands at time 0, by the export as by the skin: when its
@@ -1573,6 +1591,19 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 	}
 	CKeyOrder inOrder;
 	inOrder.Rate = rate;
+	// The file's nodes by name, the first of a name in the order aiNode::FindNode searches them
+	// (each node before its children), found once for all the channels.
+	std::unordered_map<std::string_view, const aiNode*> fileNodes;
+	for (std::vector<const aiNode*> pending{scene->mRootNode}; !pending.empty();)
+	{
+		const aiNode* node = pending.back();
+		pending.pop_back();
+		if (!node)
+			continue;
+		fileNodes.emplace(std::string_view(node->mName.C_Str()), node);
+		for (unsigned i = node->mChildren ? node->mNumChildren : 0; i-- > 0;)
+			pending.push_back(node->mChildren[i]);
+	}
 	for (unsigned c = 0; c < a->mNumChannels; ++c)
 	{
 		const aiNodeAnim* ch = a->mChannels[c];
@@ -1580,7 +1611,8 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 		if (it == built.ByName.end())
 			refuse(std::string("channel of \"") + ch->mNodeName.C_Str() + "\", no node of the model");
 		INode* n = it->second;
-		const aiNode* from = scene->mRootNode->FindNode(ch->mNodeName);
+		const auto found = fileNodes.find(std::string_view(ch->mNodeName.C_Str()));
+		const aiNode* from = found == fileNodes.end() ? nullptr : found->second;
 		// Nor its keys, unless they carry other nodes.
 		if (from && isSkinned(scene, from) && !from->mNumChildren)
 			continue;

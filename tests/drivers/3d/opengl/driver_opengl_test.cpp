@@ -283,6 +283,43 @@ TEST_F(OpenGLDriver, DrawsATriangleAndChecksRangesFirst)
 	EXPECT_TRUE(Driver->getDraws().empty());
 }
 
+// A frame of many draws, as of a group of many instances, asks for no memory for a log of the
+// calls: the driver that renders keeps none.
+TEST_F(OpenGLDriver, DrawsKeepNoLogOfTheCalls)
+{
+	CVertexBuffer vb("instance");
+	triangle(vb, 2);
+	CIndexBuffer ib("instance");
+	ib.setNumIndexes(3);
+	{
+		CIndexBufferReadWrite rw;
+		ib.lock(rw);
+		rw.setTri(0, 0, 1, 2);
+	}
+	CMaterial mat = flat(CRGBA(255, 0, 0, 255));
+	const auto drawAll = [&](int count)
+	{
+		for (int i = 0; i < count; ++i)
+		{
+			Driver->setupModelMatrix(CMatrix());
+			ASSERT_TRUE(Driver->activeVertexBuffer(vb));
+			ASSERT_TRUE(Driver->activeIndexBuffer(ib));
+			ASSERT_TRUE(Driver->renderTriangles(mat, 0, 1));
+		}
+	};
+	drawAll(1);
+	constexpr int Count = 1000;
+	size_t asked = 0;
+	{
+		const VXTEST::CHeapPeak heap;
+		drawAll(Count);
+		asked = heap.allocated();
+	}
+	EXPECT_LT(asked, Count * 16u);
+	EXPECT_TRUE(Driver->getCallLog().empty());
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(255, 0, 0, 255));
+}
+
 TEST_F(OpenGLDriver, NearerTriangleWinsInEitherOrder)
 {
 	CVertexBuffer nearVb("near"), farVb("far");

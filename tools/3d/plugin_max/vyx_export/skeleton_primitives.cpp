@@ -60,7 +60,8 @@ Value* export_skeleton_cf(Value** arg_list, int count)
 	{
 		ret = theCVyxExport.exportSkeleton(path.c_str(), *node, ip->GetTime());
 		bool animated = false;
-		if (ret && theCVyxExport._ExportVyx)
+		// Only a root the default pose drops something of is told whether its animation restores it.
+		if (ret && theCVyxExport._ExportVyx && !StandsUnturnedAtOrigin(node->GetNodeTM(ip->GetTime())))
 		{
 			VX3D::CAnimation animation;
 			theCVyxExport._ExportVyx->addAnimation(animation, *node, "", true);

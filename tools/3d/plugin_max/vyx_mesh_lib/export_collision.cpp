@@ -2,6 +2,7 @@
 // of its collision boxes and cylinders, and the collision world of the whole scene.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <unordered_map>
@@ -81,6 +82,9 @@ struct CNodeMesh
 // needs the neighbours, found in a hash of cells twice as wide as the threshold.
 void weldVertices(CCollisionMeshBuild& build, const std::vector<uint32>& vertexNode)
 {
+	// Vertices of one node are never welded: a single node's mesh stays as it is.
+	if (std::adjacent_find(vertexNode.begin(), vertexNode.end(), std::not_equal_to<uint32>()) == vertexNode.end())
+		return;
 	const uint32 count = uint32(build.Vertices.size());
 	const auto cellOf = [](float v)
 	{

@@ -360,16 +360,21 @@ INode* CExportVyx::getLightmapNamesake(INode& node, TimeValue time)
 
 void CExportVyx::deleteLM(INode& node)
 {
-	// Lightmaps of a name two nodes share may be the other's.
-	if (getLightmapNamesake(node, _Ip ? _Ip->GetTime() : 0))
-		return;
 	// The names the lightmap calculation writes for this node, and nothing else.
 	const std::string directory = lightmapDirectory(_Options.LightmapPath);
 	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
+	std::vector<std::string> found;
 	for (uint32 k = 0; k < 8; ++k)
 	{
-		const std::string path = directory + getLightmapTextureName(sceneBaseName, getName(node), k);
-		if (CFile::isOpenable(path) && !CFile::deleteFile(path))
-			vxwarning("Failed to delete file %s.", path.c_str());
+		std::string path = directory + getLightmapTextureName(sceneBaseName, getName(node), k);
+		if (CFile::isOpenable(path))
+			found.push_back(std::move(path));
 	}
+	// Lightmaps of a name two nodes share may be the other's; the scene is searched for such a
+	// node only when there are lightmaps to remove.
+	if (found.empty() || getLightmapNamesake(node, _Ip ? _Ip->GetTime() : 0))
+		return;
+	for (const std::string& path : found)
+		if (!CFile::deleteFile(path))
+			vxwarning("Failed to delete file %s.", path.c_str());
 }
