@@ -712,12 +712,17 @@ TEST_F(DemoScenesTest, ZoneTopViewsShowWideHighAndLowZones)
 		picture.load(in);
 		ASSERT_GT(picture.getHeight(), 0u);
 		EXPECT_EQ(picture.getWidth(), uint32(c.Cells) * picture.getHeight());
-		// The zone fills its cells: no pixel keeps the magenta the picture is cleared to.
+		// The zone fills its cells: no pixel keeps the magenta the picture is cleared to, and each is
+		// opaque (the alpha is the zone's mask: the far tiles' blending leaves none of it).
 		const auto& pixels = picture.getPixels(0);
-		size_t cleared = 0;
+		size_t cleared = 0, seeThrough = 0;
 		for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+		{
 			cleared += pixels[i] > 200 && pixels[i + 1] < 60 && pixels[i + 2] > 200;
+			seeThrough += pixels[i + 3] != 255;
+		}
 		EXPECT_EQ(cleared, 0u) << "of " << pixels.size() / 4;
+		EXPECT_EQ(seeThrough, 0u) << "of " << pixels.size() / 4;
 		if (c.Cells != 1 || c.Z != 0)
 			continue;
 		// North is up: the picture's top rows are the empty cell, cleared, and its bottom rows the
@@ -734,6 +739,11 @@ TEST_F(DemoScenesTest, ZoneTopViewsShowWideHighAndLowZones)
 		};
 		EXPECT_TRUE(magenta(north.getHeight() / 4));
 		EXPECT_FALSE(magenta(3 * north.getHeight() / 4));
+		// The empty cell is see-through, the zone's opaque.
+		for (uint32 y = 0; y < north.getHeight(); ++y)
+			for (uint32 x = 0; x < north.getWidth(); ++x)
+				ASSERT_EQ(north.getPixelColor(sint32(x), sint32(y)).A, y < north.getHeight() / 2 ? 0 : 255)
+				    << x << ", " << y;
 	}
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }

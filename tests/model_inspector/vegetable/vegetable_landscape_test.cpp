@@ -196,7 +196,10 @@ TEST_F(VegetableLandscapeTest, TileTexturesDrawnGreyAreToldOnceWithTheirBank)
 	          "save it as true-colour TGA or PNG): drawn grey\n"
 	          "test.bank: texture gone.dds not found on the search paths: drawn grey\n"
 	          "test.bank: texture flat.dds not found on the search paths (flat.png is: tiles are read by their .dds "
-	          "names, so add { \"png\", \"dds\" } to extensions_remapping): drawn grey\n");
+	          "names, so add { \"png\", \"dds\" } to extensions_remapping): drawn grey\n"
+	          "The zones paint tiles past the 3 of the tile bank " +
+	              (Dir / "test.bank").string() +
+	              ": those from tile 4 on are drawn black (were they painted with another bank?)\n");
 	closeViewer();
 	VXMISC::CPath::remapExtension("tga", "dds", false);
 }
@@ -347,12 +350,38 @@ TEST_F(VegetableLandscapeTest, AZoneOfAnIdLoadedAlreadyIsToldWithBothFiles)
 	ASSERT_TRUE(viewer.createVegetableLandscape());
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "same.zone: not drawn: its zone id 1 is that of z0.zone, drawn already (export one of them with "
-	          "another id, ExportFenwaZone's third argument)\n");
+	          "another id, ExportFenwaZone's third argument)\n"
+	          "The zones paint tiles past the 0 of the tile bank " +
+	              (Dir / "test.bank").string() +
+	              ": those from tile 1 on are drawn black (were they painted with another bank?)\n");
 	EXPECT_TRUE(Boxes.Calls.empty());
 	const VX3D::CLandscape& landscape = viewer.getVegetableLandscape()->Landscape;
 	ASSERT_NE(landscape.getZone(1), nullptr);
 	EXPECT_NEAR(landscape.getZone(1)->getZoneBB().getCenter().x, 5.f, 1e-4f);
 	EXPECT_NE(landscape.getZone(2), nullptr);
+	closeViewer();
+}
+
+// Zones painted with another bank hold tiles past this one's count, which are drawn black: standard
+// error says so once for all the zones, with the bank found.
+TEST_F(VegetableLandscapeTest, TilesPastTheBanksAreToldOnceWithTheBank)
+{
+	writeLandscapeFiles();
+	VX3D::CTileBank bank;
+	for (int t = 0; t < 2; ++t)
+		bank.createTile();
+	{
+		VXMISC::COFile b((Dir / "test.bank").string());
+		bank.serial(b);
+	}
+	writeConfig(keys("\"z0.zone\", \"z1.zone\""));
+	CModelInspector& viewer = open();
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(viewer.createVegetableLandscape());
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "The zones paint tiles past the 2 of the tile bank " + (Dir / "test.bank").string() +
+	              ": those from tile 3 on are drawn black (were they painted with another bank?)\n");
+	EXPECT_TRUE(Boxes.Calls.empty());
 	closeViewer();
 }
 

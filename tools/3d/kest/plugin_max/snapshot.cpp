@@ -96,6 +96,19 @@ std::string farBankWarning(const VX3D::CLandscape& landscape, bool farTilesFit)
 	return std::string();
 }
 
+// The picture's alpha is the mask of what the zones cover, the rest keeping the clear's 0: the far
+// tiles' blending lowers the alpha it draws over (to 0.75 at worst), so each pixel of an alpha of at
+// least least is made opaque, its colour kept.
+void opaqueWhereDrawn(CBitmap& bitmap, uint8 least)
+{
+	if (bitmap.getPixelFormat() != CBitmap::RGBA)
+		return;
+	auto& pixels = bitmap.getPixels(0);
+	for (size_t i = 3; i < pixels.size(); i += 4)
+		if (pixels[i] >= least)
+			pixels[i] = 255;
+}
+
 } // namespace
 
 namespace VXKEST
@@ -233,6 +246,7 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 		for (uint32 i = 0; i < RenderCount; ++i)
 			CVYXU::Scene->render(true);
 		CVYXU::Driver->getBuffer(bitmap);
+		opaqueWhereDrawn(bitmap, 1);
 	}
 	catch (const Exception& e)
 	{
@@ -240,6 +254,9 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 		return false;
 	}
 	bitmap.resample(size.PictureWidth, size.PictureHeight);
+	// The resampling truncates: a pixel wholly drawn, shrunk by no whole factor (a capped render), comes
+	// out at 254.
+	opaqueWhereDrawn(bitmap, 254);
 	return true;
 }
 

@@ -5,11 +5,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "inspector.h"
 #include "main_frame.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/landscape_model.h"
+#include "vyx/3d/patch.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/tile_vegetable_desc.h"
 #include "vyx/3d/visual_collision_entity.h"
@@ -42,6 +44,23 @@ void readFile(const std::string& name, const std::function<void(CIFile&)>& read)
 {
 	CIFile file(CPath::lookup(name));
 	read(file);
+}
+
+// Whether a zone of the landscape paints a tile past the tile bank's count (one painted with
+// another bank): those tiles are drawn black.
+bool paintsTilesPastTheBank(const VX3D::CLandscape& landscape)
+{
+	const sint32 tiles = landscape.TileBank.getTileCount();
+	std::vector<uint16> ids;
+	landscape.listZoneIds(ids);
+	for (const uint16 id : ids)
+		if (const VX3D::CZone* zone = landscape.getZone(id))
+			for (sint p = 0; p < zone->getNumPatchs(); ++p)
+				for (const VX3D::CTileElement& te : zone->getPatch(p)->Tiles)
+					for (const uint16 tile : te.Tile)
+						if (tile != 0xFFFF && sint32(tile) >= tiles)
+							return true;
+	return false;
 }
 } // namespace
 
@@ -188,6 +207,12 @@ bool CModelInspector::createVegetableLandscape()
 			else
 				box.extend(center);
 		}
+		if (paintsTilesPastTheBank(landscape))
+			std::fprintf(stderr,
+			             "The zones paint tiles past the %d of the tile bank %s: those from tile %d on are drawn "
+			             "black (were they painted with another bank?)\n",
+			             int(landscape.TileBank.getTileCount()), CPath::lookup(_Veget.TileBankName).c_str(),
+			             int(landscape.TileBank.getTileCount()) + 1);
 		if (zoneCount > 0)
 		{
 			// The camera looks down at 45 degrees from 1000 units.
