@@ -97,8 +97,8 @@ std::string farBankWarning(const VX3D::CLandscape& landscape, bool farTilesFit)
 }
 
 // The picture's alpha is the mask of what the zones cover, the rest keeping the clear's 0: the far
-// tiles' blending lowers the alpha it draws over (to 0.75 at worst), so each pixel of an alpha of at
-// least least is made opaque, its colour kept.
+// tiles' blending lowers the alpha it draws over (to 0.75 at worst), so each pixel whose alpha is at
+// least `least` is made opaque, its colour kept.
 void opaqueWhereDrawn(CBitmap& bitmap, uint8 least)
 {
 	if (bitmap.getPixelFormat() != CBitmap::RGBA)
