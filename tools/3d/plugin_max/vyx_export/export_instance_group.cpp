@@ -98,7 +98,8 @@ void warnSharedShapeNames(const std::vector<INode*>& nodes, const std::vector<IN
 		for (size_t i : instances)
 			positions.push_back(positionOf[instanceNodes[i]]);
 		const std::string stored = nodeShapeName(shape);
-		const std::string file = stored.find('.') == std::string::npos ? stored + ".shape" : stored;
+		// The engine looks the shape up by its file name alone, whatever folder the name holds.
+		const std::string file = CFile::getFilename(stored.find('.') == std::string::npos ? stored + ".shape" : stored);
 		vxwarnuser("the instances at " + listed(positions) + " of the array, all " + ScriptNodeName(shape) +
 		           ", hold different meshes but name one shape file, " + file +
 		           ", which draws the same mesh for each: give each mesh a name or an Instance shape of its own");
