@@ -436,6 +436,28 @@ TEST_F(InstanceGroupExportTest, DifferentMeshesOfOneNameAreWarnedOf)
 	}
 }
 
+// The engine looks a shape up by its file name alone: instances of a node named with a folder
+// ("rooms/hall") keep that name in the group, and the clash names the file drawn, hall.shape.
+TEST_F(InstanceGroupExportTest, AClashOfANameWithAFolderNamesTheFileLookedUp)
+{
+	INode* small = node("rooms/hall", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
+	INode* large = node("rooms/hall", box(Point3(0, 0, 0), Point3(4, 4, 4)), Point3(9, 0, 0));
+	const std::filesystem::path path = VXTEST::workDir() / "folder.ig";
+	CToldTexts told;
+	EXPECT_EQ(exportGroup({small, large}, path), true_value);
+	EXPECT_EQ(told.Warnings, std::vector<std::string>{"the instances at 1 and 2 of the array, all $'rooms/hall', hold "
+	                                                  "different meshes but name one shape file, hall.shape, which "
+	                                                  "draws the same mesh for each: give each mesh a name or an "
+	                                                  "Instance shape of its own"});
+	CInstanceGroup read;
+	ASSERT_NO_FATAL_FAILURE(readGroup(path, read));
+	ASSERT_EQ(read.getNumInstance(), 2u);
+	EXPECT_EQ(read.getInstance(0).ShapeName, "rooms/hall");
+	std::string drawn;
+	read.resolveShapeName(0, drawn);
+	EXPECT_EQ(CFile::getFilename(drawn), "hall.shape");
+}
+
 // A dummy exports no shape: its instance names none, so that nothing looks for a file no export
 // writes, and places what is below it; one given an Instance shape keeps it.
 TEST_F(InstanceGroupExportTest, DummiesNameNoShape)

@@ -1108,3 +1108,75 @@ TEST_F(LodShapeExportTest, LodDistancesThatAreNoNumberAreRefused)
 		EXPECT_EQ(asserts.count(), 0u);
 	}
 }
+
+// A shape keeps a place, a turn and a scale along its own axes: a node turned under a parent
+// scaled unevenly is skewed in the scene, which the shape drops, and is warned of exactly when
+// the shape read back draws its vertices elsewhere than the host does.
+TEST_F(ShapeExportTest, ASkewTheShapeCannotHoldIsWarnedOf)
+{
+	const float c = std::sqrt(0.5f);
+	const Matrix3 turned(Point3(c, c, 0), Point3(-c, c, 0), Point3(0, 0, 1), Point3(0, 50, 10));
+	const Matrix3 mirrored(Point3(-1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(0, 50, 10));
+	const struct
+	{
+		Point3 ParentScale;
+		const Matrix3& Child;
+		bool Warned;
+	} cases[] = {
+	    {Point3(2, 1, 1), turned, true},
+	    {Point3(2, 2, 2), turned, false},
+	    {Point3(2, 1, 1), mirrored, false},
+	};
+	useExporter();
+	Primitive* fn = Primitive::Find("VyxExportShape");
+	ASSERT_NE(fn, nullptr);
+	for (const auto& k : cases)
+	{
+		Ip.ResetScene();
+		INode* parent = addNode("Crate", boxObject());
+		parent->SetNodeTM(0, ScaleMatrix(k.ParentScale) * TransMatrix(Point3(100, 0, 0)));
+		INode* child = addNode("Child", boxObject(), parent);
+		child->SetNodeTM(0, k.Child);
+		const fs::path dest = Dir / "child.shape";
+		Value* args[] = {new MAXNode(child), new String(dest.string())};
+		CToldTexts told;
+		EXPECT_EQ(fn->Fn()(args, 2), true_value);
+		EXPECT_EQ(told.Warnings,
+		          k.Warned ? std::vector<std::string>{"$'Child' is turned against the uneven scale of its parent "
+		                                              "$'Crate': the shape keeps no skew, so it draws $'Child' "
+		                                              "otherwise than the scene shows it (scale $'Crate' evenly, or "
+		                                              "link $'Child' to the scene root)"}
+		                   : std::vector<std::string>{})
+		    << k.ParentScale.y;
+		std::unique_ptr<IShape> shape = readShape(dest);
+		auto* mesh = dynamic_cast<CMesh*>(shape.get());
+		ASSERT_NE(mesh, nullptr);
+		CMatrix drawn;
+		drawn.identity();
+		drawn.setPos(mesh->getDefaultPos()->getDefaultValue());
+		drawn.setRotFromQuat(mesh->getDefaultRotQuat()->getDefaultValue());
+		drawn.scaleByVector(mesh->getDefaultScale()->getDefaultValue());
+		// The host's vertices relative to the parent: the object's points through the local matrix.
+		CMatrix local;
+		CExportVyx::convertMatrix(local, child->GetNodeTM(0) * Inverse(parent->GetNodeTM(0)));
+		Mesh& host = static_cast<TriObject*>(child->GetObjectRef())->GetMesh();
+		const CVertexBuffer& vb = mesh->getVertexBuffer();
+		CVertexBufferRead read;
+		vb.lock(read);
+		float worst = 0;
+		for (uint i = 0; i < vb.getNumVertices(); ++i)
+		{
+			const CVector p = drawn.mulPoint(*static_cast<const CVector*>(read.getVertexCoordPointer(i)));
+			float nearest = std::numeric_limits<float>::max();
+			for (int v = 0; v < host.getNumVerts(); ++v)
+			{
+				CVector q;
+				CExportVyx::convertVector(q, host.getVert(v));
+				nearest = std::min(nearest, (local.mulPoint(q) - p).norm());
+			}
+			worst = std::max(worst, nearest);
+		}
+		EXPECT_EQ(worst > 1e-3f, k.Warned) << worst;
+	}
+	Ip.ResetScene();
+}

@@ -467,6 +467,23 @@ TEST_F(UtilityTest, OptionsTexturesAndViewer)
 	EXPECT_EQ(bitmap->ReloadCount(), 1);
 	EXPECT_THROW(call("VyxReloadTexture", {new Integer(1)}), ConversionError);
 	delete bitmap;
+	// Another map has no file: its false says why, for the batch run's failure line, naming its
+	// class as a script does.
+	struct CCheckerMap : Texmap
+	{
+		CCheckerMap() : Texmap(Class_ID(0x1234, 0)) {}
+		void GetClassName(MSTR& s) override { s = "Soft Checker"; }
+	} checker;
+	for (const auto& [name, why] : {std::pair<const char*, const char*>{"Tiles", "the Soft_Checker map Tiles is no "
+	                                                                             "Bitmaptexture: it has no file to "
+	                                                                             "read again"},
+	                                {"", "the Soft_Checker map is no Bitmaptexture: it has no file to read again"}})
+	{
+		checker.SetName(name);
+		VXTEST::CTextLogCapture log;
+		EXPECT_EQ(call("VyxReloadTexture", {new MAXTexture(&checker)}), false_value);
+		EXPECT_TRUE(log.contains(why)) << ::testing::PrintToString(log.texts());
+	}
 
 	EXPECT_EQ(call("VyxViewShape", {}), true_value);
 }

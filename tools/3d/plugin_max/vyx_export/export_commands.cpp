@@ -161,7 +161,10 @@ bool CVyxExport::exportShapeOfNode(const char* path, INode& node, TimeValue time
 {
 	_ExportVyx->placeDriveLightmapsIn(CFile::getPath(path));
 	_ExportVyx->deleteLM(node);
-	return exportMesh(path, node, time);
+	if (!exportMesh(path, node, time))
+		return false;
+	warnOfLostSkew(node, time, ScriptNodeName(node.GetName()), "the shape");
+	return true;
 }
 
 bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)

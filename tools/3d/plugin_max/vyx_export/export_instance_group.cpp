@@ -98,31 +98,45 @@ void warnSharedShapeNames(const std::vector<INode*>& nodes, const std::vector<IN
 		for (size_t i : instances)
 			positions.push_back(positionOf[instanceNodes[i]]);
 		const std::string stored = nodeShapeName(shape);
-		const std::string file = stored.find('.') == std::string::npos ? stored + ".shape" : stored;
+		// The engine looks the shape up by its file name alone, whatever folder the name holds.
+		const std::string file = CFile::getFilename(stored.find('.') == std::string::npos ? stored + ".shape" : stored);
 		vxwarnuser("the instances at " + listed(positions) + " of the array, all " + ScriptNodeName(shape) +
 		           ", hold different meshes but name one shape file, " + file +
 		           ", which draws the same mesh for each: give each mesh a name or an Instance shape of its own");
 	}
 }
-// Whether the instance's turn and scale give the axes of the host's local matrix.
-bool holdsLocalMatrix(const VX3D::CInstanceGroup::CInstance& inst, const Matrix3& local)
+} // namespace
+
+void warnOfLostSkew(INode& node, TimeValue time, const std::string& subject, const char* holder)
 {
+	INode* parent = node.GetParentNode();
+	if (!parent || parent->IsRootNode())
+		return;
+	Matrix3 local;
+	CExportVyx::getLocalMatrix(local, node, time);
+	CVector scale, position;
+	CQuat rotation;
+	CExportVyx::decompMatrix(scale, rotation, position, local);
 	CMatrix kept, wanted;
 	kept.identity();
-	kept.setRotFromQuat(inst.Rotation);
-	kept.scaleByVector(inst.Scale);
+	kept.setRotFromQuat(rotation);
+	kept.scaleByVector(scale);
 	CExportVyx::convertMatrix(wanted, local);
 	const CVector keptAxes[3] = {kept.getI(), kept.getJ(), kept.getK()};
 	const CVector wantedAxes[3] = {wanted.getI(), wanted.getJ(), wanted.getK()};
 	float size = 0;
 	for (const CVector& a : wantedAxes)
 		size = std::max(size, a.norm());
+	bool held = true;
 	for (int a = 0; a < 3; ++a)
-		if ((keptAxes[a] - wantedAxes[a]).norm() > 1e-3f * std::max(size, 1e-6f))
-			return false;
-	return true;
+		held = held && (keptAxes[a] - wantedAxes[a]).norm() <= 1e-3f * std::max(size, 1e-6f);
+	if (held)
+		return;
+	const std::string name = ScriptNodeName(node.GetName()), parentName = ScriptNodeName(parent->GetName());
+	vxwarnuser(subject + " is turned against the uneven scale of its parent " + parentName + ": " + holder +
+	           " keeps no skew, so it draws " + name + " otherwise than the scene shows it (scale " + parentName +
+	           " evenly, or link " + name + " to the scene root)");
 }
-} // namespace
 
 bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<INode*>& nodes)
 {
@@ -186,22 +200,8 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 		vxwarnuser("the instance " + ScriptNodeName(node->GetName()) + " is placed relative to its parent " +
 		           ScriptNodeName(parent->GetName()) + where + ScriptNodeName(node->GetName()) + " to the scene root");
 	}
-	// An instance keeps a place, a turn and a scale along its own axes: one turned under a parent
-	// scaled unevenly is skewed in the scene, which it cannot hold.
-	for (size_t i = 0; i < instanceNodes.size(); ++i)
-	{
-		INode* node = instanceNodes[i];
-		INode* parent = node->GetParentNode();
-		if (!parent || parent->IsRootNode())
-			continue;
-		const VX3D::CInstanceGroup::CInstance& inst = group->getInstance(uint32(i));
-		if (holdsLocalMatrix(inst, node->GetNodeTM(0) * Inverse(parent->GetNodeTM(0))))
-			continue;
-		const std::string name = ScriptNodeName(node->GetName()), parentName = ScriptNodeName(parent->GetName());
-		vxwarnuser("the instance " + name + " is turned against the uneven scale of its parent " + parentName +
-		           ": the group keeps no skew, so it draws " + name + " otherwise than the scene shows it (scale " +
-		           parentName + " evenly, or link " + name + " to the scene root)");
-	}
+	for (INode* node : instanceNodes)
+		warnOfLostSkew(*node, 0, "the instance " + ScriptNodeName(node->GetName()), "the group");
 	warnSharedShapeNames(nodes, instanceNodes, *group);
 	// A collision mesh is no instance: told, as the group may be left with nothing of it.
 	for (INode* node : nodes)

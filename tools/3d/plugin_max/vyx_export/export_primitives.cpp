@@ -1,6 +1,7 @@
 // The script functions of the export: each initialises the utility's exporter, then runs one
 // export command at the host's current time. They register, in the order of the table at the
 // end, when the library loads.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -271,8 +272,18 @@ static Value* reload_texture_cf(Value** arg_list, int count)
 	Texmap* map = args[0]->to_texmap();
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
-	if (!map || map->ClassID() != Class_ID_BITMAP)
+	if (!map)
 		return false_value;
+	if (map->ClassID() != Class_ID_BITMAP)
+	{
+		// The class as a script names it.
+		MSTR kind;
+		map->GetClassName(kind);
+		std::replace(kind.begin(), kind.end(), ' ', '_');
+		const std::string name = map->GetName().empty() ? std::string() : " " + map->GetName();
+		vxwarning("the %s map%s is no Bitmaptexture: it has no file to read again", kind.c_str(), name.c_str());
+		return false_value;
+	}
 	BitmapTex* bitmap = static_cast<BitmapTex*>(map);
 	bitmap->ReloadBitmapAndUpdate();
 	ip->BroadcastNotification(NOTIFY_BITMAP_CHANGED, const_cast<char*>(bitmap->GetMapName()));

@@ -145,5 +145,9 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 std::string collisionFileName(const std::string& folder, const std::string& group);
 // Ends the host process at once with a failure code (batch runs).
 void terminateHostProcess();
+// A node keeps a place, a turn and a scale along its own axes relative to its parent: one turned
+// under a parent scaled unevenly is skewed in the scene, which is warned of. subject names the
+// node ("the instance $'Crate'"), holder what keeps it ("the group").
+void warnOfLostSkew(INode& node, TimeValue time, const std::string& subject, const char* holder);
 
 #endif
