@@ -2183,6 +2183,30 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 	}
 }
 
+// Opened through the Window menu at a first start, the editor and its playback window open beside
+// the main window, clear of it where the screen has room, not over its view.
+TEST_F(ParticleEditorScreenTest, AtAFirstStartTheEditorOpensClearOfTheMainWindow)
+{
+	for (const RECT& area : {peoplesScreens()[0], peoplesScreens()[1], RECT{0, 0, 1920, 1080}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		reopenAtFirstStart();
+		RECT main{}, shown{}, buttons{};
+		ASSERT_TRUE(waitFor([&] { return VXUI::screenPlace(frame().m_hWnd, main); }));
+		frame().runCommand(32838);
+		const HWND playback = editor().getStartStopDlg()->m_hWnd;
+		ASSERT_TRUE(
+		    waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown) && VXUI::screenPlace(playback, buttons); }));
+		int settling = 0;
+		waitFor([&] { return ++settling > 20; });
+		ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown) && VXUI::screenPlace(playback, buttons));
+		expectLastOpenedClear({{"main window", main}, {"editor", shown}}, area);
+		expectLastOpenedClear({{"main window", main}, {"editor", shown}, {"playback", buttons}}, area);
+		frame().runCommand(32838);
+	}
+}
+
 #if VYX_UI_XTEST
 // Where no window manager raises a window clicked, the screen does: a click in the editor's tree
 // brings the editor above the Animation window moved over its page, and its playback window,
