@@ -799,12 +799,15 @@ TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeGroup(Dir / "boxes.ig", {"box.shape"});
+	// As the export names its shapes: after their nodes, without the extension the viewer adds.
+	writeGroup(Dir / "nodes.ig", {"box"});
 	// Read as files only once the shot is allowed.
 	std::ofstream(Dir / "s.skel") << "skeleton";
 	std::ofstream(Dir / "a.anim") << "animation";
 	fs::create_hard_link(Dir / "box.shape", Dir / "linked.png");
 	const std::string box = (Dir / "box.shape").string(), ig = (Dir / "boxes.ig").string(),
-	                  skel = (Dir / "s.skel").string(), anim = (Dir / "a.anim").string();
+	                  nodes = (Dir / "nodes.ig").string(), skel = (Dir / "s.skel").string(),
+	                  anim = (Dir / "a.anim").string();
 	const std::map<std::string, std::string> kept = {
 	    {box, readText(box)}, {ig, readText(ig)}, {skel, readText(skel)}, {anim, readText(anim)}};
 	const struct
@@ -819,6 +822,7 @@ TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 	    {{"--view", box, "--anim", anim}, anim, "--anim " + anim},
 	    {{"--view", ig}, ig, "--view " + ig},
 	    {{"--view", ig}, box, "a shape of " + ig + " " + box},
+	    {{"--view", nodes}, box, "a shape of " + nodes + " " + box},
 	};
 	for (const auto& c : cases)
 	{

@@ -381,8 +381,13 @@ bool readsAsGroup(const std::string& path, std::string& error, std::vector<std::
 	{
 		VX3D::CInstanceGroup group;
 		group.serial(file);
+		// As the viewer names them: a name without an extension is a .shape file.
 		for (uint32 i = 0; shapes && i < group.getNumInstance(); ++i)
-			shapes->push_back(group.getInstance(i).ShapeName);
+		{
+			std::string name;
+			group.resolveShapeName(i, name);
+			shapes->push_back(name);
+		}
 	}
 	catch (const std::exception& e)
 	{
