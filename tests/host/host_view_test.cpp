@@ -44,6 +44,7 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/track_keyframer.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
@@ -250,8 +251,9 @@ void writeTexturedBox(const fs::path& dir, const std::string& name, float side, 
 // A .ps of one source at the origin whose emitter sends out white faces of that side at that
 // speed, each living a second and a half: all around, or up in a narrow cone under gravity (a
 // fountain, whose drops fall back past the nozzle). The system keeps the box given, when one is,
-// as a system made in the editor does.
-void writeEffect(const fs::path& path, bool fountain, float speed, float side, const CAABBox* kept = nullptr)
+// as a system made in the editor does. Its faces draw the texture file named, when one is.
+void writeEffect(const fs::path& path, bool fountain, float speed, float side, const CAABBox* kept = nullptr,
+                 const std::string& texture = std::string())
 {
 	VX3D::CParticleSystem ps;
 	if (kept)
@@ -294,6 +296,8 @@ void writeEffect(const fs::path& path, bool fountain, float speed, float side, c
 	auto* faces = new VX3D::CPSFaceLookAt;
 	drops->bind(faces);
 	faces->setSize(side);
+	if (!texture.empty())
+		faces->setTexture(new VX3D::CTextureFile(texture));
 	source->newElement(CVector(0, 0, 0));
 	VX3D::CParticleSystemShape shape;
 	shape.buildFromPS(ps);
@@ -849,6 +853,32 @@ TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 	    << child.err();
 	EXPECT_FALSE(fs::exists(big));
 	EXPECT_FALSE(fs::exists(big.string() + ".tmp0"));
+}
+
+// A particle system's texture is a texture its shape draws: one found nowhere is told as drawn grey,
+// and a shot named as the one found beside it is refused, the texture kept.
+TEST_F(HostView, AParticleSystemsTextureIsToldAndKeptAsAShapesIs)
+{
+	const std::string ps = (Dir / "fx.ps").string(), drop = (Dir / "drop.tga").string();
+	writeEffect(ps, true, 5.f, 0.1f, nullptr, "drop.tga");
+	std::string err;
+	ASSERT_EQ(host({"--view", ps, "--shot", (Dir / "fx.png").string(), "--size", "160x120"}, &err), 0) << err;
+	EXPECT_EQ(err, ps + ": texture drop.tga not found on the search paths: drawn grey\n");
+
+	CBitmap map;
+	map.resize(8, 8, CBitmap::RGBA);
+	{
+		COFile tga;
+		ASSERT_TRUE(tga.open(drop));
+		ASSERT_TRUE(map.writeTGA(tga, 24));
+	}
+	const std::string bytes = readText(drop);
+	ASSERT_EQ(host({"--view", ps, "--shot", (Dir / "fx.png").string(), "--size", "160x120"}, &err), 0) << err;
+	EXPECT_EQ(err, "");
+	EXPECT_EQ(host({"--view", ps, "--shot", drop, "--size", "160x120"}, &err), 1);
+	EXPECT_EQ(err, "vyx_host: " + drop + ": the shot would replace a file it reads (a texture of " + ps + " " + drop +
+	                   "): name another file for the picture\n");
+	EXPECT_EQ(readText(drop), bytes);
 }
 
 // A shot named as a texture its shape draws is refused and the texture kept: found beside the
