@@ -1622,6 +1622,17 @@ TEST_F(HostView, ViewAloneOrOnAWorkspaceOfSystems)
 	const std::string pws = workspace("w.pws", ".\\fx\\a.ps");
 	ASSERT_EQ(host({"--view", pws, "--shot", (Dir / "w.png").string()}, &err), 0) << err;
 	EXPECT_GT(readFrame(Dir / "w.png").Width, 0u);
+	// Each file taken as what it holds, whatever its extension: a workspace as its systems, a system
+	// as itself.
+	fs::copy_file(pws, Dir / "w.shape");
+	fs::copy_file(Dir / "fx" / "a.ps", Dir / "fx" / "a.pws");
+	const std::string systemOfThatName = (Dir / "fx" / "a.pws").string();
+	for (const std::string& named : {(Dir / "w.shape").string(), systemOfThatName})
+	{
+		SCOPED_TRACE(named);
+		EXPECT_EQ(host({"--view", named, "--shot", (Dir / "w.png").string()}, &err), 0) << err;
+		EXPECT_EQ(err.find("vyx_host: " + named), std::string::npos) << err;
+	}
 
 	const std::string gone = workspace("gone.pws", "fx/gone.ps");
 	EXPECT_EQ(host({"--view", gone, "--shot", (Dir / "x.png").string()}, &err), 1);
