@@ -469,13 +469,29 @@ void CRegistry::loadUserTree()
 	_Roots[HKeyCurrentUser] = CRegKey();
 	if (_StorageFile.empty())
 		return;
+	// A folder, a pipe or a device in its place is not read (a pipe's read may never end).
+	struct stat info;
+	if (::stat(_StorageFile.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+	{
+		tellOnce("registry: settings file '" + _StorageFile + "' is passed over: it is " +
+		         (S_ISDIR(info.st_mode) ? "a folder" : "no plain file") + "; the settings start empty");
+		return;
+	}
 	std::ifstream in(_StorageFile, std::ios::binary);
 	if (!in)
 		return; // no settings saved yet
-	std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::vector<uint8> bytes;
 	std::string error;
+	try
+	{
+		bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	catch (const std::ios_base::failure&)
+	{
+		error = "read error";
+	}
 	CRegKey tree;
-	if (in.bad())
+	if (in.bad() || !error.empty())
 		error = "read error";
 	else if (decode(bytes.data(), bytes.size(), tree, error))
 	{
@@ -502,8 +518,7 @@ bool CRegistry::saveUserTree()
 	size_t slash = _StorageFile.find_last_of('/');
 	if (slash != std::string::npos && !makeDirectories(_StorageFile.substr(0, slash)))
 	{
-		std::fprintf(stderr, "registry: can't create the directory of '%s': %s\n", _StorageFile.c_str(),
-		             std::strerror(errno));
+		tellOnce("registry: can't create the directory of '" + _StorageFile + "': " + std::strerror(errno));
 		return false;
 	}
 	std::vector<uint8> bytes = encode(_Roots[HKeyCurrentUser]);
@@ -539,11 +554,19 @@ bool CRegistry::saveUserTree()
 	}
 	if (!ok)
 	{
-		std::fprintf(stderr, "registry: can't write '%s': %s\n", _StorageFile.c_str(), std::strerror(errno));
+		tellOnce("registry: can't write '" + _StorageFile + "': " + std::strerror(errno));
 		if (tmpFd >= 0)
 			std::remove(tmp.c_str());
 	}
+	else
+		_Told.clear();
 	return ok;
+}
+
+void CRegistry::tellOnce(const std::string& line)
+{
+	if (_Told.insert(line).second)
+		std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 std::vector<uint8> CRegistry::encode(const CRegKey& root)

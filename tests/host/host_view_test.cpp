@@ -44,6 +44,7 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/track_keyframer.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
@@ -250,8 +251,9 @@ void writeTexturedBox(const fs::path& dir, const std::string& name, float side, 
 // A .ps of one source at the origin whose emitter sends out white faces of that side at that
 // speed, each living a second and a half: all around, or up in a narrow cone under gravity (a
 // fountain, whose drops fall back past the nozzle). The system keeps the box given, when one is,
-// as a system made in the editor does.
-void writeEffect(const fs::path& path, bool fountain, float speed, float side, const CAABBox* kept = nullptr)
+// as a system made in the editor does. Its faces draw the texture file named, when one is.
+void writeEffect(const fs::path& path, bool fountain, float speed, float side, const CAABBox* kept = nullptr,
+                 const std::string& texture = std::string())
 {
 	VX3D::CParticleSystem ps;
 	if (kept)
@@ -294,6 +296,8 @@ void writeEffect(const fs::path& path, bool fountain, float speed, float side, c
 	auto* faces = new VX3D::CPSFaceLookAt;
 	drops->bind(faces);
 	faces->setSize(side);
+	if (!texture.empty())
+		faces->setTexture(new VX3D::CTextureFile(texture));
 	source->newElement(CVector(0, 0, 0));
 	VX3D::CParticleSystemShape shape;
 	shape.buildFromPS(ps);
@@ -799,12 +803,15 @@ TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 {
 	writeBoxes(Dir / "box.shape", {{CVector(0, 0, 0), 0.5f}}, CVector(1, 1, 1));
 	writeGroup(Dir / "boxes.ig", {"box.shape"});
+	// As the export names its shapes: after their nodes, without the extension the viewer adds.
+	writeGroup(Dir / "nodes.ig", {"box"});
 	// Read as files only once the shot is allowed.
 	std::ofstream(Dir / "s.skel") << "skeleton";
 	std::ofstream(Dir / "a.anim") << "animation";
 	fs::create_hard_link(Dir / "box.shape", Dir / "linked.png");
 	const std::string box = (Dir / "box.shape").string(), ig = (Dir / "boxes.ig").string(),
-	                  skel = (Dir / "s.skel").string(), anim = (Dir / "a.anim").string();
+	                  nodes = (Dir / "nodes.ig").string(), skel = (Dir / "s.skel").string(),
+	                  anim = (Dir / "a.anim").string();
 	const std::map<std::string, std::string> kept = {
 	    {box, readText(box)}, {ig, readText(ig)}, {skel, readText(skel)}, {anim, readText(anim)}};
 	const struct
@@ -819,6 +826,7 @@ TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 	    {{"--view", box, "--anim", anim}, anim, "--anim " + anim},
 	    {{"--view", ig}, ig, "--view " + ig},
 	    {{"--view", ig}, box, "a shape of " + ig + " " + box},
+	    {{"--view", nodes}, box, "a shape of " + nodes + " " + box},
 	};
 	for (const auto& c : cases)
 	{
@@ -845,6 +853,32 @@ TEST_F(HostView, ShotThatWouldReplaceWhatItReadsOrCannotBeWrittenIsRefused)
 	    << child.err();
 	EXPECT_FALSE(fs::exists(big));
 	EXPECT_FALSE(fs::exists(big.string() + ".tmp0"));
+}
+
+// A particle system's texture is a texture its shape draws: one found nowhere is told as drawn grey,
+// and a shot named as the one found beside it is refused, the texture kept.
+TEST_F(HostView, AParticleSystemsTextureIsToldAndKeptAsAShapesIs)
+{
+	const std::string ps = (Dir / "fx.ps").string(), drop = (Dir / "drop.tga").string();
+	writeEffect(ps, true, 5.f, 0.1f, nullptr, "drop.tga");
+	std::string err;
+	ASSERT_EQ(host({"--view", ps, "--shot", (Dir / "fx.png").string(), "--size", "160x120"}, &err), 0) << err;
+	EXPECT_EQ(err, ps + ": texture drop.tga not found on the search paths: drawn grey\n");
+
+	CBitmap map;
+	map.resize(8, 8, CBitmap::RGBA);
+	{
+		COFile tga;
+		ASSERT_TRUE(tga.open(drop));
+		ASSERT_TRUE(map.writeTGA(tga, 24));
+	}
+	const std::string bytes = readText(drop);
+	ASSERT_EQ(host({"--view", ps, "--shot", (Dir / "fx.png").string(), "--size", "160x120"}, &err), 0) << err;
+	EXPECT_EQ(err, "");
+	EXPECT_EQ(host({"--view", ps, "--shot", drop, "--size", "160x120"}, &err), 1);
+	EXPECT_EQ(err, "vyx_host: " + drop + ": the shot would replace a file it reads (a texture of " + ps + " " + drop +
+	                   "): name another file for the picture\n");
+	EXPECT_EQ(readText(drop), bytes);
 }
 
 // A shot named as a texture its shape draws is refused and the texture kept: found beside the
@@ -1621,6 +1655,17 @@ TEST_F(HostView, ViewAloneOrOnAWorkspaceOfSystems)
 	const std::string pws = workspace("w.pws", ".\\fx\\a.ps");
 	ASSERT_EQ(host({"--view", pws, "--shot", (Dir / "w.png").string()}, &err), 0) << err;
 	EXPECT_GT(readFrame(Dir / "w.png").Width, 0u);
+	// Each file taken as what it holds, whatever its extension: a workspace as its systems, a system
+	// as itself.
+	fs::copy_file(pws, Dir / "w.shape");
+	fs::copy_file(Dir / "fx" / "a.ps", Dir / "fx" / "a.pws");
+	const std::string systemOfThatName = (Dir / "fx" / "a.pws").string();
+	for (const std::string& named : {(Dir / "w.shape").string(), systemOfThatName})
+	{
+		SCOPED_TRACE(named);
+		EXPECT_EQ(host({"--view", named, "--shot", (Dir / "w.png").string()}, &err), 0) << err;
+		EXPECT_EQ(err.find("vyx_host: " + named), std::string::npos) << err;
+	}
 
 	const std::string gone = workspace("gone.pws", "fx/gone.ps");
 	EXPECT_EQ(host({"--view", gone, "--shot", (Dir / "x.png").string()}, &err), 1);

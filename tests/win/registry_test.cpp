@@ -393,6 +393,33 @@ TEST_F(RegistryTest, AValueSetAgainUnchangedLeavesTheFileUnwritten)
 	EXPECT_EQ(reg().valueNames(HKeyCurrentUser, "Software\\same"), std::vector<std::string>{"COLOUR"});
 }
 
+// A folder in the settings file's place is passed over, not read, and the file that cannot be
+// written then (as on a full disk) is told once for that cause, not at each change; told again once
+// a write went through and another fails.
+TEST_F(RegistryTest, AFailingWriteIsToldOnceUntilOneGoesThrough)
+{
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\Tool"));
+	std::filesystem::remove(File);
+	std::filesystem::create_directories(File);
+	auto tellsOfChanges = [&](uint32 from)
+	{
+		testing::internal::CaptureStderr();
+		for (uint32 i = from; i < from + 3; ++i)
+			EXPECT_FALSE(reg().createKey(HKeyCurrentUser, "Software\\Tool" + std::to_string(i)));
+		return testing::internal::GetCapturedStderr();
+	};
+	const std::string told = "registry: settings file '" + File +
+	                         "' is passed over: it is a folder; the settings start empty\nregistry: can't write '" +
+	                         File + "': Is a directory\n";
+	EXPECT_EQ(tellsOfChanges(0), told);
+	std::filesystem::remove(File);
+	EXPECT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\Tool9"));
+	std::filesystem::remove(File);
+	std::filesystem::create_directories(File);
+	EXPECT_EQ(tellsOfChanges(10), told);
+	std::filesystem::remove(File);
+}
+
 // A file or a link that stands at the temporary file's old fixed name is left as it is: the new
 // file is never written through it.
 TEST_F(RegistryTest, AFileOrLinkBesideItIsNeverWrittenThrough)

@@ -233,6 +233,8 @@ std::string heldKind(const std::string& path)
 			return "a Kest material";
 		if (text.find("<KEST_TRANSITION>") != std::string::npos)
 			return "a Kest transition";
+		if (text.find("<PARTICLE_WORKSPACE>") != std::string::npos)
+			return "a particle workspace";
 	}
 	return std::string();
 }
@@ -264,6 +266,8 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (the water pool editor's Load, key 6, opens it)";
 	else if (kind == "a scene of the host")
 		hint = " (load it with --scene and export its nodes first)";
+	else if (kind == "a particle workspace")
+		hint = " (--view shows the systems it names)";
 	else if (kind == "navigation primitives")
 		hint = " (the viewer does not show them)";
 	else if (kind == "a tile bank" || kind == "a far tile bank")
@@ -381,8 +385,13 @@ bool readsAsGroup(const std::string& path, std::string& error, std::vector<std::
 	{
 		VX3D::CInstanceGroup group;
 		group.serial(file);
+		// As the viewer names them: a name without an extension is a .shape file.
 		for (uint32 i = 0; shapes && i < group.getNumInstance(); ++i)
-			shapes->push_back(group.getInstance(i).ShapeName);
+		{
+			std::string name;
+			group.resolveShapeName(i, name);
+			shapes->push_back(name);
+		}
 	}
 	catch (const std::exception& e)
 	{
@@ -488,8 +497,10 @@ bool withWorkspaceSystems(const std::vector<std::string>& files, std::vector<std
 {
 	for (const std::string& f : files)
 	{
-		const std::string ext = CFile::getExtension(f);
-		if (ext == "pws" || ext == "PWS")
+		// Taken as what it holds: a workspace under any name, and an engine file named .pws as that
+		// file.
+		const std::string ext = CFile::getExtension(f), kind = heldKind(f);
+		if (kind == "a particle workspace" || (kind.empty() && (ext == "pws" || ext == "PWS")))
 		{
 			if (!workspaceSystems(f, shapes, error))
 				return false;

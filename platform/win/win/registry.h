@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ private:
 	std::string _StorageFile;
 	bool _UserLoaded = false;
 	bool _UserCleared = false; // emptied in memory: the next change writes it as it is
+	// What the file's reads and writes told since one went through: each told once.
+	std::set<std::string> _Told;
+	void tellOnce(const std::string& line);
 };
 
 } // namespace VXWIN

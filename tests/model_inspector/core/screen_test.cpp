@@ -2183,6 +2183,36 @@ TEST_F(ParticleEditorScreenTest, ThePlaybackWindowOpensBesideTheEditor)
 	}
 }
 
+// Opened through the Window menu at a first start, the editor and its playback window open beside
+// the main window, clear of it where the screen has room, not over its view; where the editor must
+// cover the main window, it leaves its menu and tool bars in sight.
+TEST_F(ParticleEditorScreenTest, AtAFirstStartTheEditorOpensClearOfTheMainWindow)
+{
+	for (const RECT& area : {peoplesScreens()[0], peoplesScreens()[1], RECT{0, 0, 1920, 1080}, RECT{0, 0, 1024, 768}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		reopenAtFirstStart();
+		RECT main{}, view{}, shown{}, buttons{};
+		ASSERT_TRUE(waitFor(
+		    [&] {
+			    return VXUI::screenPlace(frame().m_hWnd, main) &&
+			           VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view);
+		    }));
+		frame().runCommand(32838);
+		const HWND playback = editor().getStartStopDlg()->m_hWnd;
+		ASSERT_TRUE(
+		    waitFor([&] { return VXUI::screenPlace(editor().m_hWnd, shown) && VXUI::screenPlace(playback, buttons); }));
+		int settling = 0;
+		waitFor([&] { return ++settling > 20; });
+		ASSERT_TRUE(VXUI::screenPlace(editor().m_hWnd, shown) && VXUI::screenPlace(playback, buttons));
+		expectLastOpenedClear({{"main window", main}, {"editor", shown}}, area);
+		expectLastOpenedClear({{"main window", main}, {"editor", shown}, {"playback", buttons}}, area);
+		expectApart({{"the main window's bars", RECT{main.left, main.top, main.right, view.top}}, {"editor", shown}});
+		frame().runCommand(32838);
+	}
+}
+
 #if VYX_UI_XTEST
 // Where no window manager raises a window clicked, the screen does: a click in the editor's tree
 // brings the editor above the Animation window moved over its page, and its playback window,

@@ -468,8 +468,9 @@ void CModelInspector::tellGreyTextures(const VX3D::IShape& shape, const std::str
 		VXMISC::CBitmap picture;
 		const CPictureCheck* check = path.empty() ? nullptr : &checkPicture(path, &picture);
 		const std::string reason = check ? check->Reason : TextureNotFound;
-		// Read once: the texture draws the picture the check read.
-		if (reason.empty() && picture.getWidth() != 0)
+		// Read once: the texture draws the picture the check read (a particle system's are those of a
+		// copy of its system, not the ones it draws).
+		if (reason.empty() && picture.getWidth() != 0 && !dynamic_cast<const VX3D::CParticleSystemShape*>(&shape))
 			handOverPicture(shape, texture, path, picture);
 		const bool asAlpha = reason.empty() && check->Grey &&
 		                     std::find(greyAsAlpha.begin(), greyAsAlpha.end(), texture) != greyAsAlpha.end();

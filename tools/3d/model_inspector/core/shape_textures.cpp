@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "vyx/3d/flare_shape.h"
 #include "vyx/3d/mesh_base.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_located.h"
+#include "vyx/3d/ps_particle_basic.h"
 #include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/height_map_texture.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_grouped.h"
 #include "vyx/3d/texture_multi_file.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/water_shape.h"
@@ -50,6 +56,13 @@ void forEachFileOf(VX3D::ITexture* texture, bool firstStage, const TShapeTexture
 			forEachFileOf(blend->getBlendTexture(i), false, each, drawn ? drawn : blend);
 	else if (auto* bump = dynamic_cast<VX3D::IHeightMapTexture*>(texture))
 		forEachFileOf(bump->getHeightMap(), false, each, drawn ? drawn : bump);
+	else if (auto* group = dynamic_cast<VX3D::CTextureGrouped*>(texture))
+	{
+		std::vector<CSmartPtr<VX3D::ITexture>> textures(group->getNbTextures());
+		group->getTextures(textures.data());
+		for (const auto& t : textures)
+			forEachFileOf(t.getPtr(), firstStage, each, drawn);
+	}
 }
 
 void forEachFileOf(const VX3D::CMaterial& material, const TShapeTextureVisit& each)
@@ -59,6 +72,40 @@ void forEachFileOf(const VX3D::CMaterial& material, const TShapeTextureVisit& ea
 	// A lit shape's lightmaps are files it draws too: one missing draws it grey, not lit.
 	for (const VX3D::CMaterial::CLightMap& lightmap : material.getLightMaps())
 		forEachFileOf(lightmap.Texture.getPtr(), false, each);
+}
+// Each texture a particle system's renderers may draw (a second stage's alternate too), of a copy
+// read from its shape; none of one that does not read.
+void forEachSystemTexture(const VX3D::CParticleSystemShape& shape, const TShapeTextureVisit& each)
+{
+	if (!shape.hasSystem())
+		return;
+	std::unique_ptr<VX3D::CParticleSystem> system;
+	try
+	{
+		system.reset(const_cast<VX3D::CParticleSystemShape&>(shape).instantiateSystem(nullptr, true));
+	}
+	catch (const VXMISC::Exception&)
+	{
+		return;
+	}
+	for (uint32 p = 0; system && p < system->getNbProcess(); ++p)
+		if (auto* located = dynamic_cast<VX3D::CPSLocated*>(system->getProcess(p)))
+			for (uint32 b = 0; b < located->getNbBoundObjects(); ++b)
+			{
+				VX3D::CPSLocatedBindable* bound = located->getBoundObject(b);
+				if (auto* textured = dynamic_cast<VX3D::CPSTexturedParticle*>(bound))
+				{
+					forEachFileOf(textured->getTexture(), true, each);
+					forEachFileOf(textured->getTextureGroup(), true, each);
+				}
+				if (auto* one = dynamic_cast<VX3D::CPSTexturedParticleNoAnim*>(bound))
+					forEachFileOf(one->getTexture(), true, each);
+				if (auto* second = dynamic_cast<VX3D::CPSMultiTexturedParticle*>(bound))
+				{
+					forEachFileOf(second->getTexture2(), false, each);
+					forEachFileOf(second->getTexture2Alternate(), false, each);
+				}
+			}
 }
 } // namespace
 
@@ -80,6 +127,8 @@ void forEachShapeTexture(const VX3D::IShape& shape, const TShapeTextureVisit& ea
 			forEachFileOf(water->getBumpMap(k), false, each);
 		forEachFileOf(water->getColorMap(), false, each);
 	}
+	else if (const auto* system = dynamic_cast<const VX3D::CParticleSystemShape*>(&shape))
+		forEachSystemTexture(*system, each);
 }
 
 std::vector<std::string> shapeTextureFiles(const VX3D::IShape& shape, std::vector<std::string>* greyAsAlpha)

@@ -559,11 +559,18 @@ void CParticleDlg::keepInsideScreen()
 	const int menu = unseenFrame();
 	const int width = std::min<int>(r.Width(), area.Width());
 	int height = std::min<int>(r.Height(), area.Height() - menu);
-	const int x = std::max<int>(area.left, std::min<int>(r.left, area.right - width));
-	int y = std::max<int>(area.top, std::min<int>(r.top, area.bottom - menu - height));
+	// One that has no place yet and has room beside or under the main window's bars is sized only:
+	// the screen opens it beside the main window, clear of them.
+	const std::optional<RECT> bars = mainBars(MainFrame);
+	const bool roomOffTheBars = !bars || width <= std::max<int>(bars->left - area.left, area.right - bars->right) ||
+	                            height <= area.bottom - menu - bars->bottom;
+	RECT shown{};
+	const bool placeOfItsOwn = VXUI::state(m_hWnd).Placed || VXUI::screenPlace(m_hWnd, shown) || !roomOffTheBars;
+	const int x = placeOfItsOwn ? std::max<int>(area.left, std::min<int>(r.left, area.right - width)) : int(r.left);
+	int y = placeOfItsOwn ? std::max<int>(area.top, std::min<int>(r.top, area.bottom - menu - height)) : int(r.top);
 	// Over the main window, it covers the view, not the bars: below them, shorter where it must.
-	if (const std::optional<RECT> bars = mainBars(MainFrame);
-	    bars && x < bars->right && bars->left < x + width && y < bars->bottom && bars->top < y + height)
+	if (placeOfItsOwn && bars && x < bars->right && bars->left < x + width && y < bars->bottom &&
+	    bars->top < y + height)
 	{
 		y = std::max<int>(y, bars->bottom);
 		height = std::max(1, std::min<int>(height, area.bottom - menu - y));
