@@ -1,4 +1,4 @@
-// A .cmb file read into a fresh build, linked, then written back.
+// A .cmb file (its vertices and CCollisionFace records) read into a fresh build, linked, then written back.
 #include "../tests/pacs/cmb_grid.h"
 #include "fuzz_target.h"
 #include "vyx/pacs/collision_mesh_build.h"

@@ -1323,6 +1323,22 @@ void warnLinesAndPoints(const std::vector<const aiMesh*>& meshes, INode* node, C
 	}
 }
 
+// Each node of the file's tree under top, top first: each node before its children, and these in
+// their order (the order aiNode::FindNode searches them).
+template <class TVisit> void forEachFileNode(const aiNode* top, TVisit visit)
+{
+	for (std::vector<const aiNode*> pending{top}; !pending.empty();)
+	{
+		const aiNode* node = pending.back();
+		pending.pop_back();
+		if (!node)
+			continue;
+		visit(node);
+		for (unsigned i = node->mChildren ? node->mNumChildren : 0; i-- > 0;)
+			pending.push_back(node->mChildren[i]);
+	}
+}
+
 void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
 	auto* n = new INode;
@@ -1359,20 +1375,12 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	if (depth < 1000) // a tree deeper than that is damage
 		for (unsigned i = 0; i < from->mNumChildren; ++i)
 			addNode(scene, from->mChildren[i], n, world, depth + 1, built);
-	else if (from->mNumChildren)
+	else if (from->mNumChildren && from->mChildren)
 	{
+		// The nodes under it, itself not counted.
 		size_t below = 0;
-		std::vector<const aiNode*> pending(from->mChildren, from->mChildren + from->mNumChildren);
-		while (!pending.empty())
-		{
-			const aiNode* c = pending.back();
-			pending.pop_back();
-			if (!c)
-				continue;
-			++below;
-			if (c->mChildren)
-				pending.insert(pending.end(), c->mChildren, c->mChildren + c->mNumChildren);
-		}
+		forEachFileNode(from, [&below](const aiNode*) { ++below; });
+		--below;
 		built.Warnings.push_back(ScriptNodeName(n->GetName()) + ": the " + std::to_string(below) +
 		                         (below == 1 ? " node below it is" : " nodes below it are") +
 		                         " left out: the file nests its nodes more than 1000 deep, past what a scene holds");
@@ -1594,16 +1602,8 @@ void addAnimation(const aiScene* scene, CBuilt& built)
 	// The file's nodes by name, the first of a name in the order aiNode::FindNode searches them
 	// (each node before its children), found once for all the channels.
 	std::unordered_map<std::string_view, const aiNode*> fileNodes;
-	for (std::vector<const aiNode*> pending{scene->mRootNode}; !pending.empty();)
-	{
-		const aiNode* node = pending.back();
-		pending.pop_back();
-		if (!node)
-			continue;
-		fileNodes.emplace(std::string_view(node->mName.C_Str()), node);
-		for (unsigned i = node->mChildren ? node->mNumChildren : 0; i-- > 0;)
-			pending.push_back(node->mChildren[i]);
-	}
+	forEachFileNode(scene->mRootNode, [&fileNodes](const aiNode* node)
+	                { fileNodes.emplace(std::string_view(node->mName.C_Str()), node); });
 	for (unsigned c = 0; c < a->mNumChannels; ++c)
 	{
 		const aiNodeAnim* ch = a->mChannels[c];
