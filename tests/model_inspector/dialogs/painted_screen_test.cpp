@@ -29,6 +29,8 @@ struct CPicture
 	std::vector<unsigned char> Pixels; // blue, green, red, alpha
 	explicit CPicture(GtkWidget* w)
 	{
+		// A size the screen asked for and has not given yet is given first: a widget is drawn once placed.
+		gtk_container_check_resize(GTK_CONTAINER(gtk_widget_get_toplevel(w)));
 		Width = gtk_widget_get_allocated_width(w);
 		Height = gtk_widget_get_allocated_height(w);
 		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
