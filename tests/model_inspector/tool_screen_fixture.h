@@ -100,8 +100,9 @@ protected:
 		while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
 			::DispatchMessageA(&msg);
 	}
-	// The screen pumped and the messages handled until done holds, for some seconds at most.
-	template <typename F> static bool waitFor(F done, int seconds = 5)
+	// The screen pumped and the messages handled until done holds, for some seconds at most (a
+	// loaded machine can take several to map a window or hand over the focus).
+	template <typename F> static bool waitFor(F done, int seconds = 15)
 	{
 		for (int i = 0; i < seconds * 100; ++i)
 		{

@@ -153,10 +153,11 @@ struct CWidgets
 			::DispatchMessageA(&msg);
 	}
 	template <typename T> static T* widget(HWND hwnd) { return reinterpret_cast<T*>(VXUI::screenWidget(hwnd)); }
-	// The screen pumped and the messages handled until done holds, for some seconds at most.
+	// The screen pumped and the messages handled until done holds, for some seconds at most (a
+	// loaded machine can take several to map a window or hand over the focus).
 	template <typename F> static bool waitFor(F done)
 	{
-		for (int i = 0; i < 500; ++i)
+		for (int i = 0; i < 1500; ++i)
 		{
 			if (done())
 				return true;
