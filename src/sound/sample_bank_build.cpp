@@ -136,6 +136,16 @@ std::string lastComponent(std::string dir)
 	return pos == std::string::npos ? dir : dir.substr(pos + 1);
 }
 
+// True when every sample's blocks, both forms, lie inside a file of that size.
+bool blocksFit(const CSampleBankHeader& header, uint64 dataStart, uint64 fileSize)
+{
+	for (size_t i = 0; i < header.Name.size(); ++i)
+		if (dataStart + header.OffsetMono16[i] + header.SizeMono16[i] > fileSize ||
+		    dataStart + header.OffsetAdpcm[i] + header.SizeAdpcm[i] > fileSize)
+			return false;
+	return true;
+}
+
 // True when the bank file no longer matches the WAV files of its directory.
 bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 {
@@ -147,6 +157,9 @@ bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 			if (!ifile.open(bankFile))
 				return true;
 			header.serial(ifile);
+			// A file cut short after its header holds blocks the load would refuse.
+			if (!blocksFit(header, uint64(ifile.getPos()), CFile::getFileSize(bankFile)))
+				return true;
 		}
 		const std::vector<std::string> files = listFiles(dir);
 		const uint32 bankDate = CFile::getFileModificationDate(bankFile);
