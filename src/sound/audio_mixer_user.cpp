@@ -1163,6 +1163,9 @@ std::string CAudioMixerUser::explainMissingSample(const std::string& sample) con
 		text += "it is not found on the search paths, so no bank is known for it";
 	else if (!bank || !bank->isLoaded())
 		text += "looked for in the sample bank " + bankName + ", which is not loaded";
+	else if (!bank->getLoadError().empty())
+		text +=
+		    "looked for in the sample bank " + bankName + ", whose file cannot be read (" + bank->getLoadError() + ")";
 	else
 		text += "looked for in the sample bank " + bankName + ", which does not hold it";
 	const auto others = _SampleBankManager ? _SampleBankManager->findSamplesIgnoringCase(sample)

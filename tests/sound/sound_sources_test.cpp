@@ -382,12 +382,19 @@ TEST_F(SoundSources, AMissingSampleIsToldWithItsBankAndANameInAnotherCase)
 	std::ofstream(root / "case_steps" / "case_step.wav") << "RIFF";
 	VXTEST::writeSampleBank((root / "case_steps.sample_bank").string(),
 	                        {{"case_step.wav", std::vector<sint16>(64, 1)}});
+	// A bank whose file is cut short loads none of its samples: its samples are not said to be missing from it.
+	fs::create_directories(root / "case_cut");
+	std::ofstream(root / "case_cut" / "case_cut.wav") << "RIFF";
+	VXTEST::writeSampleBank((root / "case_cut.sample_bank").string(), {{"case_cut.wav", std::vector<sint16>(64, 1)}});
+	fs::resize_file(root / "case_cut.sample_bank", fs::file_size(root / "case_cut.sample_bank") - 100);
 	CPath::addSearchPath(root.string(), true, false);
 	const struct
 	{
 		const char* Sample;
 		const char* Told;
 	} cases[] = {
+	    {"case_cut", "The sample case_cut.wav is in no loaded sample bank: looked for in the sample bank case_cut, "
+	                 "whose file cannot be read ("},
 	    {"Case_Step",
 	     "The sample Case_Step.wav is in no loaded sample bank: looked for in the sample bank case_steps, which "
 	     "does not hold it; the sample bank case_steps holds case_step.wav, a name that differs only in letter case "
@@ -404,6 +411,7 @@ TEST_F(SoundSources, AMissingSampleIsToldWithItsBankAndANameInAnotherCase)
 		EXPECT_TRUE(log.contains(std::string("Can't create the sound '") + c.Sample + "'"));
 		EXPECT_TRUE(log.contains(c.Told)) << c.Sample;
 	}
+	EXPECT_FALSE(log.contains("the sample bank case_cut, which does not hold it"));
 	// Spelt as the bank spells it, the sample plays.
 	CSimpleSound& exact = sound<CSimpleSound>();
 	exact.setBuffername(mixer().map("case_step"));
