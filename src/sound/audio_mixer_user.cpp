@@ -1252,6 +1252,10 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 				tryToLoadSampleBank(unmap(simple->getBuffername()) + ".wav");
 		}
 		else
+		{
+			// Each sample is looked for once: a bank that does not give it (damaged, or one that
+			// left the sample out) would else be loaded again and again.
+			std::unordered_set<std::string> tried;
 			for (;;)
 			{
 				std::vector<std::string> missing;
@@ -1265,7 +1269,8 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 				for (const std::string& name : missing)
 				{
 					const std::string::size_type pos = name.find(" (sample)");
-					if (pos != std::string::npos && tryToLoadSampleBank(name.substr(0, pos) + ".wav"))
+					if (pos != std::string::npos && tried.insert(name).second &&
+					    tryToLoadSampleBank(name.substr(0, pos) + ".wav"))
 					{
 						loaded = true;
 						break;
@@ -1274,6 +1279,7 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 				if (!loaded)
 					break;
 			}
+		}
 	}
 
 	USource* result = nullptr;

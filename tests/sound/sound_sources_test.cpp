@@ -371,6 +371,30 @@ TEST_F(SoundSources, Creation)
 	EXPECT_EQ(Mixer->createSource(&outer), nullptr);
 }
 
+// A composed sound's sample whose file is on the search paths but that its folder's bank does not
+// give (a bank file that is missing, damaged, or left the sample out) is looked for once: the
+// source is made without it.
+TEST_F(SoundSources, AComposedSoundLooksOnceForASampleItsBankDoesNotGive)
+{
+	VXTEST::CTextLogCapture log;
+	init(32, true);
+	const fs::path root = VXTEST::workDir() / "composed_samples";
+	for (const char* bank : {"composed_held", "composed_nobank"})
+		fs::create_directories(root / bank);
+	std::ofstream(root / "composed_held" / "composed_left_out.wav") << "RIFF";
+	std::ofstream(root / "composed_nobank" / "composed_bankless.wav") << "RIFF";
+	VXTEST::writeSampleBank((root / "composed_held.sample_bank").string(),
+	                        {{"composed_other.wav", std::vector<sint16>(64, 1)}});
+	CPath::addSearchPath(root.string(), true, false);
+	CTestComposite& composed = sound<CTestComposite>();
+	composed.Subs = {{"composed_left_out (sample)", nullptr}, {"composed_bankless (sample)", nullptr}};
+	const size_t before = log.lines();
+	std::unique_ptr<USource> source(Mixer->createSource(&composed));
+	EXPECT_NE(source, nullptr);
+	EXPECT_TRUE(log.contains("Could not find sample bank [composed_nobank.sample_bank]"));
+	EXPECT_LT(log.lines(), before + 10);
+}
+
 // The first report of a sample that no loaded bank holds says where it was looked for and names
 // a sample whose name differs only in letter case; names stay case-sensitive.
 TEST_F(SoundSources, AMissingSampleIsToldWithItsBankAndANameInAnotherCase)
