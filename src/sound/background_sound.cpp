@@ -39,7 +39,7 @@ void CBackgroundSound::importForm(const std::string& filename, UFormElm& root)
 			{
 				std::string name;
 				entry->getValueByName(name, "Sound");
-				vxassert(name.find(".sound") != std::string::npos);
+				checkSoundSheetName(filename, "Sounds", name);
 				sub.SoundId = CSheetId(name);
 				for (uint32 f = 0; f < 32; ++f)
 				{

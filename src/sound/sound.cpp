@@ -125,6 +125,15 @@ CSound* CSound::createSound(const std::string& filename, UFormElm& root)
 	return nullptr;
 }
 
+bool CSound::checkSoundSheetName(const std::string& sheet, const char* field, const std::string& name)
+{
+	if (name.find(".sound") != std::string::npos)
+		return true;
+	vxwarning("%s: its %s names '%s', which is no sound sheet: name it with its .sound extension", sheet.c_str(), field,
+	          name.c_str());
+	return false;
+}
+
 void CSound::checkSoundType(UFormElm& root, const char* dfn)
 {
 	std::string name;

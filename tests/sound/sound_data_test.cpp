@@ -664,6 +664,40 @@ TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
 	EXPECT_EQ(odd->getLength(), 0u);
 }
 
+// A composed sheet naming a sound without its .sound extension (which names no sound sheet), or a
+// complex sheet of an unknown mode, is told with the sheet: the data is the designer's, so no
+// assertion fails.
+TEST_F(SoundData, ComposedSheetsNamingASoundWithoutItsExtensionTellIt)
+{
+	CGroupControllerRoot root;
+	const struct
+	{
+		const char* Sheet;
+		const char* Dfn;
+		std::string Keys;
+		const char* Told;
+	} cases[] = {
+	    {"chained.sound", "complex_sound.dfn",
+	     atom("Mode", "Chained") +
+	         "<ARRAY Name=\"SoundList\"><ATOM Value=\"step.sound\"/><ATOM Value=\"step\"/></ARRAY>",
+	     "chained.sound: its SoundList names 'step', which is no sound sheet: name it with its .sound extension"},
+	    {"looped.sound", "complex_sound.dfn", atom("Mode", "Looped"),
+	     "Unsupported mode : Looped, in looped.sound (the modes are Chained, Sparse and AllInOne)"},
+	    {"around.sound", "background_sound.dfn",
+	     "<ARRAY Name=\"Sounds\"><STRUCT><ATOM Name=\"Sound\" Value=\"wind\"/></STRUCT></ARRAY>",
+	     "around.sound: its Sounds names 'wind', which is no sound sheet: name it with its .sound extension"},
+	};
+	for (const auto& c : cases)
+	{
+		writeSheet(c.Sheet, "", c.Dfn, c.Keys);
+		VXTEST::CTextLogCapture log;
+		const VXTEST::CAssertCounter asserts;
+		EXPECT_NE(import(c.Sheet), nullptr) << c.Sheet;
+		EXPECT_EQ(asserts.count(), 0u) << c.Sheet;
+		EXPECT_TRUE(log.contains(c.Told)) << c.Sheet;
+	}
+}
+
 TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 {
 	init();

@@ -482,12 +482,20 @@ TEST_F(SoundSources, UserVariablesFromTheirSheets)
 	sheet("b_pitch.user_var_binding", "speed", "Gain", {"engine.sound"}); // the first record wins
 	sheet("c_gain.user_var_binding", "volume", "Gain", {"rain.sound"});
 	sheet("d_bad.user_var_binding", "other", "Tempo", {"rain.sound"}); // unknown parameter: nothing
+	sheet("e_bare.user_var_binding", "bare", "Gain", {"rain"});        // told, as no sound sheet
 	CPath::addSearchPath(VXTEST::workDir().string(), false, false);
 
 	Mixer.reset(UAudioMixer::createAudioMixer());
 	Mixer->setPackedSheetPath(VXTEST::workDir().string(), true);
 	Mixer->initDriver("auto");
-	Mixer->initDevice("", CMixerInitInfo(), nullptr);
+	{
+		VXTEST::CTextLogCapture log;
+		const VXTEST::CAssertCounter asserts;
+		Mixer->initDevice("", CMixerInitInfo(), nullptr);
+		EXPECT_TRUE(log.contains("e_bare.user_var_binding: its Sounds names 'rain', which is no sound sheet: name it "
+		                         "with its .sound extension"));
+		EXPECT_EQ(asserts.count(), 0u);
+	}
 	auto add = [&](const char* name, float gain) -> CSimpleSound&
 	{
 		auto* s = new CSimpleSound;
