@@ -362,7 +362,10 @@ void CAudioMixerUser::buildSampleBankList()
 	std::vector<std::string> dirs;
 	CPath::listPathContent(_SampleWavPath, false, true, false, dirs);
 	dirs.erase(std::remove(dirs.begin(), dirs.end(), std::string()), dirs.end());
-	std::sort(dirs.begin(), dirs.end());
+	// Both lists in the order of their bank names, which the merge below compares: by whole
+	// paths, "walk.x/" sorts before "walk/" but "walk.x.sample_bank" after "walk.sample_bank".
+	std::sort(dirs.begin(), dirs.end(),
+	          [](const std::string& a, const std::string& b) { return lastComponent(a) < lastComponent(b); });
 	for (const std::string& d : dirs)
 		vxdebug("Found sample bank dir [%s]", d.c_str());
 
@@ -373,6 +376,9 @@ void CAudioMixerUser::buildSampleBankList()
 			banks.push_back(file);
 			vxdebug("Found sample bank file [%s]", file.c_str());
 		}
+	std::stable_sort(banks.begin(), banks.end(),
+	                 [](const std::string& a, const std::string& b)
+	                 { return CFile::getFilenameWithoutExtension(a) < CFile::getFilenameWithoutExtension(b); });
 
 	for (size_t i = 0; i < dirs.size();)
 	{

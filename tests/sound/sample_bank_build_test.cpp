@@ -559,3 +559,20 @@ TEST_F(SampleBankList, ABankFileCutShortIsRebuilt)
 	}
 	EXPECT_TRUE(pass().empty());
 }
+
+// Folders whose names sort one way as folders and another as bank files ("alpha.x" after "alpha"
+// as a bank, before it as a folder) keep their banks from one start to the next.
+TEST_F(SampleBankList, AFolderNamedAfterAnotherAndADotKeepsBothBanks)
+{
+	fs::create_directories("wav/alpha.x");
+	writeWav("wav/alpha.x/three.wav", pcm16({5, 6}), 1, 16);
+	pass();
+	ageWavs();
+	CFile::setFileModificationDate("wav/alpha.x/three.wav", CFile::getFileModificationDate("wav/alpha/one.wav"));
+	VXTEST::CTextLogCapture log;
+	mixer().buildSampleBankList();
+	EXPECT_FALSE(log.contains("Removing sample bank file ["));
+	EXPECT_FALSE(log.contains("Compiling sample bank ["));
+	for (const char* bank : {"bank/alpha.sample_bank", "bank/alpha.x.sample_bank", "bank/beta.sample_bank"})
+		EXPECT_TRUE(fs::exists(bank)) << bank;
+}
