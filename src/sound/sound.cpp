@@ -121,7 +121,7 @@ CSound* CSound::createSound(const std::string& filename, UFormElm& root)
 			sound->importForm(filename, root);
 			return sound;
 		}
-	vxassertmsg(false, ("SoundType unsuported : %s", dfn.c_str()));
+	vxwarning("SoundType unsuported : %s, in %s", dfn.c_str(), filename.c_str());
 	return nullptr;
 }
 

@@ -145,7 +145,7 @@ TEST_F(SoundData, FactoryConvertsTheSheetKeys)
 	EXPECT_TRUE(log.contains("SoundType unsuported : Simple_sound.dfn"));
 	EXPECT_EQ(import("none.sound"), nullptr);
 	EXPECT_TRUE(log.contains("No SoundType in : none.sound"));
-	EXPECT_GE(asserts.count(), 1u);
+	EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(SoundData, RecordsRoundTripAndRefuseDamage)
@@ -664,10 +664,10 @@ TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
 	EXPECT_EQ(odd->getLength(), 0u);
 }
 
-// A composed sheet naming a sound without its .sound extension (which names no sound sheet), or a
-// complex sheet of an unknown mode, is told with the sheet: the data is the designer's, so no
-// assertion fails.
-TEST_F(SoundData, ComposedSheetsNamingASoundWithoutItsExtensionTellIt)
+// A composed sheet naming a sound without its .sound extension (which names no sound sheet), a
+// complex sheet of an unknown mode, or a sheet of no sound kind, is told with the sheet: the data
+// is the designer's, so no assertion fails.
+TEST_F(SoundData, DesignersSheetsOfUnknownNamesModesAndKindsTellIt)
 {
 	CGroupControllerRoot root;
 	const struct
@@ -696,6 +696,13 @@ TEST_F(SoundData, ComposedSheetsNamingASoundWithoutItsExtensionTellIt)
 		EXPECT_EQ(asserts.count(), 0u) << c.Sheet;
 		EXPECT_TRUE(log.contains(c.Told)) << c.Sheet;
 	}
+	// A sound type of a definition that is no sound kind's gives no sound.
+	writeSheet("direction.sound", "", "sound_direction.dfn", atom("X", "1"));
+	VXTEST::CTextLogCapture log;
+	const VXTEST::CAssertCounter asserts;
+	EXPECT_EQ(import("direction.sound"), nullptr);
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_TRUE(log.contains("SoundType unsuported : sound_direction.dfn, in direction.sound"));
 }
 
 TEST_F(SoundData, BackgroundMusicAndStreamKinds)
