@@ -901,11 +901,19 @@ TEST_F(SoundData, ContextPatternsChooseTheirTable)
 	EXPECT_EQ(eleven.getContainer(), nullptr);
 	EXPECT_EQ(eleven.getMaxDistance(), 0.f);
 	EXPECT_TRUE(log.contains("Unsuported number of context argument in context sound 'eleven.sound'!"));
-	EXPECT_GE(asserts.count(), 1u);
+	EXPECT_TRUE(log.contains("Error will trying to play ContextSound 'eleven.sound'"));
+	EXPECT_EQ(asserts.count(), 0u); // the designer's data: told, no assertion
 	CContextSound far;
 	far.setPatternName("B%12");
 	EXPECT_EQ(far.resolveSound(zero), nullptr);
 	EXPECT_TRUE((isContainer<1, false>(far)));
+	// A second random part is told too.
+	CContextSound twice;
+	twice.setName(CSheetId("twice.sound"));
+	twice.setPatternName("B%r%r2");
+	twice.resolveSound(zero);
+	EXPECT_TRUE(log.contains("Error will trying to play ContextSound 'twice.sound'"));
+	EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(SoundData, ContextRandomVariantsNeverRepeatAndPlayThroughTheMixer)
