@@ -45,8 +45,8 @@ void CSoundGroupSerializer::readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const
 		std::string group, sound;
 		item->getValueByName(group, ".SoundGroup");
 		item->getValueByName(sound, ".Sound");
-		CSound::checkSoundSheetName(name, "Items", sound);
-		_SoundGroupAssoc.emplace_back(CStringIdMapper::getGlobalMapper().map(group), CSheetId(sound));
+		_SoundGroupAssoc.emplace_back(CStringIdMapper::getGlobalMapper().map(group),
+		                              CSound::soundSheetOf(name, "Items", sound));
 	}
 }
 

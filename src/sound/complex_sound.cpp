@@ -90,8 +90,7 @@ void CComplexSound::importForm(const std::string& filename, UFormElm& root)
 			std::string name;
 			if (list->getArrayValue(name, i, UFormElm::EvalFull))
 			{
-				checkSoundSheetName(filename, "SoundList", name);
-				_SoundList.emplace_back(name);
+				_SoundList.push_back(soundSheetOf(filename, "SoundList", name));
 			}
 		}
 	}

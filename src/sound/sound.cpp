@@ -125,13 +125,18 @@ CSound* CSound::createSound(const std::string& filename, UFormElm& root)
 	return nullptr;
 }
 
-bool CSound::checkSoundSheetName(const std::string& sheet, const char* field, const std::string& name)
+CSheetId CSound::soundSheetOf(const std::string& sheet, const char* field, const std::string& name)
 {
-	if (name.find(".sound") != std::string::npos)
-		return true;
-	vxwarning("%s: its %s names '%s', which is no sound sheet: name it with its .sound extension", sheet.c_str(), field,
-	          name.c_str());
-	return false;
+	if (name.find(".sound") == std::string::npos)
+	{
+		if (name.find('.') == std::string::npos)
+			vxwarning("%s: its %s names '%s' without its .sound extension: taken as '%s.sound'", sheet.c_str(), field,
+			          name.c_str(), name.c_str());
+		else
+			vxwarning("%s: its %s names '%s', which is no sound sheet: name it with its .sound extension",
+			          sheet.c_str(), field, name.c_str());
+	}
+	return CSheetId(name, "sound");
 }
 
 void CSound::checkSoundType(UFormElm& root, const char* dfn)

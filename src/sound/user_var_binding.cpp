@@ -84,8 +84,7 @@ void CUserVarSerializer::readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const st
 		{
 			std::string soundName;
 			sounds->getArrayValue(soundName, i, VXDORVAIN::UFormElm::EvalFull);
-			CSound::checkSoundSheetName(name, "Sounds", soundName);
-			binding.SoundIds.push_back(CSheetId(soundName));
+			binding.SoundIds.push_back(CSound::soundSheetOf(name, "Sounds", soundName));
 		}
 	}
 	if (!binding.SoundIds.empty())

@@ -664,9 +664,9 @@ TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
 	EXPECT_EQ(odd->getLength(), 0u);
 }
 
-// A composed sheet naming a sound without its .sound extension (which names no sound sheet), a
-// complex sheet of an unknown mode, or a sheet of no sound kind, is told with the sheet: the data
-// is the designer's, so no assertion fails.
+// A composed sheet naming a sound without its .sound extension (taken with it, as its packed
+// record reads it back) or by another (no sound sheet), a complex sheet of an unknown mode, or a
+// sheet of no sound kind, is told with the sheet: the data is the designer's, so no assertion fails.
 TEST_F(SoundData, DesignersSheetsOfUnknownNamesModesAndKindsTellIt)
 {
 	CGroupControllerRoot root;
@@ -680,12 +680,15 @@ TEST_F(SoundData, DesignersSheetsOfUnknownNamesModesAndKindsTellIt)
 	    {"chained.sound", "complex_sound.dfn",
 	     atom("Mode", "Chained") +
 	         "<ARRAY Name=\"SoundList\"><ATOM Value=\"step.sound\"/><ATOM Value=\"step\"/></ARRAY>",
-	     "chained.sound: its SoundList names 'step', which is no sound sheet: name it with its .sound extension"},
+	     "chained.sound: its SoundList names 'step' without its .sound extension: taken as 'step.sound'"},
+	    {"sampled.sound", "complex_sound.dfn",
+	     atom("Mode", "Chained") + "<ARRAY Name=\"SoundList\"><ATOM Value=\"step.wav\"/></ARRAY>",
+	     "sampled.sound: its SoundList names 'step.wav', which is no sound sheet: name it with its .sound extension"},
 	    {"looped.sound", "complex_sound.dfn", atom("Mode", "Looped"),
 	     "Unsupported mode : Looped, in looped.sound (the modes are Chained, Sparse and AllInOne)"},
 	    {"around.sound", "background_sound.dfn",
 	     "<ARRAY Name=\"Sounds\"><STRUCT><ATOM Name=\"Sound\" Value=\"wind\"/></STRUCT></ARRAY>",
-	     "around.sound: its Sounds names 'wind', which is no sound sheet: name it with its .sound extension"},
+	     "around.sound: its Sounds names 'wind' without its .sound extension: taken as 'wind.sound'"},
 	};
 	for (const auto& c : cases)
 	{
@@ -696,6 +699,11 @@ TEST_F(SoundData, DesignersSheetsOfUnknownNamesModesAndKindsTellIt)
 		EXPECT_EQ(asserts.count(), 0u) << c.Sheet;
 		EXPECT_TRUE(log.contains(c.Told)) << c.Sheet;
 	}
+	// A name without extension is the sheet its packed record reads back.
+	std::unique_ptr<CSound> chained = import("chained.sound");
+	auto* cx = dynamic_cast<CComplexSound*>(chained.get());
+	ASSERT_NE(cx, nullptr);
+	EXPECT_EQ(cx->_SoundList, (std::vector<CSheetId>{CSheetId("step.sound"), CSheetId("step.sound")}));
 	// A sound type of a definition that is no sound kind's gives no sound.
 	writeSheet("direction.sound", "", "sound_direction.dfn", atom("X", "1"));
 	VXTEST::CTextLogCapture log;

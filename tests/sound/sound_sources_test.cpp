@@ -482,7 +482,7 @@ TEST_F(SoundSources, UserVariablesFromTheirSheets)
 	sheet("b_pitch.user_var_binding", "speed", "Gain", {"engine.sound"}); // the first record wins
 	sheet("c_gain.user_var_binding", "volume", "Gain", {"rain.sound"});
 	sheet("d_bad.user_var_binding", "other", "Tempo", {"rain.sound"}); // unknown parameter: nothing
-	sheet("e_bare.user_var_binding", "bare", "Gain", {"rain"});        // told, as no sound sheet
+	sheet("e_bare.user_var_binding", "bare", "Gain", {"hail"});        // told, taken as hail.sound
 	CPath::addSearchPath(VXTEST::workDir().string(), false, false);
 
 	Mixer.reset(UAudioMixer::createAudioMixer());
@@ -492,8 +492,8 @@ TEST_F(SoundSources, UserVariablesFromTheirSheets)
 		VXTEST::CTextLogCapture log;
 		const VXTEST::CAssertCounter asserts;
 		Mixer->initDevice("", CMixerInitInfo(), nullptr);
-		EXPECT_TRUE(log.contains("e_bare.user_var_binding: its Sounds names 'rain', which is no sound sheet: name it "
-		                         "with its .sound extension"));
+		EXPECT_TRUE(log.contains(
+		    "e_bare.user_var_binding: its Sounds names 'hail' without its .sound extension: taken as 'hail.sound'"));
 		EXPECT_EQ(asserts.count(), 0u);
 	}
 	auto add = [&](const char* name, float gain) -> CSimpleSound&
