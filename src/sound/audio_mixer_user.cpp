@@ -1163,6 +1163,9 @@ std::string CAudioMixerUser::explainMissingSample(const std::string& sample) con
 		text += "it is not found on the search paths, so no bank is known for it";
 	else if (!bank || !bank->isLoaded())
 		text += "looked for in the sample bank " + bankName + ", which is not loaded";
+	else if (!bank->getLoadError().empty())
+		text +=
+		    "looked for in the sample bank " + bankName + ", whose file cannot be read (" + bank->getLoadError() + ")";
 	else
 		text += "looked for in the sample bank " + bankName + ", which does not hold it";
 	const auto others = _SampleBankManager ? _SampleBankManager->findSamplesIgnoringCase(sample)
@@ -1249,6 +1252,10 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 				tryToLoadSampleBank(unmap(simple->getBuffername()) + ".wav");
 		}
 		else
+		{
+			// Each sample is looked for once: a bank that does not give it (damaged, or one that
+			// left the sample out) would else be loaded again and again.
+			std::unordered_set<std::string> tried;
 			for (;;)
 			{
 				std::vector<std::string> missing;
@@ -1262,7 +1269,8 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 				for (const std::string& name : missing)
 				{
 					const std::string::size_type pos = name.find(" (sample)");
-					if (pos != std::string::npos && tryToLoadSampleBank(name.substr(0, pos) + ".wav"))
+					if (pos != std::string::npos && tried.insert(name).second &&
+					    tryToLoadSampleBank(name.substr(0, pos) + ".wav"))
 					{
 						loaded = true;
 						break;
@@ -1271,6 +1279,7 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 				if (!loaded)
 					break;
 			}
+		}
 	}
 
 	USource* result = nullptr;

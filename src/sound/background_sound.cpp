@@ -39,8 +39,7 @@ void CBackgroundSound::importForm(const std::string& filename, UFormElm& root)
 			{
 				std::string name;
 				entry->getValueByName(name, "Sound");
-				vxassert(name.find(".sound") != std::string::npos);
-				sub.SoundId = CSheetId(name);
+				sub.SoundId = soundSheetOf(filename, "Sounds", name);
 				for (uint32 f = 0; f < 32; ++f)
 				{
 					char flag[16];

@@ -17,6 +17,7 @@
 #include "vyx/misc/hierarchical_timer.h"
 #include "vyx/misc/stream.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/sound.h"
 #include "vyx/sound/u_source.h"
 
 using namespace VXMISC;
@@ -29,7 +30,7 @@ namespace VXSOUND
 uint32 CSoundGroupSerializer::packedSheetVersion = 1;
 std::map<std::string, CSoundGroupSerializer> CClusteredSound::SoundGroupSheets;
 
-void CSoundGroupSerializer::readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const std::string& /* name */)
+void CSoundGroupSerializer::readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const std::string& name)
 {
 	VXDORVAIN::UFormElm* items = nullptr;
 	if (!form->getRootNode().getNodeByName(&items, ".Items", nullptr, false, 0) || !items || !items->isArray())
@@ -44,8 +45,8 @@ void CSoundGroupSerializer::readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const
 		std::string group, sound;
 		item->getValueByName(group, ".SoundGroup");
 		item->getValueByName(sound, ".Sound");
-		vxassertmsg(sound.find(".sound") != std::string::npos, ("sound.find(\".sound\") != std::string::npos"));
-		_SoundGroupAssoc.emplace_back(CStringIdMapper::getGlobalMapper().map(group), CSheetId(sound));
+		_SoundGroupAssoc.emplace_back(CStringIdMapper::getGlobalMapper().map(group),
+		                              CSound::soundSheetOf(name, "Items", sound));
 	}
 }
 

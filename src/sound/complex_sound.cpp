@@ -90,8 +90,7 @@ void CComplexSound::importForm(const std::string& filename, UFormElm& root)
 			std::string name;
 			if (list->getArrayValue(name, i, UFormElm::EvalFull))
 			{
-				vxassert(name.find(".sound") != std::string::npos);
-				_SoundList.emplace_back(name);
+				_SoundList.push_back(soundSheetOf(filename, "SoundList", name));
 			}
 		}
 	}
@@ -119,7 +118,8 @@ void CComplexSound::importForm(const std::string& filename, UFormElm& root)
 	else if (mode == "AllInOne")
 		_Mode = ModeAllInOne;
 	else
-		vxassertmsg(false, ("Unsupported mode : %s", mode.c_str()));
+		vxwarning("Unsupported mode : %s, in %s (the modes are Chained, Sparse and AllInOne)", mode.c_str(),
+		          filename.c_str());
 }
 
 uint32 CComplexSound::getLength()

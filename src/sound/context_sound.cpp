@@ -48,8 +48,7 @@ void reportClash(const CSound* added, const CSound* kept)
 
 void reportRandomPart(const CSound* sound)
 {
-	vxassertmsg(false,
-	            ("Error while adding sound '%s' into context sound container", sound->getName().toString().c_str()));
+	vxwarning("Error while adding sound '%s' into context sound container", sound->getName().toString().c_str());
 }
 
 } // namespace ContextSoundDetail
@@ -123,7 +122,7 @@ void CContextSound::init() const
 		}
 		if (nbJoker == SoundContextNbArgs)
 		{
-			vxassertmsg(false, ("Error will trying to play ContextSound '%s'", sheet.c_str()));
+			vxwarning("Error will trying to play ContextSound '%s'", sheet.c_str());
 			refused = true;
 		}
 		else
@@ -143,7 +142,7 @@ void CContextSound::init() const
 			if (c == 'r')
 			{
 				if (random)
-					vxassertmsg(false, ("Error will trying to play ContextSound '%s'", sheet.c_str()));
+					vxwarning("Error will trying to play ContextSound '%s'", sheet.c_str());
 				random = true;
 			}
 		}

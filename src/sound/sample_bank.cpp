@@ -92,6 +92,7 @@ void CSampleBank::load(bool async)
 	ISoundDriver* driver = mixer ? mixer->getSoundDriver() : nullptr;
 	CSoundBank* soundBank = mixer ? mixer->getSoundBank() : nullptr;
 	const bool adpcm = mixer && mixer->useADPCM();
+	_LoadError.clear();
 	try
 	{
 		CIFile file;
@@ -130,6 +131,7 @@ void CSampleBank::load(bool async)
 	catch (const Exception& e)
 	{
 		vxwarning("Exception %s during loading of sample bank %s", e.what(), path.c_str());
+		_LoadError = e.what();
 		if (mixer && mixer->getPackedSheetUpdate())
 		{
 			// Only a bank the builder makes again is deleted.

@@ -136,6 +136,16 @@ std::string lastComponent(std::string dir)
 	return pos == std::string::npos ? dir : dir.substr(pos + 1);
 }
 
+// True when every sample's blocks, both forms, lie inside a file of that size.
+bool blocksFit(const CSampleBankHeader& header, uint64 dataStart, uint64 fileSize)
+{
+	for (size_t i = 0; i < header.Name.size(); ++i)
+		if (dataStart + header.OffsetMono16[i] + header.SizeMono16[i] > fileSize ||
+		    dataStart + header.OffsetAdpcm[i] + header.SizeAdpcm[i] > fileSize)
+			return false;
+	return true;
+}
+
 // True when the bank file no longer matches the WAV files of its directory.
 bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 {
@@ -147,6 +157,9 @@ bool isBankOutdated(const std::string& bankFile, const std::string& dir)
 			if (!ifile.open(bankFile))
 				return true;
 			header.serial(ifile);
+			// A file cut short after its header holds blocks the load would refuse.
+			if (!blocksFit(header, uint64(ifile.getPos()), CFile::getFileSize(bankFile)))
+				return true;
 		}
 		const std::vector<std::string> files = listFiles(dir);
 		const uint32 bankDate = CFile::getFileModificationDate(bankFile);
@@ -349,7 +362,10 @@ void CAudioMixerUser::buildSampleBankList()
 	std::vector<std::string> dirs;
 	CPath::listPathContent(_SampleWavPath, false, true, false, dirs);
 	dirs.erase(std::remove(dirs.begin(), dirs.end(), std::string()), dirs.end());
-	std::sort(dirs.begin(), dirs.end());
+	// Both lists in the order of their bank names, which the merge below compares: by whole
+	// paths, "walk.x/" sorts before "walk/" but "walk.x.sample_bank" after "walk.sample_bank".
+	std::sort(dirs.begin(), dirs.end(),
+	          [](const std::string& a, const std::string& b) { return lastComponent(a) < lastComponent(b); });
 	for (const std::string& d : dirs)
 		vxdebug("Found sample bank dir [%s]", d.c_str());
 
@@ -360,6 +376,9 @@ void CAudioMixerUser::buildSampleBankList()
 			banks.push_back(file);
 			vxdebug("Found sample bank file [%s]", file.c_str());
 		}
+	std::stable_sort(banks.begin(), banks.end(),
+	                 [](const std::string& a, const std::string& b)
+	                 { return CFile::getFilenameWithoutExtension(a) < CFile::getFilenameWithoutExtension(b); });
 
 	for (size_t i = 0; i < dirs.size();)
 	{

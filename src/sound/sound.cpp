@@ -121,8 +121,22 @@ CSound* CSound::createSound(const std::string& filename, UFormElm& root)
 			sound->importForm(filename, root);
 			return sound;
 		}
-	vxassertmsg(false, ("SoundType unsuported : %s", dfn.c_str()));
+	vxwarning("SoundType unsuported : %s, in %s", dfn.c_str(), filename.c_str());
 	return nullptr;
+}
+
+CSheetId CSound::soundSheetOf(const std::string& sheet, const char* field, const std::string& name)
+{
+	if (name.find(".sound") == std::string::npos)
+	{
+		if (name.find('.') == std::string::npos)
+			vxwarning("%s: its %s names '%s' without its .sound extension: taken as '%s.sound'", sheet.c_str(), field,
+			          name.c_str(), name.c_str());
+		else
+			vxwarning("%s: its %s names '%s', which is no sound sheet: name it with its .sound extension",
+			          sheet.c_str(), field, name.c_str());
+	}
+	return CSheetId(name, "sound");
 }
 
 void CSound::checkSoundType(UFormElm& root, const char* dfn)

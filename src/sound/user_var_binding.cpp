@@ -3,6 +3,7 @@
 #include "vyx/dorvain/u_form_elm.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/string_mapper.h"
+#include "vyx/sound/sound.h"
 
 using namespace VXMISC;
 
@@ -60,7 +61,7 @@ void CUserVarSerializer::serial(IStream& s)
 			c.serial(s);
 }
 
-void CUserVarSerializer::readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const std::string& /* name */)
+void CUserVarSerializer::readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const std::string& name)
 {
 	VXDORVAIN::UFormElm& root = form->getRootNode();
 	std::string varName, paramId;
@@ -83,8 +84,7 @@ void CUserVarSerializer::readDorvain(CSmartPtr<VXDORVAIN::UForm>& form, const st
 		{
 			std::string soundName;
 			sounds->getArrayValue(soundName, i, VXDORVAIN::UFormElm::EvalFull);
-			vxassert(soundName.find(".sound") != std::string::npos);
-			binding.SoundIds.push_back(CSheetId(soundName));
+			binding.SoundIds.push_back(CSound::soundSheetOf(name, "Sounds", soundName));
 		}
 	}
 	if (!binding.SoundIds.empty())

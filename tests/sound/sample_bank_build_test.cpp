@@ -533,3 +533,46 @@ TEST_F(SampleBankList, ASampleLeftOutAndMendedSinceRebuildsItsBank)
 	std::ofstream("wav/alpha/notes.txt") << "not a sample";
 	EXPECT_TRUE(pass().empty());
 }
+
+// A bank file whose samples' blocks reach past its end (cut short by a full disk or a copy
+// stopped half way), dated after its samples, is made again: its header alone reads whole.
+TEST_F(SampleBankList, ABankFileCutShortIsRebuilt)
+{
+	writeWav("wav/alpha/long.wav", pcm16(std::vector<sint16>(400, 9)), 1, 16);
+	pass();
+	ageWavs();
+	CFile::setFileModificationDate("wav/alpha/long.wav", CFile::getFileModificationDate("wav/alpha/one.wav"));
+	const uintmax_t whole = fs::file_size("bank/alpha.sample_bank");
+	const uint32 date = CFile::getFileModificationDate("bank/alpha.sample_bank");
+	uint32 start = 0;
+	readHeader(readFile("bank/alpha.sample_bank"), start);
+	for (const uintmax_t size : {whole - 1, uintmax_t(start)})
+	{
+		fs::resize_file("bank/alpha.sample_bank", size);
+		CFile::setFileModificationDate("bank/alpha.sample_bank", date);
+		EXPECT_EQ(pass(),
+		          (std::vector<std::string>{"Compiling sample bank [alpha]", "Need to update bank file [alpha]"}))
+		    << size;
+		EXPECT_EQ(fs::file_size("bank/alpha.sample_bank"), whole);
+		ageWavs();
+		CFile::setFileModificationDate("wav/alpha/long.wav", CFile::getFileModificationDate("wav/alpha/one.wav"));
+	}
+	EXPECT_TRUE(pass().empty());
+}
+
+// Folders whose names sort one way as folders and another as bank files ("alpha.x" after "alpha"
+// as a bank, before it as a folder) keep their banks from one start to the next.
+TEST_F(SampleBankList, AFolderNamedAfterAnotherAndADotKeepsBothBanks)
+{
+	fs::create_directories("wav/alpha.x");
+	writeWav("wav/alpha.x/three.wav", pcm16({5, 6}), 1, 16);
+	pass();
+	ageWavs();
+	CFile::setFileModificationDate("wav/alpha.x/three.wav", CFile::getFileModificationDate("wav/alpha/one.wav"));
+	VXTEST::CTextLogCapture log;
+	mixer().buildSampleBankList();
+	EXPECT_FALSE(log.contains("Removing sample bank file ["));
+	EXPECT_FALSE(log.contains("Compiling sample bank ["));
+	for (const char* bank : {"bank/alpha.sample_bank", "bank/alpha.x.sample_bank", "bank/beta.sample_bank"})
+		EXPECT_TRUE(fs::exists(bank)) << bank;
+}

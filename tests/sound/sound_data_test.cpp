@@ -145,7 +145,7 @@ TEST_F(SoundData, FactoryConvertsTheSheetKeys)
 	EXPECT_TRUE(log.contains("SoundType unsuported : Simple_sound.dfn"));
 	EXPECT_EQ(import("none.sound"), nullptr);
 	EXPECT_TRUE(log.contains("No SoundType in : none.sound"));
-	EXPECT_GE(asserts.count(), 1u);
+	EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(SoundData, RecordsRoundTripAndRefuseDamage)
@@ -664,6 +664,55 @@ TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
 	EXPECT_EQ(odd->getLength(), 0u);
 }
 
+// A composed sheet naming a sound without its .sound extension (taken with it, as its packed
+// record reads it back) or by another (no sound sheet), a complex sheet of an unknown mode, or a
+// sheet of no sound kind, is told with the sheet: the data is the designer's, so no assertion fails.
+TEST_F(SoundData, DesignersSheetsOfUnknownNamesModesAndKindsTellIt)
+{
+	CGroupControllerRoot root;
+	const struct
+	{
+		const char* Sheet;
+		const char* Dfn;
+		std::string Keys;
+		const char* Told;
+	} cases[] = {
+	    {"chained.sound", "complex_sound.dfn",
+	     atom("Mode", "Chained") +
+	         "<ARRAY Name=\"SoundList\"><ATOM Value=\"step.sound\"/><ATOM Value=\"step\"/></ARRAY>",
+	     "chained.sound: its SoundList names 'step' without its .sound extension: taken as 'step.sound'"},
+	    {"sampled.sound", "complex_sound.dfn",
+	     atom("Mode", "Chained") + "<ARRAY Name=\"SoundList\"><ATOM Value=\"step.wav\"/></ARRAY>",
+	     "sampled.sound: its SoundList names 'step.wav', which is no sound sheet: name it with its .sound extension"},
+	    {"looped.sound", "complex_sound.dfn", atom("Mode", "Looped"),
+	     "Unsupported mode : Looped, in looped.sound (the modes are Chained, Sparse and AllInOne)"},
+	    {"around.sound", "background_sound.dfn",
+	     "<ARRAY Name=\"Sounds\"><STRUCT><ATOM Name=\"Sound\" Value=\"wind\"/></STRUCT></ARRAY>",
+	     "around.sound: its Sounds names 'wind' without its .sound extension: taken as 'wind.sound'"},
+	};
+	for (const auto& c : cases)
+	{
+		writeSheet(c.Sheet, "", c.Dfn, c.Keys);
+		VXTEST::CTextLogCapture log;
+		const VXTEST::CAssertCounter asserts;
+		EXPECT_NE(import(c.Sheet), nullptr) << c.Sheet;
+		EXPECT_EQ(asserts.count(), 0u) << c.Sheet;
+		EXPECT_TRUE(log.contains(c.Told)) << c.Sheet;
+	}
+	// A name without extension is the sheet its packed record reads back.
+	std::unique_ptr<CSound> chained = import("chained.sound");
+	auto* cx = dynamic_cast<CComplexSound*>(chained.get());
+	ASSERT_NE(cx, nullptr);
+	EXPECT_EQ(cx->_SoundList, (std::vector<CSheetId>{CSheetId("step.sound"), CSheetId("step.sound")}));
+	// A sound type of a definition that is no sound kind's gives no sound.
+	writeSheet("direction.sound", "", "sound_direction.dfn", atom("X", "1"));
+	VXTEST::CTextLogCapture log;
+	const VXTEST::CAssertCounter asserts;
+	EXPECT_EQ(import("direction.sound"), nullptr);
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_TRUE(log.contains("SoundType unsuported : sound_direction.dfn, in direction.sound"));
+}
+
 TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 {
 	init();
@@ -860,11 +909,19 @@ TEST_F(SoundData, ContextPatternsChooseTheirTable)
 	EXPECT_EQ(eleven.getContainer(), nullptr);
 	EXPECT_EQ(eleven.getMaxDistance(), 0.f);
 	EXPECT_TRUE(log.contains("Unsuported number of context argument in context sound 'eleven.sound'!"));
-	EXPECT_GE(asserts.count(), 1u);
+	EXPECT_TRUE(log.contains("Error will trying to play ContextSound 'eleven.sound'"));
+	EXPECT_EQ(asserts.count(), 0u); // the designer's data: told, no assertion
 	CContextSound far;
 	far.setPatternName("B%12");
 	EXPECT_EQ(far.resolveSound(zero), nullptr);
 	EXPECT_TRUE((isContainer<1, false>(far)));
+	// A second random part is told too.
+	CContextSound twice;
+	twice.setName(CSheetId("twice.sound"));
+	twice.setPatternName("B%r%r2");
+	twice.resolveSound(zero);
+	EXPECT_TRUE(log.contains("Error will trying to play ContextSound 'twice.sound'"));
+	EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(SoundData, ContextRandomVariantsNeverRepeatAndPlayThroughTheMixer)

@@ -371,6 +371,30 @@ TEST_F(SoundSources, Creation)
 	EXPECT_EQ(Mixer->createSource(&outer), nullptr);
 }
 
+// A composed sound's sample whose file is on the search paths but that its folder's bank does not
+// give (a bank file that is missing, damaged, or left the sample out) is looked for once: the
+// source is made without it.
+TEST_F(SoundSources, AComposedSoundLooksOnceForASampleItsBankDoesNotGive)
+{
+	VXTEST::CTextLogCapture log;
+	init(32, true);
+	const fs::path root = VXTEST::workDir() / "composed_samples";
+	for (const char* bank : {"composed_held", "composed_nobank"})
+		fs::create_directories(root / bank);
+	std::ofstream(root / "composed_held" / "composed_left_out.wav") << "RIFF";
+	std::ofstream(root / "composed_nobank" / "composed_bankless.wav") << "RIFF";
+	VXTEST::writeSampleBank((root / "composed_held.sample_bank").string(),
+	                        {{"composed_other.wav", std::vector<sint16>(64, 1)}});
+	CPath::addSearchPath(root.string(), true, false);
+	CTestComposite& composed = sound<CTestComposite>();
+	composed.Subs = {{"composed_left_out (sample)", nullptr}, {"composed_bankless (sample)", nullptr}};
+	const size_t before = log.lines();
+	std::unique_ptr<USource> source(Mixer->createSource(&composed));
+	EXPECT_NE(source, nullptr);
+	EXPECT_TRUE(log.contains("Could not find sample bank [composed_nobank.sample_bank]"));
+	EXPECT_LT(log.lines(), before + 10);
+}
+
 // The first report of a sample that no loaded bank holds says where it was looked for and names
 // a sample whose name differs only in letter case; names stay case-sensitive.
 TEST_F(SoundSources, AMissingSampleIsToldWithItsBankAndANameInAnotherCase)
@@ -382,12 +406,19 @@ TEST_F(SoundSources, AMissingSampleIsToldWithItsBankAndANameInAnotherCase)
 	std::ofstream(root / "case_steps" / "case_step.wav") << "RIFF";
 	VXTEST::writeSampleBank((root / "case_steps.sample_bank").string(),
 	                        {{"case_step.wav", std::vector<sint16>(64, 1)}});
+	// A bank whose file is cut short loads none of its samples: its samples are not said to be missing from it.
+	fs::create_directories(root / "case_cut");
+	std::ofstream(root / "case_cut" / "case_cut.wav") << "RIFF";
+	VXTEST::writeSampleBank((root / "case_cut.sample_bank").string(), {{"case_cut.wav", std::vector<sint16>(64, 1)}});
+	fs::resize_file(root / "case_cut.sample_bank", fs::file_size(root / "case_cut.sample_bank") - 100);
 	CPath::addSearchPath(root.string(), true, false);
 	const struct
 	{
 		const char* Sample;
 		const char* Told;
 	} cases[] = {
+	    {"case_cut", "The sample case_cut.wav is in no loaded sample bank: looked for in the sample bank case_cut, "
+	                 "whose file cannot be read ("},
 	    {"Case_Step",
 	     "The sample Case_Step.wav is in no loaded sample bank: looked for in the sample bank case_steps, which "
 	     "does not hold it; the sample bank case_steps holds case_step.wav, a name that differs only in letter case "
@@ -404,6 +435,7 @@ TEST_F(SoundSources, AMissingSampleIsToldWithItsBankAndANameInAnotherCase)
 		EXPECT_TRUE(log.contains(std::string("Can't create the sound '") + c.Sample + "'"));
 		EXPECT_TRUE(log.contains(c.Told)) << c.Sample;
 	}
+	EXPECT_FALSE(log.contains("the sample bank case_cut, which does not hold it"));
 	// Spelt as the bank spells it, the sample plays.
 	CSimpleSound& exact = sound<CSimpleSound>();
 	exact.setBuffername(mixer().map("case_step"));
@@ -450,12 +482,20 @@ TEST_F(SoundSources, UserVariablesFromTheirSheets)
 	sheet("b_pitch.user_var_binding", "speed", "Gain", {"engine.sound"}); // the first record wins
 	sheet("c_gain.user_var_binding", "volume", "Gain", {"rain.sound"});
 	sheet("d_bad.user_var_binding", "other", "Tempo", {"rain.sound"}); // unknown parameter: nothing
+	sheet("e_bare.user_var_binding", "bare", "Gain", {"hail"});        // told, taken as hail.sound
 	CPath::addSearchPath(VXTEST::workDir().string(), false, false);
 
 	Mixer.reset(UAudioMixer::createAudioMixer());
 	Mixer->setPackedSheetPath(VXTEST::workDir().string(), true);
 	Mixer->initDriver("auto");
-	Mixer->initDevice("", CMixerInitInfo(), nullptr);
+	{
+		VXTEST::CTextLogCapture log;
+		const VXTEST::CAssertCounter asserts;
+		Mixer->initDevice("", CMixerInitInfo(), nullptr);
+		EXPECT_TRUE(log.contains(
+		    "e_bare.user_var_binding: its Sounds names 'hail' without its .sound extension: taken as 'hail.sound'"));
+		EXPECT_EQ(asserts.count(), 0u);
+	}
 	auto add = [&](const char* name, float gain) -> CSimpleSound&
 	{
 		auto* s = new CSimpleSound;

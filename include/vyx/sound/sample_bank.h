@@ -4,6 +4,7 @@
 #define VX_SOUND_SAMPLE_BANK_H
 
 #include <list>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -30,6 +31,8 @@ public:
 	// False while a load is under way.
 	virtual bool unload();
 	bool isLoaded() const { return _Loaded; }
+	// Why the last load stopped short of the file's end (empty when it read it whole).
+	const std::string& getLoadError() const { return _LoadError; }
 	// Null for an absent name or an unloaded sample.
 	IBuffer* getSample(TStringId name) const;
 	uint32 getSampleCount() const { return uint32(_Samples.size()); }
@@ -49,6 +52,7 @@ protected:
 	bool _Loaded = false;
 	bool _LoadingDone = true;
 	uint32 _ByteSize = 0;
+	std::string _LoadError;
 	bool _SplitLoadDone = false;
 	std::list<std::pair<IBuffer*, TStringId>> _PendingFiles;
 };

@@ -64,6 +64,10 @@ public:
 	// The description of a sheet, of the kind its ".SoundType" names; null (reported) when it
 	// names none. The caller owns it.
 	static CSound* createSound(const std::string& filename, VXDORVAIN::UFormElm& root);
+	// The sheet of a sound that a field of a sheet names, read as its packed record reads it back: a
+	// name without extension is taken with ".sound". A name without ".sound" is told on the warning
+	// log with the sheet and the field.
+	static VXMISC::CSheetId soundSheetOf(const std::string& sheet, const char* field, const std::string& name);
 	// An empty description of a kind code; null for an unknown code.
 	static CSound* createSoundOfKind(VXMISC::uint32 kind);
 	// The definition file of each kind's ".SoundType", by kind code.

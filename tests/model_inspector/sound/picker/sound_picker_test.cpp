@@ -9,6 +9,7 @@
 #include "sound_system.h"
 #include "ui/model.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/complex_sound.h"
 #include "vyx/sound/group_controller.h"
 #include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound_anim_marker.h"
@@ -156,6 +157,20 @@ TEST_F(SoundPickerTest, ASoundWhoseSampleIsInNoBankNamesItsSample)
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text,
 	          "Can't play the sound: its sample hollow.wav is in no sample bank that loads (the log says why)");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "warning");
+}
+
+// A composed sound that names itself among its sounds says so, not that it may be contextual.
+TEST_F(SoundPickerTest, ASoundThatHoldsItselfSaysSo)
+{
+	auto& mixer = static_cast<VXSOUND::CAudioMixerUser&>(*CSoundSystem::getMixer());
+	auto* s = new VXSOUND::CComplexSound;
+	s->setName(VXMISC::CSheetId("mirror.sound"));
+	s->_SoundList = {VXMISC::CSheetId("mirror.sound")};
+	mixer.getSoundBank()->addSound(s);
+	playAlone("mirror.sound");
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Can't play the sound: it holds itself through the sounds it names");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "warning");
 }
 

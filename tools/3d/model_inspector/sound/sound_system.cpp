@@ -100,6 +100,9 @@ VXSOUND::USource* CSoundSystem::createSource(const std::string& name, bool spawn
 				text = "Can't play the sound: its sample " + sample +
 				       ".wav is in no sample bank that loads (the log says why)";
 		}
+		// A sound of the other kinds, but a context sound, fails only when it holds itself.
+		else if (sound && sound->getKind() != VXSOUND::CSound::KindContext)
+			text = "Can't play the sound: it holds itself through the sounds it names";
 		::MessageBoxA(nullptr, text.c_str(), "warning", MB_OK | MB_ICONWARNING);
 		return nullptr;
 	}
