@@ -318,7 +318,7 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 		const bool isSkeleton = dynamic_cast<VX3D::CSkeletonShape*>(shape.get()) != nullptr;
 		if (skeleton && !isSkeleton)
 		{
-			error = path + ": holds no skeleton";
+			error = path + ": holds a shape, not a skeleton (a shape goes with --view)";
 			return false;
 		}
 		// A skeleton alone draws nothing.
