@@ -24,6 +24,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "vyx/misc/string_common.h"
 #include "progress_dlg.h"
 
 using namespace VXMISC;
@@ -46,11 +47,10 @@ void readFile(const std::string& name, const std::function<void(CIFile&)>& read)
 	read(file);
 }
 
-// Whether a zone of the landscape paints a tile past the tile bank's count (one painted with
-// another bank): those tiles are drawn black.
-bool paintsTilesPastTheBank(const VX3D::CLandscape& landscape)
+// The highest tile the landscape's zones paint, -1 when they paint none.
+sint32 highestPaintedTile(const VX3D::CLandscape& landscape)
 {
-	const sint32 tiles = landscape.TileBank.getTileCount();
+	sint32 highest = -1;
 	std::vector<uint16> ids;
 	landscape.listZoneIds(ids);
 	for (const uint16 id : ids)
@@ -58,9 +58,34 @@ bool paintsTilesPastTheBank(const VX3D::CLandscape& landscape)
 			for (sint p = 0; p < zone->getNumPatchs(); ++p)
 				for (const VX3D::CTileElement& te : zone->getPatch(p)->Tiles)
 					for (const uint16 tile : te.Tile)
-						if (tile != 0xFFFF && sint32(tile) >= tiles)
-							return true;
-	return false;
+						if (tile != 0xFFFF)
+							highest = std::max(highest, sint32(tile));
+	return highest;
+}
+
+// What the user is told of the tiles the zones paint that are drawn black, empty when none are:
+// tiles past the tile bank's count (painted with another bank), or tiles the far bank has no far
+// tiles for, or far tiles of the wrong sizes.
+std::string blackTilesText(const VX3D::CLandscape& landscape, bool farTilesFit, const std::string& bankPath,
+                           const std::string& farBankPath)
+{
+	const sint32 highest = highestPaintedTile(landscape);
+	const sint32 tiles = landscape.TileBank.getTileCount(), farTiles = landscape.TileFarBank.getTileCount();
+	if (highest >= tiles)
+		return tiles == 0 ? "The zones paint tiles, but the tile bank " + bankPath +
+		                        " holds none: they are drawn black (were they painted with another bank?)"
+		                  : toString("The zones paint tiles past the %d of the tile bank ", int(tiles)) + bankPath +
+		                        toString(": those from tile %d on are drawn black (were they painted with another "
+		                                 "bank?)",
+		                                 int(tiles) + 1);
+	const std::string lead = "You need to recompute bank.farbank for the far textures: " + farBankPath;
+	if (highest >= farTiles)
+		return lead + toString(" has far tiles for %d of the tile bank's %d tiles: the zones' tiles from tile %d on "
+		                       "are drawn black",
+		                       int(farTiles), int(tiles), int(farTiles) + 1);
+	if (!farTilesFit)
+		return lead + " holds far tiles of the wrong sizes: those tiles are drawn black";
+	return std::string();
 }
 } // namespace
 
@@ -133,7 +158,8 @@ bool CModelInspector::createVegetableLandscape()
 		landscape.TileBank.switchAllExtensionsToDds();
 		landscape.TileBank.setAbsPath("");
 		readFile(_Veget.FarBankName, [&](CIFile& f) { landscape.TileFarBank.serial(f); });
-		if (!landscape.initTileBanks())
+		const bool farTilesFit = landscape.initTileBanks();
+		if (!farTilesFit)
 			vxwarning("You need to recompute bank.farbank for the far textures");
 
 		if (CVYXU::Driver)
@@ -207,12 +233,10 @@ bool CModelInspector::createVegetableLandscape()
 			else
 				box.extend(center);
 		}
-		if (paintsTilesPastTheBank(landscape))
-			std::fprintf(stderr,
-			             "The zones paint tiles past the %d of the tile bank %s: those from tile %d on are drawn "
-			             "black (were they painted with another bank?)\n",
-			             int(landscape.TileBank.getTileCount()), CPath::lookup(_Veget.TileBankName).c_str(),
-			             int(landscape.TileBank.getTileCount()) + 1);
+		if (const std::string black = blackTilesText(landscape, farTilesFit, CPath::lookup(_Veget.TileBankName),
+		                                             CPath::lookup(_Veget.FarBankName));
+		    !black.empty())
+			std::fprintf(stderr, "%s\n", black.c_str());
 		if (zoneCount > 0)
 		{
 			// The camera looks down at 45 degrees from 1000 units.
