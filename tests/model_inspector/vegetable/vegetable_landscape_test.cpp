@@ -156,6 +156,41 @@ TEST_F(VegetableLandscapeTest, AnIncompleteConfigurationFailsAndALaterCallRetrie
 	EXPECT_EQ(viewer.getMouseListener().getViewMatrix().getPos(), before.getPos());
 }
 
+// A landscape file named under the key of another kind is told as what it holds, with the key it
+// goes with, not as damaged.
+TEST_F(VegetableLandscapeTest, AFileOfAnotherKindIsNamedAsWhatItHolds)
+{
+	writeLandscapeFiles();
+	const std::string bank = (Dir / "test.bank").string(), far = (Dir / "test.farbank").string(),
+	                  zone = (Dir / "z0.zone").string();
+	const struct
+	{
+		std::string Bank, Far, Zone, Told;
+	} cases[] = {
+	    {"test.farbank", "test.farbank", "z0.zone",
+	     far + ": holds a far tile bank, not a tile bank (a far tile bank goes with veget_tile_far_bank)"},
+	    {"test.bank", "test.bank", "z0.zone",
+	     bank + ": holds a tile bank, not a far tile bank (a tile bank goes with veget_tile_bank)"},
+	    {"z0.zone", "test.farbank", "z0.zone",
+	     zone + ": holds a landscape zone, not a tile bank (a zone goes with veget_landscape_zones)"},
+	    {"test.bank", "test.farbank", "test.farbank",
+	     far + ": holds a far tile bank, not a landscape zone (a far tile bank goes with veget_tile_far_bank)"},
+	};
+	for (const auto& k : cases)
+	{
+		SCOPED_TRACE(k.Told);
+		writeConfig("search_pathes = {\"" + Dir.string() + "\"};\nveget_tile_bank = \"" + k.Bank +
+		            "\";\nveget_tile_far_bank = \"" + k.Far + "\";\nveget_landscape_zones = {\"" + k.Zone + "\"};\n");
+		CModelInspector& viewer = open();
+		Boxes.Calls.clear();
+		EXPECT_FALSE(viewer.createVegetableLandscape());
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, k.Told);
+		EXPECT_EQ(viewer.getVegetableLandscape(), nullptr);
+		closeViewer();
+	}
+}
+
 TEST_F(VegetableLandscapeTest, ABankMadeElsewhereIsFoundByBareCompressedNames)
 {
 	writeLandscapeFiles(true);

@@ -2,6 +2,7 @@
 // vegetation and wind, and the camera snapped onto its ground.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -41,10 +42,49 @@ struct EBuildFailed : Exception
 	explicit EBuildFailed(const std::string& text) : Exception(text) {}
 };
 
-void readFile(const std::string& name, const std::function<void(CIFile&)>& read)
+// What a file the landscape reads holds, told by its leading tag; empty for none of these.
+std::string landscapeFileKind(const std::string& path)
 {
-	CIFile file(CPath::lookup(name));
-	read(file);
+	char head[8] = {};
+	std::ifstream in(path, std::ios::binary);
+	in.read(head, sizeof head);
+	const std::string tag(head, size_t(in.gcount()));
+	// A far bank starts with its tag; a tile bank's follows its version, a zone's its version byte.
+	if (tag.rfind("FAR_BANK", 0) == 0)
+		return "a far tile bank";
+	if (tag.size() >= 8 && tag.compare(4, 4, "BANK") == 0)
+		return "a tile bank";
+	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
+		return "a landscape zone";
+	if (tag.rfind("SHAP", 0) == 0)
+		return "a shape";
+	return std::string();
+}
+
+// Reads a file the landscape names; one that holds another kind of landscape file than wanted is
+// told as what it holds, with the key it goes with.
+void readFile(const std::string& name, const char* wanted, const std::function<void(CIFile&)>& read)
+{
+	const std::string path = CPath::lookup(name);
+	CIFile file(path);
+	try
+	{
+		read(file);
+	}
+	catch (const EStream&)
+	{
+		const std::string kind = landscapeFileKind(path);
+		if (kind.empty() || kind == wanted)
+			throw;
+		std::string hint;
+		if (kind == "a tile bank")
+			hint = " (a tile bank goes with veget_tile_bank)";
+		else if (kind == "a far tile bank")
+			hint = " (a far tile bank goes with veget_tile_far_bank)";
+		else if (kind == "a landscape zone")
+			hint = " (a zone goes with veget_landscape_zones)";
+		throw EBuildFailed(path + ": holds " + kind + ", not " + wanted + hint);
+	}
 }
 
 // The highest tile the landscape's zones paint, -1 when they paint none.
@@ -152,12 +192,12 @@ bool CModelInspector::createVegetableLandscape()
 
 		_VegetLandscape = static_cast<VX3D::CLandscapeModel*>(CVYXU::Scene->createModel(VX3D::LandscapeModelClassId));
 		VX3D::CLandscape& landscape = _VegetLandscape->Landscape;
-		readFile(_Veget.TileBankName, [&](CIFile& f) { landscape.TileBank.serial(f); });
+		readFile(_Veget.TileBankName, "a tile bank", [&](CIFile& f) { landscape.TileBank.serial(f); });
 		// A bank made elsewhere: its tiles are found by bare name on the search paths, compressed.
 		landscape.TileBank.stripAllPaths();
 		landscape.TileBank.switchAllExtensionsToDds();
 		landscape.TileBank.setAbsPath("");
-		readFile(_Veget.FarBankName, [&](CIFile& f) { landscape.TileFarBank.serial(f); });
+		readFile(_Veget.FarBankName, "a far tile bank", [&](CIFile& f) { landscape.TileFarBank.serial(f); });
 		const bool farTilesFit = landscape.initTileBanks();
 		if (!farTilesFit)
 			vxwarning("You need to recompute bank.farbank for the far textures");
@@ -209,7 +249,7 @@ bool CModelInspector::createVegetableLandscape()
 		{
 			VX3D::CZone zone;
 			const std::string& name = _Veget.ZoneNames[j];
-			readFile(name, [&](CIFile& f) { zone.serial(f); });
+			readFile(name, "a landscape zone", [&](CIFile& f) { zone.serial(f); });
 			const uint16 id = zone.getZoneId();
 			if (landscape.addZone(zone))
 				zoneFiles.emplace(id, name);
