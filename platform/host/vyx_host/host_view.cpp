@@ -20,6 +20,7 @@
 #include "ui/windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/file_kind.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
@@ -179,50 +180,24 @@ bool openToRead(CIFile& file, const std::string& path, std::string& error)
 	return false;
 }
 
-// What an engine file holds, told by its leading tag ("a shape", "an animation", ...); empty for
-// none of these.
+// What a file holds: an engine file by its leading tag ("a shape", "an animation", ...), a scene of
+// the host, a collision mesh by its name, an export's XML file by its root; empty for none of these.
 std::string heldKind(const std::string& path)
 {
 	if (!PlainFileOpenError(path).empty())
 		return std::string();
-	char head[32] = {};
-	std::ifstream in(path, std::ios::binary);
-	in.read(head, sizeof head);
-	const std::string tag(head, size_t(in.gcount()));
-	// A shape stream names its class after its version and the name's length.
-	static const std::string SkeletonClass = "CSkeletonShape";
-	if (tag.rfind("SHAP", 0) == 0)
-		return tag.size() >= 16 && tag.compare(16, SkeletonClass.size(), SkeletonClass) == 0 ? "a skeleton" : "a shape";
-	if (tag.rfind("VYX_ANIM_SET", 0) == 0)
-		return "an animation set";
-	if (tag.rfind("VYX_ANIM", 0) == 0)
-		return "an animation";
-	if (tag.rfind("GRPT", 0) == 0)
-		return "an instance group";
-	// A zone's check value follows its version byte.
-	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
-		return "a landscape zone";
-	// A far bank starts with its tag; a tile bank's follows its version.
-	if (tag.rfind("FAR_BANK", 0) == 0)
-		return "a far tile bank";
-	if (tag.size() >= 8 && tag.compare(4, 4, "BANK") == 0)
-		return "a tile bank";
-	if (tag.size() >= 17 && tag.compare(1, 16, "VYX__VEGETABLE__") == 0)
-		return "a vegetable";
-	if (tag.rfind("VYX_CLOD", 0) == 0)
-		return "a LOD character";
-	if (tag.rfind("SKWT", 0) == 0)
-		return "a skeleton weight template";
+	if (std::string kind = VX3D::engineFileKind(path); !kind.empty())
+		return kind;
 	if (IsSceneFile(path))
 		return "a scene of the host";
 	// The export's files the viewer does not open: a collision mesh has no tag, its name tells it.
 	if (strcasecmp(std::filesystem::path(path).extension().c_str(), ".cmb") == 0)
 		return "a collision mesh";
-	if (tag.rfind("<?xml", 0) == 0)
+	char head[288] = {};
+	std::ifstream in(path, std::ios::binary);
+	in.read(head, sizeof head);
+	if (const std::string text(head, size_t(in.gcount())); text.rfind("<?xml", 0) == 0)
 	{
-		char more[256] = {};
-		in.read(more, sizeof more);
-		const std::string text = tag + std::string(more, size_t(in.gcount()));
 		if (text.find("<PRIMITIVE_BLOCK>") != std::string::npos)
 			return "navigation primitives";
 		if (text.find("<WaterPoolManager>") != std::string::npos)

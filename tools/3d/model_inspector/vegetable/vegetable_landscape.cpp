@@ -2,7 +2,6 @@
 // vegetation and wind, and the camera snapped onto its ground.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +10,7 @@
 #include "inspector.h"
 #include "main_frame.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/file_kind.h"
 #include "vyx/3d/landscape_model.h"
 #include "vyx/3d/patch.h"
 #include "vyx/3d/scene.h"
@@ -42,25 +42,6 @@ struct EBuildFailed : Exception
 	explicit EBuildFailed(const std::string& text) : Exception(text) {}
 };
 
-// What a file the landscape reads holds, told by its leading tag; empty for none of these.
-std::string landscapeFileKind(const std::string& path)
-{
-	char head[8] = {};
-	std::ifstream in(path, std::ios::binary);
-	in.read(head, sizeof head);
-	const std::string tag(head, size_t(in.gcount()));
-	// A far bank starts with its tag; a tile bank's follows its version, a zone's its version byte.
-	if (tag.rfind("FAR_BANK", 0) == 0)
-		return "a far tile bank";
-	if (tag.size() >= 8 && tag.compare(4, 4, "BANK") == 0)
-		return "a tile bank";
-	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
-		return "a landscape zone";
-	if (tag.rfind("SHAP", 0) == 0)
-		return "a shape";
-	return std::string();
-}
-
 // Reads a file the landscape names; one that holds another kind of landscape file than wanted is
 // told as what it holds, with the key it goes with.
 void readFile(const std::string& name, const char* wanted, const std::function<void(CIFile&)>& read)
@@ -73,7 +54,7 @@ void readFile(const std::string& name, const char* wanted, const std::function<v
 	}
 	catch (const EStream&)
 	{
-		const std::string kind = landscapeFileKind(path);
+		const std::string kind = VX3D::engineFileKind(path);
 		if (kind.empty() || kind == wanted)
 			throw;
 		std::string hint;
