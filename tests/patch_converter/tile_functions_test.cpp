@@ -406,6 +406,7 @@ TEST_F(TileFunctionsTest, ZoneImportErrorsGoToTheListenerOrABox)
 	    {"# a model\nv 0 0 0\nf 1 1 1\n", "it is no zone file"},
 	    {std::string(good.size(), '\x7f'), "it is no zone file"},
 	    {std::string(1, good[0]) + "ZONX" + good.substr(5), "it is no zone file"},
+	    {bytes(writeBank("other.bank")), "it is no zone file: it holds a tile bank\n"},
 	    {newer, path("bad.zone") + ": written by a newer version"},
 	    {good.substr(0, 3), "Read error in file"},
 	};

@@ -303,7 +303,9 @@ Value* import_zone_cf(Value** arg_list, int count)
 	}
 	if (!hasZoneHead(fileName))
 	{
-		importFailed("Error when loading file " + fileName + ": it is no zone file");
+		const std::string kind = VX3D::engineFileKind(fileName);
+		importFailed("Error when loading file " + fileName + ": it is no zone file" +
+		             (kind.empty() ? std::string() : ": it holds " + kind));
 		return undefined;
 	}
 	Value* result = undefined;
