@@ -214,17 +214,9 @@ std::string heldKind(const std::string& path)
 	return std::string();
 }
 
-// Why a file does not read as the kind wanted: an engine file of another kind is named as that, and
-// a file that is no engine file (a model, a picture) as such, not as damaged.
-std::string wrongKindOrReadError(const std::string& path, const std::string& wanted, const std::string& named,
-                                 const std::string& what)
+// Where a file of a kind goes, for the message that refuses it elsewhere: " (...)", or empty.
+std::string kindHint(const std::string& kind)
 {
-	const std::string kind = heldKind(path);
-	if (kind.empty())
-		return path + ": not an exported file: import it with --import and export it first";
-	// A skeleton is a shape file: one that does not read as either is damaged.
-	if (kind == wanted || (kind == "a skeleton" && wanted == "a shape"))
-		return readError(path, what);
 	std::string hint;
 	if (kind == "an animation")
 		hint = " (an animation goes with --anim)";
@@ -249,7 +241,21 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (the viewer shows its tiles in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	else if (kind == "a landscape zone")
 		hint = " (the viewer shows zones in its test landscape, from the veget_ keys of model_inspector.cfg)";
-	return path + ": holds " + kind + ", not " + named + hint;
+	return hint;
+}
+
+// Why a file does not read as the kind wanted: an engine file of another kind is named as that, and
+// a file that is no engine file (a model, a picture) as such, not as damaged.
+std::string wrongKindOrReadError(const std::string& path, const std::string& wanted, const std::string& named,
+                                 const std::string& what)
+{
+	const std::string kind = heldKind(path);
+	if (kind.empty())
+		return path + ": not an exported file: import it with --import and export it first";
+	// A skeleton is a shape file: one that does not read as either is damaged.
+	if (kind == wanted || (kind == "a skeleton" && wanted == "a shape"))
+		return readError(path, what);
+	return path + ": holds " + kind + ", not " + named + kindHint(kind);
 }
 
 // The engine's reason a file does not read: its stream errors name the file; anything else (a class
@@ -601,6 +607,13 @@ std::string shapeTexturesNote(const std::string& path, std::vector<std::string>&
 			warnings.push_back(t.NotFound);
 	}
 	return names;
+}
+
+std::string exportedFileRefusal(const std::string& path, const std::string& wanted)
+{
+	const std::string kind = VX3D::engineFileKind(path);
+	return kind.empty() ? std::string()
+	                    : path + ": holds " + kind + ", an exported file, not " + wanted + kindHint(kind);
 }
 
 int takeUpAxisOption(int argc, char** argv, int& i, CImportOptions& options, std::string& error)
