@@ -109,6 +109,48 @@ TEST_F(SkinningExportTest, HeaviestFourBonesNormalised)
 	EXPECT_EQ(Build.BonesNames, (std::vector<std::string>{"Top", "A", "B", "C", "D"}));
 }
 
+// The format holds four weights a vertex: the rest are dropped and told once for the mesh, with how
+// many vertices lost weights and the largest part of a vertex's weight dropped.
+TEST_F(SkinningExportTest, DroppedWeightsAreToldOncePerMesh)
+{
+	const std::string told = "$'Body': 2 of its 3 vertices have weights on more than 4 bones, which the skin "
+	                         "cannot hold: each keeps its 4 heaviest, scaled to add up to 1, and the rest are "
+	                         "dropped (the largest dropped is 0.125 of its vertex's weight)";
+	ISkinModifier::CContext& c = skin({Top, A, B, C, D, Other});
+	Map[Other] = 5;
+	c.Points.resize(3);
+	c.Points[0].Bones = {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.2f}, {4, 0.2f}};
+	c.Points[1].Bones = {{0, 0.6f}, {1, 0.6f}, {2, 0.4f}, {3, 0.4f}, {4, 0.3f}, {5, 0.1f}};
+	c.Points[2].Bones = {{0, 0.25f}, {1, 0.25f}, {2, 0.25f}, {3, 0.25f}};
+	{
+		CToldTexts texts;
+		ASSERT_EQ(buildSkinning(), 0u);
+		EXPECT_EQ(texts.Warnings, std::vector<std::string>{told});
+	}
+	// Four or fewer everywhere: nothing to tell.
+	c.Points[0].Bones.resize(4);
+	c.Points[1].Bones.resize(3);
+	CToldTexts texts;
+	ASSERT_EQ(buildSkinning(), 0u);
+	EXPECT_TRUE(texts.Warnings.empty()) << texts.Warnings.front();
+}
+
+TEST_F(SkinningExportTest, DroppedPhysiqueWeightsAreTold)
+{
+	IPhysiqueModifier::CNodeData& p = physique({Top, A, B, C, D});
+	p.Vertices.resize(3);
+	p.Vertices[0].Links = {{1, 1.f}};
+	p.Vertices[1].Blended = true;
+	p.Vertices[1].Links = {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.2f}, {4, 0.2f}};
+	p.Vertices[2].Links = {{2, 1.f}};
+	CToldTexts texts;
+	ASSERT_EQ(buildSkinning(), 0u);
+	EXPECT_EQ(texts.Warnings, std::vector<std::string>{"$'Body': 1 of its 3 vertices has weights on more than 4 "
+	                                                   "bones, which the skin cannot hold: each keeps its 4 "
+	                                                   "heaviest, scaled to add up to 1, and the rest are dropped "
+	                                                   "(the largest dropped is 0.1 of its vertex's weight)"});
+}
+
 TEST_F(SkinningExportTest, ResultsForCountsForeignBonesAndUnassignedVertices)
 {
 	ISkinModifier::CContext& c = skin({A, Other});

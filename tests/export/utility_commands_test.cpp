@@ -530,7 +530,9 @@ TEST_F(UtilityTest, FileDates)
 	// No answer: undefined, and why on the log.
 	for (const auto& [d, s, why] :
 	     {std::tuple{dst, missing, "cannot read the date of '" + missing.string() + "': No such file or directory"},
-	      std::tuple{dst, Dir, "cannot read the date of '" + Dir.string() + "': it is a folder"}})
+	      std::tuple{dst, Dir, "cannot read the date of '" + Dir.string() + "': it is a folder"},
+	      // A folder is no missing file: there is nothing to compare.
+	      std::tuple{Dir, src, "cannot read the date of '" + Dir.string() + "': it is a folder"}})
 	{
 		VXTEST::CTextLogCapture log;
 		EXPECT_EQ(test(d, s), undefined) << why;

@@ -15,6 +15,9 @@
 #include "host_import.h"
 #include "removed_at_end.h"
 #include "run_program.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/misc/file.h"
 
 namespace
 {
@@ -516,6 +519,43 @@ TEST(HostCli, SceneFileGivenToImportPointsToScene)
 	const CRun r = runHost({"--import", "square.vxs", "--list"});
 	EXPECT_EQ(r.Status, 0) << r.Err;
 	EXPECT_NE(r.Out.find("\t1 triangle\n"), std::string::npos) << r.Out;
+}
+
+// A file the export wrote, given where a model or a scene is wanted, is named as what it holds with
+// where it goes, not as a model no reader takes or a scene of a wrong first record.
+TEST(HostCli, AnExportedFileGivenAsModelOrSceneIsNamed)
+{
+	{
+		VX3D::CAnimation animation;
+		VXMISC::COFile f("walk.anim");
+		animation.serial(f);
+	}
+	{
+		VX3D::CTileFarBank far;
+		VXMISC::COFile f("land.farbank");
+		far.serial(f);
+	}
+	const struct
+	{
+		std::string File, Kind;
+	} cases[] = {
+	    {"walk.anim", "an animation, an exported file, not %s (an animation goes with --anim)"},
+	    {"land.farbank", "a far tile bank, an exported file, not %s (the viewer shows its tiles in its test "
+	                     "landscape, from the veget_ keys of model_inspector.cfg)"},
+	};
+	for (const auto& c : cases)
+		for (const std::string& option : {std::string("--import"), std::string("--scene")})
+		{
+			SCOPED_TRACE(option + " " + c.File);
+			const CRun r = runHost({option, c.File, "--list"});
+			std::string kind = c.Kind;
+			kind.replace(kind.find("%s"), 2, option == "--import" ? "a model" : "a scene of the host");
+			EXPECT_EQ(r.Status, 1);
+			EXPECT_EQ(r.Out, "");
+			EXPECT_EQ(r.Err, "vyx_host: " + c.File + ": holds " + kind + "\n");
+		}
+	for (const char* f : {"walk.anim", "land.farbank"})
+		std::filesystem::remove(f);
 }
 
 // An endless or huge file is refused unread, named with the reason; a script may come through a

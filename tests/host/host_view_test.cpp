@@ -529,7 +529,7 @@ TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
 	// A mesh given as the skeleton: named, before the viewer starts.
 	const std::string crate = (Dir / "crate.shape").string();
 	EXPECT_EQ(host({"--view", crate, "--skeleton", crate, "--shot", (Dir / "skinned.png").string()}, &err), 1);
-	EXPECT_EQ(err, "vyx_host: " + crate + ": holds no skeleton\n");
+	EXPECT_EQ(err, "vyx_host: " + crate + ": holds a shape, not a skeleton (a shape goes with --view)\n");
 	EXPECT_FALSE(fs::exists(Dir / "skinned.png"));
 }
 
@@ -2761,7 +2761,8 @@ TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
 	    // A skeleton draws nothing of its own.
 	    {{"--view", skel, "--shot", "x.png"},
 	     "vyx_host: " + skel + ": holds a skeleton, not a shape (a skeleton goes with --skeleton)\n"},
-	    {{"--view", mesh, "--skeleton", mesh, "--shot", "x.png"}, "vyx_host: " + mesh + ": holds no skeleton\n"},
+	    {{"--view", mesh, "--skeleton", mesh, "--shot", "x.png"},
+	     "vyx_host: " + mesh + ": holds a shape, not a skeleton (a shape goes with --view)\n"},
 	    // One of the kind wanted but cut is told as cut, and one that names an unknown class as
 	    // damaged, before the viewer starts.
 	    {{"--view", mesh, "--anim", cutAnim, "--shot", "x.png"}, "vyx_host: " + cutAnim + ": "},

@@ -10,6 +10,7 @@
 #include "patch_fixture.h"
 #include "test_support.h"
 #include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/misc/file.h"
@@ -377,6 +378,19 @@ TEST_F(ZoneExportTest, SymmetryNeedsARegisteredBank)
 	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbIconMask, uint32(VXWIN::MbIconWarning));
 	EXPECT_EQ(theListener().Lines(),
 	          std::vector<std::string>{message + " (the registry's bank broken.bank is no tile bank)"});
+
+	// An engine file of another kind (the bank's far bank) is named as what it holds.
+	theListener().Clear();
+	{
+		VX3D::CTileFarBank far;
+		VXMISC::COFile f("bank.farbank");
+		far.serial(f);
+	}
+	SetBankPathInRegistry("bank.farbank");
+	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_EQ(theListener().Lines(),
+	          std::vector<std::string>{
+	              message + " (the registry's bank bank.farbank is no tile bank: it holds a far tile bank)"});
 }
 
 TEST_F(ZoneExportTest, RotatedAndMirroredZonesAreWrittenTransformed)

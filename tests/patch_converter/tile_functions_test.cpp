@@ -12,6 +12,7 @@
 #include "run_program.h"
 #include "test_support.h"
 #include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/file.h"
 
@@ -405,6 +406,7 @@ TEST_F(TileFunctionsTest, ZoneImportErrorsGoToTheListenerOrABox)
 	    {"# a model\nv 0 0 0\nf 1 1 1\n", "it is no zone file"},
 	    {std::string(good.size(), '\x7f'), "it is no zone file"},
 	    {std::string(1, good[0]) + "ZONX" + good.substr(5), "it is no zone file"},
+	    {bytes(writeBank("other.bank")), "it is no zone file: it holds a tile bank\n"},
 	    {newer, path("bad.zone") + ": written by a newer version"},
 	    {good.substr(0, 3), "Read error in file"},
 	};
@@ -669,12 +671,18 @@ TEST_F(TileFunctionsTest, CommandLineHostWarnsOfABankPathThatNamesNoBank)
 	const fs::path dir = VXTEST::workDir() / "cli_bank";
 	fs::create_directories(dir / "config");
 	const std::string good = writeBank("named.bank"), bad = path("bad.bank"), none = path("none.bank"),
-	                  folder = path("folder.bank"), pipe = path("pipe.bank");
+	                  folder = path("folder.bank"), pipe = path("pipe.bank"), far = path("named.farbank");
 	writeBytes(bad, "not a bank at all");
+	{
+		VX3D::CTileFarBank farBank;
+		VXMISC::COFile f(far);
+		farBank.serial(f);
+	}
 	fs::create_directories(folder);
 	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 	const std::string script = "VyxSetTileBank \"" + none + "\"\nVyxSetTileBank \"" + bad + "\"\nVyxSetTileBank \"" +
-	                           folder + "\"\nVyxSetTileBank \"" + pipe + "\"\nVyxSetTileBank \"" + good + "\"";
+	                           folder + "\"\nVyxSetTileBank \"" + pipe + "\"\nVyxSetTileBank \"" + far +
+	                           "\"\nVyxSetTileBank \"" + good + "\"";
 	const VXTEST::CProgramRun run =
 	    VXTEST::runProgram({VYX_HOST_EXE, "--state-dir", ".", "--plugin", VYX_PATCH_CONVERTER, "--script", script}, dir,
 	                       {VXTEST::noLeakCheckOption(), "VYX_CONFIG_HOME=" + (dir / "config").string()});
@@ -685,7 +693,7 @@ TEST_F(TileFunctionsTest, CommandLineHostWarnsOfABankPathThatNamesNoBank)
 		err.push_back(l);
 	fs::remove(folder);
 	fs::remove(pipe);
-	ASSERT_EQ(err.size(), 4u) << run.Err;
+	ASSERT_EQ(err.size(), 5u) << run.Err;
 	EXPECT_EQ(err[0], "vyx_host: line 1: VyxSetTileBank \"" + none + "\": warning: the tile bank '" + none +
 	                      "' does not exist; its path is stored all the same");
 	EXPECT_EQ(
@@ -698,6 +706,9 @@ TEST_F(TileFunctionsTest, CommandLineHostWarnsOfABankPathThatNamesNoBank)
 	                      "' cannot be read (it is a folder); its path is stored all the same");
 	EXPECT_EQ(err[3], "vyx_host: line 4: VyxSetTileBank \"" + pipe + "\": warning: the tile bank '" + pipe +
 	                      "' cannot be read (it is no plain file); its path is stored all the same");
+	// An engine file of another kind is named as what it holds, not as damaged.
+	EXPECT_EQ(err[4], "vyx_host: line 5: VyxSetTileBank \"" + far + "\": warning: '" + far +
+	                      "' is no tile bank: it holds a far tile bank; its path is stored all the same");
 	EXPECT_NE(run.Out.find("VyxSetTileBank \"" + none + "\": true\n"), std::string::npos) << run.Out;
 	// Each is on the warning log too, and the last path is stored.
 	const std::string logged = bytes((dir / "log.log").string());

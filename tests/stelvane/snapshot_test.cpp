@@ -380,6 +380,23 @@ TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
 		    << theListener().Text();
 		EXPECT_EQ(warned, once) << k.FarTiles;
 	}
+	// A bank of no tiles at all: told in those words, not as tiles past its 0.
+	{
+		VX3D::CTileBank none;
+		VXMISC::COFile f((dir / "none.bank").string());
+		none.serial(f);
+		VX3D::CTileFarBank noFar;
+		VXMISC::COFile ff((dir / "none.farbank").string());
+		noFar.serial(ff);
+	}
+	SetBankPathInRegistry((dir / "none.bank").string());
+	paint(0);
+	warned.clear();
+	EXPECT_EQ(snapshot(z, (d / "s.tga").string(), 0, 1, 0, 1), true_value) << theListener().Text();
+	EXPECT_EQ(warned,
+	          std::vector<std::string>{"The zones paint tiles, but the tile bank " + (dir / "none.bank").string() +
+	                                   " holds none: they are drawn black (were they painted with another "
+	                                   "bank?)"});
 	SetUserWarningTeller(before);
 }
 

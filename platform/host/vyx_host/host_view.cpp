@@ -20,6 +20,7 @@
 #include "ui/windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/file_kind.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
@@ -179,50 +180,24 @@ bool openToRead(CIFile& file, const std::string& path, std::string& error)
 	return false;
 }
 
-// What an engine file holds, told by its leading tag ("a shape", "an animation", ...); empty for
-// none of these.
+// What a file holds: an engine file by its leading tag ("a shape", "an animation", ...), a scene of
+// the host, a collision mesh by its name, an export's XML file by its root; empty for none of these.
 std::string heldKind(const std::string& path)
 {
 	if (!PlainFileOpenError(path).empty())
 		return std::string();
-	char head[32] = {};
-	std::ifstream in(path, std::ios::binary);
-	in.read(head, sizeof head);
-	const std::string tag(head, size_t(in.gcount()));
-	// A shape stream names its class after its version and the name's length.
-	static const std::string SkeletonClass = "CSkeletonShape";
-	if (tag.rfind("SHAP", 0) == 0)
-		return tag.size() >= 16 && tag.compare(16, SkeletonClass.size(), SkeletonClass) == 0 ? "a skeleton" : "a shape";
-	if (tag.rfind("VYX_ANIM_SET", 0) == 0)
-		return "an animation set";
-	if (tag.rfind("VYX_ANIM", 0) == 0)
-		return "an animation";
-	if (tag.rfind("GRPT", 0) == 0)
-		return "an instance group";
-	// A zone's check value follows its version byte.
-	if (tag.size() >= 5 && tag.compare(1, 4, "ZONE") == 0)
-		return "a landscape zone";
-	// A far bank starts with its tag; a tile bank's follows its version.
-	if (tag.rfind("FAR_BANK", 0) == 0)
-		return "a far tile bank";
-	if (tag.size() >= 8 && tag.compare(4, 4, "BANK") == 0)
-		return "a tile bank";
-	if (tag.size() >= 17 && tag.compare(1, 16, "VYX__VEGETABLE__") == 0)
-		return "a vegetable";
-	if (tag.rfind("VYX_CLOD", 0) == 0)
-		return "a LOD character";
-	if (tag.rfind("SKWT", 0) == 0)
-		return "a skeleton weight template";
+	if (std::string kind = VX3D::engineFileKind(path); !kind.empty())
+		return kind;
 	if (IsSceneFile(path))
 		return "a scene of the host";
 	// The export's files the viewer does not open: a collision mesh has no tag, its name tells it.
 	if (strcasecmp(std::filesystem::path(path).extension().c_str(), ".cmb") == 0)
 		return "a collision mesh";
-	if (tag.rfind("<?xml", 0) == 0)
+	char head[288] = {};
+	std::ifstream in(path, std::ios::binary);
+	in.read(head, sizeof head);
+	if (const std::string text(head, size_t(in.gcount())); text.rfind("<?xml", 0) == 0)
 	{
-		char more[256] = {};
-		in.read(more, sizeof more);
-		const std::string text = tag + std::string(more, size_t(in.gcount()));
 		if (text.find("<PRIMITIVE_BLOCK>") != std::string::npos)
 			return "navigation primitives";
 		if (text.find("<WaterPoolManager>") != std::string::npos)
@@ -239,17 +214,9 @@ std::string heldKind(const std::string& path)
 	return std::string();
 }
 
-// Why a file does not read as the kind wanted: an engine file of another kind is named as that, and
-// a file that is no engine file (a model, a picture) as such, not as damaged.
-std::string wrongKindOrReadError(const std::string& path, const std::string& wanted, const std::string& named,
-                                 const std::string& what)
+// Where a file of a kind goes, for the message that refuses it elsewhere: " (...)", or empty.
+std::string kindHint(const std::string& kind)
 {
-	const std::string kind = heldKind(path);
-	if (kind.empty())
-		return path + ": not an exported file: import it with --import and export it first";
-	// A skeleton is a shape file: one that does not read as either is damaged.
-	if (kind == wanted || (kind == "a skeleton" && wanted == "a shape"))
-		return readError(path, what);
 	std::string hint;
 	if (kind == "an animation")
 		hint = " (an animation goes with --anim)";
@@ -274,7 +241,21 @@ std::string wrongKindOrReadError(const std::string& path, const std::string& wan
 		hint = " (the viewer shows its tiles in its test landscape, from the veget_ keys of model_inspector.cfg)";
 	else if (kind == "a landscape zone")
 		hint = " (the viewer shows zones in its test landscape, from the veget_ keys of model_inspector.cfg)";
-	return path + ": holds " + kind + ", not " + named + hint;
+	return hint;
+}
+
+// Why a file does not read as the kind wanted: an engine file of another kind is named as that, and
+// a file that is no engine file (a model, a picture) as such, not as damaged.
+std::string wrongKindOrReadError(const std::string& path, const std::string& wanted, const std::string& named,
+                                 const std::string& what)
+{
+	const std::string kind = heldKind(path);
+	if (kind.empty())
+		return path + ": not an exported file: import it with --import and export it first";
+	// A skeleton is a shape file: one that does not read as either is damaged.
+	if (kind == wanted || (kind == "a skeleton" && wanted == "a shape"))
+		return readError(path, what);
+	return path + ": holds " + kind + ", not " + named + kindHint(kind);
 }
 
 // The engine's reason a file does not read: its stream errors name the file; anything else (a class
@@ -318,7 +299,7 @@ bool readsAsShape(const std::string& path, bool skeleton, std::string& error)
 		const bool isSkeleton = dynamic_cast<VX3D::CSkeletonShape*>(shape.get()) != nullptr;
 		if (skeleton && !isSkeleton)
 		{
-			error = path + ": holds no skeleton";
+			error = path + ": holds a shape, not a skeleton (a shape goes with --view)";
 			return false;
 		}
 		// A skeleton alone draws nothing.
@@ -626,6 +607,13 @@ std::string shapeTexturesNote(const std::string& path, std::vector<std::string>&
 			warnings.push_back(t.NotFound);
 	}
 	return names;
+}
+
+std::string exportedFileRefusal(const std::string& path, const std::string& wanted)
+{
+	const std::string kind = VX3D::engineFileKind(path);
+	return kind.empty() ? std::string()
+	                    : path + ": holds " + kind + ", an exported file, not " + wanted + kindHint(kind);
 }
 
 int takeUpAxisOption(int argc, char** argv, int& i, CImportOptions& options, std::string& error)

@@ -49,6 +49,10 @@ std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript);
 // paths; empty for another file.
 std::string shapeTexturesNote(const std::string& path, std::vector<std::string>& warnings);
 
+// Why a file given where wanted ("a model", "a scene of the host") is refused when it is an engine
+// file the export wrote, with where it goes; empty for any other file.
+std::string exportedFileRefusal(const std::string& path, const std::string& wanted);
+
 // Opens the shapes in the viewer and runs its loop until its window closes (or, with a shot,
 // until that frame is written). False with the reason when the viewer does not start or a file
 // cannot be read.

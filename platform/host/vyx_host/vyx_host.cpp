@@ -956,6 +956,9 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 			return fail(error);
 		libs.push_back(std::move(lib));
 	}
+	if (!options.Scene.empty())
+		if (const std::string why = exportedFileRefusal(options.Scene, "a scene of the host"); !why.empty())
+			return fail(why);
 	if (!options.Scene.empty() && !LoadSceneFile(ip, options.Scene, &error))
 		return fail(error + (looksLikeScript(options.Scene) ? " (a script: scripts go with --script-file)" : ""));
 	if (!options.Scene.empty())
@@ -978,6 +981,9 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	// The importer would take the host's own scene file for a model of another format.
 	if (!options.Model.empty() && IsSceneFile(options.Model))
 		return fail(options.Model + ": a scene file of the host: open it with --scene");
+	if (!options.Model.empty())
+		if (const std::string why = exportedFileRefusal(options.Model, "a model"); !why.empty())
+			return fail(why);
 	const bool imported = options.Model.empty() || ImportModel(ip, options.Model, import, &error);
 	for (const std::string& w : warnings)
 		std::fprintf(stderr, "vyx_host: warning: %s\n", VXMISC::escapeForDisplay(w).c_str());

@@ -81,7 +81,7 @@ const CTemplateTexts Expected[] = {
      {"OK", "Cancel", "Rename", "Remove", "Save...", "Load...", "NB : default.scb is loaded at startup."}},
     {1085, "Enter name", {"OK"}},
     {1121,
-     "Dialog",
+     "Sound Animation",
      {"Add", "Remove", "Save", "ZoomIn", "ZoomOut", "Mark", "Delete", "Arg 0", "Arg 1", "Arg 2", "Arg 3"}},
     {1126, "Follow path parameters", {"Projection plane:"}},
     {1138, "Dialog", {"Yes", "No", "Save all", "Save none", "Cancel"}},

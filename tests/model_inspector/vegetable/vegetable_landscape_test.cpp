@@ -56,6 +56,22 @@ protected:
 			f.close();
 		}
 	}
+	// A far bank of far tiles of the given count, each of pixels diffuse pixels at order 0 (16 fits
+	// a 128 tile).
+	void writeFarBank(VXMISC::sint32 tiles, int pixels = 16)
+	{
+		VX3D::CTileFarBank far;
+		far.setTileCount(tiles);
+		for (VXMISC::sint32 t = 0; t < tiles; ++t)
+			for (int o = 0; o < 3; ++o)
+			{
+				const std::vector<CRGBA> px(size_t(pixels >> (2 * o)), CRGBA(10, 20, 30, 255));
+				far.getTile(t)->setPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::TOrder(o), px.data(),
+				                          VXMISC::sint32(px.size()));
+			}
+		VXMISC::COFile f((Dir / "test.farbank").string());
+		far.serial(f);
+	}
 	std::string keys(const std::string& zones) const
 	{
 		return "search_pathes = {\"" + Dir.string() +
@@ -138,6 +154,41 @@ TEST_F(VegetableLandscapeTest, AnIncompleteConfigurationFailsAndALaterCallRetrie
 	EXPECT_TRUE(viewer.createVegetableLandscape());
 	EXPECT_NE(viewer.getVegetableLandscape(), nullptr);
 	EXPECT_EQ(viewer.getMouseListener().getViewMatrix().getPos(), before.getPos());
+}
+
+// A landscape file named under the key of another kind is told as what it holds, with the key it
+// goes with, not as damaged.
+TEST_F(VegetableLandscapeTest, AFileOfAnotherKindIsNamedAsWhatItHolds)
+{
+	writeLandscapeFiles();
+	const std::string bank = (Dir / "test.bank").string(), far = (Dir / "test.farbank").string(),
+	                  zone = (Dir / "z0.zone").string();
+	const struct
+	{
+		std::string Bank, Far, Zone, Told;
+	} cases[] = {
+	    {"test.farbank", "test.farbank", "z0.zone",
+	     far + ": holds a far tile bank, not a tile bank (a far tile bank goes with veget_tile_far_bank)"},
+	    {"test.bank", "test.bank", "z0.zone",
+	     bank + ": holds a tile bank, not a far tile bank (a tile bank goes with veget_tile_bank)"},
+	    {"z0.zone", "test.farbank", "z0.zone",
+	     zone + ": holds a landscape zone, not a tile bank (a zone goes with veget_landscape_zones)"},
+	    {"test.bank", "test.farbank", "test.farbank",
+	     far + ": holds a far tile bank, not a landscape zone (a far tile bank goes with veget_tile_far_bank)"},
+	};
+	for (const auto& k : cases)
+	{
+		SCOPED_TRACE(k.Told);
+		writeConfig("search_pathes = {\"" + Dir.string() + "\"};\nveget_tile_bank = \"" + k.Bank +
+		            "\";\nveget_tile_far_bank = \"" + k.Far + "\";\nveget_landscape_zones = {\"" + k.Zone + "\"};\n");
+		CModelInspector& viewer = open();
+		Boxes.Calls.clear();
+		EXPECT_FALSE(viewer.createVegetableLandscape());
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, k.Told);
+		EXPECT_EQ(viewer.getVegetableLandscape(), nullptr);
+		closeViewer();
+	}
 }
 
 TEST_F(VegetableLandscapeTest, ABankMadeElsewhereIsFoundByBareCompressedNames)
@@ -240,6 +291,7 @@ TEST_F(VegetableLandscapeTest, TilePicturesAreReadOnceAndDrawn)
 		VXMISC::COFile b((Dir / "test.bank").string());
 		bank.serial(b);
 	}
+	writeFarBank(bank.getTileCount());
 	writeConfig(keys("\"z0.zone\"") + "extensions_remapping = { \"tga\", \"dds\" };\n");
 	CModelInspector& viewer = open();
 	auto* driver = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
@@ -351,9 +403,9 @@ TEST_F(VegetableLandscapeTest, AZoneOfAnIdLoadedAlreadyIsToldWithBothFiles)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "same.zone: not drawn: its zone id 1 is that of z0.zone, drawn already (export one of them with "
 	          "another id, ExportFenwaZone's third argument)\n"
-	          "The zones paint tiles past the 0 of the tile bank " +
+	          "The zones paint tiles, but the tile bank " +
 	              (Dir / "test.bank").string() +
-	              ": those from tile 1 on are drawn black (were they painted with another bank?)\n");
+	              " holds none: they are drawn black (were they painted with another bank?)\n");
 	EXPECT_TRUE(Boxes.Calls.empty());
 	const VX3D::CLandscape& landscape = viewer.getVegetableLandscape()->Landscape;
 	ASSERT_NE(landscape.getZone(1), nullptr);
@@ -383,6 +435,52 @@ TEST_F(VegetableLandscapeTest, TilesPastTheBanksAreToldOnceWithTheBank)
 	              ": those from tile 3 on are drawn black (were they painted with another bank?)\n");
 	EXPECT_TRUE(Boxes.Calls.empty());
 	closeViewer();
+}
+
+// A far bank that does not fit the tile bank leaves the zones' far tiles black: standard error says
+// so once, with the far bank found (the log keeps its line too).
+TEST_F(VegetableLandscapeTest, AFarBankThatDoesNotFitIsToldOnceWithTheFarBank)
+{
+	writeLandscapeFiles();
+	VX3D::CTileBank bank;
+	const int set = bank.addTileSet("s");
+	for (int i = 0; i < 4; ++i)
+	{
+		int at = 0;
+		bank.getTileSet(set)->addTile128(at, bank);
+	}
+	{
+		VXMISC::COFile b((Dir / "test.bank").string());
+		bank.serial(b);
+	}
+	const VXMISC::sint32 tiles = bank.getTileCount();
+	const std::string recompute =
+	    "You need to recompute bank.farbank for the far textures: " + (Dir / "test.farbank").string();
+	const struct
+	{
+		VXMISC::sint32 FarTiles;
+		int Pixels;
+		std::string Told;
+	} cases[] = {
+	    // The zones paint tiles 0 to 3.
+	    {2, 16,
+	     recompute + " has far tiles for 2 of the tile bank's " + std::to_string(tiles) +
+	         " tiles: the zones' tiles from tile 3 on are drawn black\n"},
+	    {tiles, 64, recompute + " holds far tiles of the wrong sizes: those tiles are drawn black\n"},
+	    {tiles, 16, ""},
+	};
+	writeConfig(keys("\"z0.zone\", \"z1.zone\""));
+	for (const auto& k : cases)
+	{
+		SCOPED_TRACE(k.Told);
+		writeFarBank(k.FarTiles, k.Pixels);
+		CModelInspector& viewer = open();
+		testing::internal::CaptureStderr();
+		ASSERT_TRUE(viewer.createVegetableLandscape());
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), k.Told);
+		EXPECT_TRUE(Boxes.Calls.empty());
+		closeViewer();
+	}
 }
 
 // The README's example of the keys that show the road's zone (the lines its shell example writes

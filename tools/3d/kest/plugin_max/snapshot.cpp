@@ -81,6 +81,9 @@ std::string farBankWarning(const VX3D::CLandscape& landscape, bool farTilesFit)
 				}
 	}
 	// No far bank made anew holds tiles the tile bank has not.
+	if (pastBank && tiles == 0)
+		return "The zones paint tiles, but the tile bank " + GetBankPathFromRegistry() +
+		       " holds none: they are drawn black (were they painted with another bank?)";
 	if (pastBank)
 		return toString("The zones paint tiles past the %d of the tile bank ", tiles) + GetBankPathFromRegistry() +
 		       toString(": those from tile %d on are drawn black (were they painted with another bank?)", tiles + 1);

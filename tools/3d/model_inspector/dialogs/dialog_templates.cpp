@@ -585,7 +585,7 @@ CDialogTemplate soundAnimationWindow()
 		c.push_back(text(args[i], 86 + 44 * i, 68, 40));
 		c.push_back(at(edit(1358 + i), 86 + 44 * i, 78, 40, 12));
 	}
-	return dialog(1121, "Dialog", Tool, 452, 132, std::move(c));
+	return dialog(1121, "Sound Animation", Tool, 452, 132, std::move(c));
 }
 
 // A colour's page: its swatch and the picker's button, then a slider per channel with its ends

@@ -10,6 +10,7 @@
 #include "inspector.h"
 #include "main_frame.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/file_kind.h"
 #include "vyx/3d/landscape_model.h"
 #include "vyx/3d/patch.h"
 #include "vyx/3d/scene.h"
@@ -24,6 +25,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "vyx/misc/string_common.h"
 #include "progress_dlg.h"
 
 using namespace VXMISC;
@@ -40,17 +42,36 @@ struct EBuildFailed : Exception
 	explicit EBuildFailed(const std::string& text) : Exception(text) {}
 };
 
-void readFile(const std::string& name, const std::function<void(CIFile&)>& read)
+// Reads a file the landscape names; one that holds another kind of landscape file than wanted is
+// told as what it holds, with the key it goes with.
+void readFile(const std::string& name, const char* wanted, const std::function<void(CIFile&)>& read)
 {
-	CIFile file(CPath::lookup(name));
-	read(file);
+	const std::string path = CPath::lookup(name);
+	CIFile file(path);
+	try
+	{
+		read(file);
+	}
+	catch (const EStream&)
+	{
+		const std::string kind = VX3D::engineFileKind(path);
+		if (kind.empty() || kind == wanted)
+			throw;
+		std::string hint;
+		if (kind == "a tile bank")
+			hint = " (a tile bank goes with veget_tile_bank)";
+		else if (kind == "a far tile bank")
+			hint = " (a far tile bank goes with veget_tile_far_bank)";
+		else if (kind == "a landscape zone")
+			hint = " (a zone goes with veget_landscape_zones)";
+		throw EBuildFailed(path + ": holds " + kind + ", not " + wanted + hint);
+	}
 }
 
-// Whether a zone of the landscape paints a tile past the tile bank's count (one painted with
-// another bank): those tiles are drawn black.
-bool paintsTilesPastTheBank(const VX3D::CLandscape& landscape)
+// The highest tile the landscape's zones paint, -1 when they paint none.
+sint32 highestPaintedTile(const VX3D::CLandscape& landscape)
 {
-	const sint32 tiles = landscape.TileBank.getTileCount();
+	sint32 highest = -1;
 	std::vector<uint16> ids;
 	landscape.listZoneIds(ids);
 	for (const uint16 id : ids)
@@ -58,9 +79,34 @@ bool paintsTilesPastTheBank(const VX3D::CLandscape& landscape)
 			for (sint p = 0; p < zone->getNumPatchs(); ++p)
 				for (const VX3D::CTileElement& te : zone->getPatch(p)->Tiles)
 					for (const uint16 tile : te.Tile)
-						if (tile != 0xFFFF && sint32(tile) >= tiles)
-							return true;
-	return false;
+						if (tile != 0xFFFF)
+							highest = std::max(highest, sint32(tile));
+	return highest;
+}
+
+// What the user is told of the tiles the zones paint that are drawn black, empty when none are:
+// tiles past the tile bank's count (painted with another bank), or tiles the far bank has no far
+// tiles for, or far tiles of the wrong sizes.
+std::string blackTilesText(const VX3D::CLandscape& landscape, bool farTilesFit, const std::string& bankPath,
+                           const std::string& farBankPath)
+{
+	const sint32 highest = highestPaintedTile(landscape);
+	const sint32 tiles = landscape.TileBank.getTileCount(), farTiles = landscape.TileFarBank.getTileCount();
+	if (highest >= tiles)
+		return tiles == 0 ? "The zones paint tiles, but the tile bank " + bankPath +
+		                        " holds none: they are drawn black (were they painted with another bank?)"
+		                  : toString("The zones paint tiles past the %d of the tile bank ", int(tiles)) + bankPath +
+		                        toString(": those from tile %d on are drawn black (were they painted with another "
+		                                 "bank?)",
+		                                 int(tiles) + 1);
+	const std::string lead = "You need to recompute bank.farbank for the far textures: " + farBankPath;
+	if (highest >= farTiles)
+		return lead + toString(" has far tiles for %d of the tile bank's %d tiles: the zones' tiles from tile %d on "
+		                       "are drawn black",
+		                       int(farTiles), int(tiles), int(farTiles) + 1);
+	if (!farTilesFit)
+		return lead + " holds far tiles of the wrong sizes: those tiles are drawn black";
+	return std::string();
 }
 } // namespace
 
@@ -127,13 +173,14 @@ bool CModelInspector::createVegetableLandscape()
 
 		_VegetLandscape = static_cast<VX3D::CLandscapeModel*>(CVYXU::Scene->createModel(VX3D::LandscapeModelClassId));
 		VX3D::CLandscape& landscape = _VegetLandscape->Landscape;
-		readFile(_Veget.TileBankName, [&](CIFile& f) { landscape.TileBank.serial(f); });
+		readFile(_Veget.TileBankName, "a tile bank", [&](CIFile& f) { landscape.TileBank.serial(f); });
 		// A bank made elsewhere: its tiles are found by bare name on the search paths, compressed.
 		landscape.TileBank.stripAllPaths();
 		landscape.TileBank.switchAllExtensionsToDds();
 		landscape.TileBank.setAbsPath("");
-		readFile(_Veget.FarBankName, [&](CIFile& f) { landscape.TileFarBank.serial(f); });
-		if (!landscape.initTileBanks())
+		readFile(_Veget.FarBankName, "a far tile bank", [&](CIFile& f) { landscape.TileFarBank.serial(f); });
+		const bool farTilesFit = landscape.initTileBanks();
+		if (!farTilesFit)
 			vxwarning("You need to recompute bank.farbank for the far textures");
 
 		if (CVYXU::Driver)
@@ -183,7 +230,7 @@ bool CModelInspector::createVegetableLandscape()
 		{
 			VX3D::CZone zone;
 			const std::string& name = _Veget.ZoneNames[j];
-			readFile(name, [&](CIFile& f) { zone.serial(f); });
+			readFile(name, "a landscape zone", [&](CIFile& f) { zone.serial(f); });
 			const uint16 id = zone.getZoneId();
 			if (landscape.addZone(zone))
 				zoneFiles.emplace(id, name);
@@ -207,12 +254,10 @@ bool CModelInspector::createVegetableLandscape()
 			else
 				box.extend(center);
 		}
-		if (paintsTilesPastTheBank(landscape))
-			std::fprintf(stderr,
-			             "The zones paint tiles past the %d of the tile bank %s: those from tile %d on are drawn "
-			             "black (were they painted with another bank?)\n",
-			             int(landscape.TileBank.getTileCount()), CPath::lookup(_Veget.TileBankName).c_str(),
-			             int(landscape.TileBank.getTileCount()) + 1);
+		if (const std::string black = blackTilesText(landscape, farTilesFit, CPath::lookup(_Veget.TileBankName),
+		                                             CPath::lookup(_Veget.FarBankName));
+		    !black.empty())
+			std::fprintf(stderr, "%s\n", black.c_str());
 		if (zoneCount > 0)
 		{
 			// The camera looks down at 45 degrees from 1000 units.

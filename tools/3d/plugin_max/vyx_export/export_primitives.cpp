@@ -228,7 +228,10 @@ static Value* test_file_date_cf(Value** arg_list, int count)
 	                       {&String_class, &String_class});
 	const std::string destination = args.toString(0), source = args.toString(1);
 	theCVyxExport.init(false, false, MAXScript_interface, true);
-	if (!fileExist(destination.c_str()))
+	// A folder is no missing destination: its date is refused below.
+	struct stat st;
+	const bool folder = ::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+	if (!folder && !fileExist(destination.c_str()))
 		return true_value;
 	timespec dst{}, src{};
 	// No answer: undefined, and why on the log, which a batch host tells as the call's failure.

@@ -1,6 +1,8 @@
 // Skinning from the Skin and Physique deformers: the skin test, the skeleton root, the bind poses,
 // the per-vertex weights of a mesh build and switching the deformer around an export.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "export_appdata.h"
@@ -293,6 +295,10 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 	typedef std::vector<std::pair<float, INode*>> TInfluences;
 	const size_t vertexCount = buildMesh.Vertices.size();
 
+	// The vertices that lost weights past the four kept, and the largest part of a vertex's
+	// weight dropped.
+	size_t cutVertices = 0;
+	float largestCut = 0.f;
 	// Writes one vertex: 0, or the result that ends the operation.
 	auto writeVertex = [&](size_t v, TInfluences& influences) -> uint32
 	{
@@ -301,7 +307,19 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 		std::stable_sort(influences.begin(), influences.end(),
 		                 [](const auto& a, const auto& b) { return a.first < b.first; });
 		if (influences.size() > VX3D_MESH_SKINNING_MAX_MATRIX)
-			influences.erase(influences.begin(), influences.end() - VX3D_MESH_SKINNING_MAX_MATRIX);
+		{
+			const auto kept = influences.end() - VX3D_MESH_SKINNING_MAX_MATRIX;
+			float whole = 0.f;
+			for (const auto& i : influences)
+				whole += i.first;
+			const float cut = (kept - 1)->first;
+			if (cut > 0.f && whole > 0.f)
+			{
+				++cutVertices;
+				largestCut = std::max(largestCut, cut / whole);
+			}
+			influences.erase(influences.begin(), kept);
+		}
 		float sum = 0.f;
 		for (const auto& i : influences)
 			sum += i.first;
@@ -320,6 +338,21 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 			weight.Weights[slot] = it->first / sum;
 		}
 		return 0;
+	};
+	// Told once for the mesh.
+	auto warnOfCutWeights = [&]
+	{
+		if (cutVertices == 0)
+			return;
+		char largest[32];
+		std::snprintf(largest, sizeof largest, "%.3g", double(largestCut));
+		vxwarnuser(ScriptNodeName(node.GetName()) + ": " + std::to_string(cutVertices) + " of its " +
+		           std::to_string(vertexCount) + " vertices " + (cutVertices == 1 ? "has" : "have") +
+		           " weights on more than " + std::to_string(VX3D_MESH_SKINNING_MAX_MATRIX) +
+		           " bones, which the skin cannot hold: each keeps its " +
+		           std::to_string(VX3D_MESH_SKINNING_MAX_MATRIX) +
+		           " heaviest, scaled to add up to 1, and the rest are dropped (the largest dropped is " + largest +
+		           " of its vertex's weight)");
 	};
 
 	if (Modifier* mod = getModifier(node, SKIN_CLASSID))
@@ -343,6 +376,7 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 			if (const uint32 result = writeVertex(v, influences))
 				return result;
 		}
+		warnOfCutWeights();
 		return 0;
 	}
 
@@ -390,6 +424,7 @@ uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrIn
 		if (const uint32 result = writeVertex(v, influences))
 			return result;
 	}
+	warnOfCutWeights();
 	return 0;
 }
 

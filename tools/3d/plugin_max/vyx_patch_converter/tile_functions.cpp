@@ -5,6 +5,7 @@
 
 #include "output_file.h"
 #include "script_functions.h"
+#include "vyx/3d/file_kind.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_symmetrisation.h"
@@ -199,7 +200,12 @@ Value* set_tile_bank_cf(Value** arg_list, int count)
 		}
 		catch (const Exception& e)
 		{
-			vxwarnuser("'" + path + "' is no tile bank (" + e.what() + "); its path is stored all the same");
+			// An engine file of another kind (its far bank) is named as what it holds, not as damaged.
+			const std::string kind = VX3D::engineFileKind(path);
+			const bool other = !kind.empty() && kind != "a tile bank";
+			vxwarnuser("'" + path + "' is no tile bank" +
+			           (other ? ": it holds " + kind : " (" + std::string(e.what()) + ")") +
+			           "; its path is stored all the same");
 		}
 	return true_value;
 }
@@ -297,7 +303,9 @@ Value* import_zone_cf(Value** arg_list, int count)
 	}
 	if (!hasZoneHead(fileName))
 	{
-		importFailed("Error when loading file " + fileName + ": it is no zone file");
+		const std::string kind = VX3D::engineFileKind(fileName);
+		importFailed("Error when loading file " + fileName + ": it is no zone file" +
+		             (kind.empty() ? std::string() : ": it holds " + kind));
 		return undefined;
 	}
 	Value* result = undefined;

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "vyx/3d/file_kind.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_symmetrisation.h"
@@ -269,7 +270,9 @@ bool FPatchMesh::exportZone(INode* node, PatchMesh* patchMesh, CZone& zone, CZon
 			catch (const EStream& e)
 			{
 				VXWIN::messageBox(nullptr, e.what(), "Error", VXWIN::MbOk | VXWIN::MbIconWarning);
-				why = "the registry's bank " + path + " is no tile bank";
+				const std::string kind = VX3D::engineFileKind(path);
+				why = "the registry's bank " + path + " is no tile bank" +
+				      (kind.empty() || kind == "a tile bank" ? std::string() : ": it holds " + kind);
 			}
 		}
 		if (!why.empty())
