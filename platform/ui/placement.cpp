@@ -115,7 +115,7 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 	std::vector<RECT> captioned = others;
 	captioned.push_back(anchor);
 	addCornersBesideCaptions(size, captioned, xs, ys);
-	using CCost = std::tuple<LONG, int, LONG, LONG, LONG, int, LONG, LONG>;
+	using CCost = std::tuple<LONG, int, LONG, LONG, LONG, LONG, int, LONG, LONG>;
 	std::optional<CCost> best;
 	POINT at{inside(anchor.left, area.left, area.right, w), inside(anchor.top, area.top, area.bottom, h)};
 	for (LONG x0 : xs)
@@ -124,19 +124,26 @@ POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others
 			const LONG x = inside(x0, area.left, area.right, w), y = inside(y0, area.top, area.bottom, h);
 			const RECT r{x, y, x + w, y + h};
 			// What it covers of what it should keep clear, the captions it hides, what it covers of its
-			// owner, then of the others (the anchor among them when it is not the owner), then how far
-			// from the anchor it is, its side, and how far along that side from the anchor's corner.
+			// owner, then of the others, then of the anchor when it is not the owner (the main
+			// window's view before another window's controls), then how far from the anchor it is,
+			// its side, and how far along that side from the anchor's corner.
 			const LONG clearCovered = coveredArea(r, keepClear);
 			const LONG ownerCovered = anchorOwnsIt ? overlapArea(r, anchor) : 0;
-			const LONG covered = (anchorOwnsIt ? 0 : overlapArea(r, anchor)) + coveredArea(r, others);
+			const LONG covered = coveredArea(r, others);
+			const LONG anchorCovered = anchorOwnsIt ? 0 : overlapArea(r, anchor);
 			const LONG gap = std::max<LONG>({0, anchor.left - r.right, r.left - anchor.right}) +
 			                 std::max<LONG>({0, anchor.top - r.bottom, r.top - anchor.bottom});
 			const int side = sideOf(r, anchor);
 			const LONG along = side < 2 ? std::abs(r.top - anchor.top) : std::abs(r.left - anchor.left);
-			const CCost cost{clearCovered, captionsHidden(r, captioned),
-			                 ownerCovered, covered,
-			                 gap,          side,
-			                 along,        std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
+			const CCost cost{clearCovered,
+			                 captionsHidden(r, captioned),
+			                 ownerCovered,
+			                 covered,
+			                 anchorCovered,
+			                 gap,
+			                 side,
+			                 along,
+			                 std::abs(r.left - anchor.left) + std::abs(r.top - anchor.top)};
 			if (!best || cost < *best)
 			{
 				best = cost;

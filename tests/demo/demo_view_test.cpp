@@ -487,22 +487,33 @@ TEST(DemoContactSheet, HalvesTheFramesInReadingOrderAndWritesThemAsPNG)
 		EXPECT_EQ(sheet.getPixelColor(sint32(k % 2) * 4 + 1, sint32(k / 2) * 3 + 1), colours[k]) << k;
 	EXPECT_EQ(sheet.getPixelColor(0, 0), CRGBA(150, 0, 0, 255));
 
-	// Frames of odd sides lose their last row and column; the first frame's size sets the others'.
-	std::vector<CBitmap> odd(3);
+	// Frames of odd sides lose their last row and column; the first frame's size sets the cells'.
+	std::vector<CBitmap> odd(4);
 	for (CBitmap& b : odd)
 	{
 		b.resize(5, 3, CBitmap::RGBA);
 		for (uint32 i = 0; i < 5 * 3 * 4; ++i)
 			b.getPixels()[i] = 90;
 	}
-	odd[2].resize(6, 4, CBitmap::RGBA);
+	const auto fill = [](CBitmap& b, uint32 width, uint32 height, uint8 value)
+	{
+		b.resize(width, height, CBitmap::RGBA);
+		for (uint32 i = 0; i < width * height * 4; ++i)
+			b.getPixels()[i] = value;
+	};
+	// One of another size (a view laid out in a larger font) halved into its cell all the same: one
+	// larger cut at the cell's edges, one smaller leaving the rest of the cell blank.
+	fill(odd[2], 6, 4, 60);
+	fill(odd[3], 2, 2, 30);
 	const CBitmap oddSheet = contactSheet(odd);
 	ASSERT_EQ(oddSheet.getWidth(), 4u);
 	ASSERT_EQ(oddSheet.getHeight(), 2u);
 	EXPECT_EQ(oddSheet.getPixelColor(0, 0), CRGBA(90, 90, 90, 90));
 	EXPECT_EQ(oddSheet.getPixelColor(3, 0), CRGBA(90, 90, 90, 90));
-	// The third, of another size, leaves its place blank.
-	EXPECT_EQ(oddSheet.getPixelColor(0, 1), CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(oddSheet.getPixelColor(0, 1), CRGBA(60, 60, 60, 60));
+	EXPECT_EQ(oddSheet.getPixelColor(1, 1), CRGBA(60, 60, 60, 60));
+	EXPECT_EQ(oddSheet.getPixelColor(2, 1), CRGBA(30, 30, 30, 30));
+	EXPECT_EQ(oddSheet.getPixelColor(3, 1), CRGBA(255, 255, 255, 255));
 
 	ASSERT_TRUE(writePNG(sheet, "sheet.png"));
 	CBitmap back;

@@ -145,6 +145,32 @@ TEST(PlacementTest, AWindowMovedFromItsKeptPlaceCoversTheMainViewBeforeAnotherWi
 	EXPECT_TRUE(apart(second, bars[0])) << text(second);
 }
 
+// A tool window beside the main window that finds no room clear of everything covers the main
+// window's view (never its bars) before another tool window's controls, at a small screen's larger
+// text: the sun colours opened beside the background colour, the frame delay beside the light
+// group factors.
+TEST(PlacementTest, WhereItMustCoverSomethingItCoversTheMainViewBeforeAnotherWindow)
+{
+	const RECT screen{0, 0, 1024, 768};
+	const RECT frame{0, 0, 800, 657};
+	const std::vector<RECT> bars = {{0, 0, 800, 81}};
+	struct CCase
+	{
+		const char* Name;
+		SIZE Size;
+		RECT Open;
+	} const cases[] = {{"sun colours", {750, 476}, {774, 316, 1024, 768}},
+	                   {"frame delay", {505, 82}, {399, 558, 1024, 768}}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		const RECT r = at(placeBeside(c.Size, frame, {c.Open}, screen, false, bars), c.Size);
+		EXPECT_TRUE(within(r, screen)) << text(r);
+		EXPECT_TRUE(apart(r, c.Open)) << text(r);
+		EXPECT_TRUE(apart(r, bars[0])) << text(r);
+	}
+}
+
 // Tool windows opened one after the other beside the main window: each clear of the main window
 // and of those before it while the screen has room, all inside the screen, at both sizes.
 TEST(PlacementTest, WindowsOpenedInTurnDoNotPileUp)

@@ -446,14 +446,16 @@ CBitmap contactSheet(const std::vector<CBitmap>& pictures)
 	for (size_t k = 0; k < pictures.size(); ++k)
 	{
 		const CBitmap& p = pictures[k];
-		// Of the first one's size (an odd last row or column is dropped).
-		if (p.getWidth() / 2 != w || p.getHeight() / 2 != h || p.getPixelFormat() != CBitmap::RGBA)
+		if (p.getPixelFormat() != CBitmap::RGBA)
 			continue;
+		// In a cell of the first one's size (an odd last row or column is dropped): one of another
+		// size is cut at the cell's edges, or leaves the rest of it blank.
+		const uint32 pw = std::min(w, p.getWidth() / 2), ph = std::min(h, p.getHeight() / 2);
 		const auto& in = p.getPixels();
 		const uint32 stride = p.getWidth();
 		const uint32 ox = uint32(k % columns) * w, oy = uint32(k / columns) * h;
-		for (uint32 y = 0; y < h; ++y)
-			for (uint32 x = 0; x < w; ++x)
+		for (uint32 y = 0; y < ph; ++y)
+			for (uint32 x = 0; x < pw; ++x)
 				for (uint32 c = 0; c < 4; ++c)
 				{
 					const size_t a = (size_t(2 * y) * stride + 2 * x) * 4 + c, b = a + size_t(stride) * 4;

@@ -108,8 +108,9 @@ private:
 	float _Fov = 0.9f;
 };
 
-// Pictures of one size, two to a row in reading order, each halved (an odd last row or column of
-// pixels dropped).
+// Pictures two to a row in reading order, each halved (an odd last row or column of pixels
+// dropped) into a cell of the first one's size: one of another size is cut at the cell's edges, or
+// leaves the rest of it blank.
 VXMISC::CBitmap contactSheet(const std::vector<VXMISC::CBitmap>& pictures);
 // Writes a picture as PNG through the engine's writer (a temporary file, then the name).
 bool writePNG(VXMISC::CBitmap& picture, const std::string& path);

@@ -1436,11 +1436,6 @@ void viewerContactSheet(const std::string& outDir, CReport& report)
 			report.fail("contact sheet", "cannot read " + outDir + "/" + p.File);
 			return;
 		}
-		if (!pictures.empty() && (b.getWidth() != pictures[0].getWidth() || b.getHeight() != pictures[0].getHeight()))
-		{
-			report.fail("contact sheet", p.File + " is not of the other pictures' size");
-			return;
-		}
 		std::printf("demo:   %-28s %s\n", p.File.c_str(), p.Shows.c_str());
 		pictures.push_back(std::move(b));
 	}

@@ -1111,7 +1111,9 @@ void openAtItsPlace(HWND hwnd, CTopView& top, const CWindowState& s)
 			if (other != hwnd && other != anchorWindow)
 				others.push_back(shownRect(other, view));
 		const RECT o = shownRect(anchorWindow, *anchor);
-		at = placeBeside(SIZE{width, height}, o, others, area, owned, barsKeptClear(hwnd));
+		// An owner that shows a view (the main window) is covered there before another window's
+		// controls; any other owner is kept clear first.
+		at = placeBeside(SIZE{width, height}, o, others, area, owned && !anchor->View, barsKeptClear(hwnd));
 		// A modal dialog with no room beside the owner it keeps from input: over its middle, as a
 		// message box, not in a corner.
 		const bool covers = at.x < o.right && o.left < at.x + width && at.y < o.bottom && o.top < at.y + height;

@@ -532,7 +532,8 @@ VXUI_API int screenScale();
 // or the main window) on the first side with room for it (right, left, below, above), clear of
 // the other windows shown; where there is no such room, where it hides the fewest of their captions
 // and the anchor's (leaving a piece of each in sight), then covers the least of them and the anchor
-// (the least of its owner first, when the anchor owns it), and the least of what it should keep
+// (the least of its owner first, when the anchor owns it; the least of the others before the least
+// of an anchor that does not own it, the main window's view), and the least of what it should keep
 // clear before all that (the main window's menu and tool bars); always inside the area (at its top
 // left when larger).
 VXUI_API POINT placeBeside(SIZE size, const RECT& anchor, const std::vector<RECT>& others, const RECT& area,

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -215,6 +216,12 @@ protected:
 		auto* bar = reinterpret_cast<GtkToolbar*>(VXUI::screenWidget(frame().toolBar().m_hWnd));
 		return bar ? GTK_WIDGET(gtk_toolbar_get_nth_item(bar, index)) : nullptr;
 	}
+	// The windows of those menu commands opened in turn at a first start: once each shows, check is
+	// given the places of the main window and of the windows opened so far (the last one last) and
+	// the rectangle of the main window's bars.
+	using CPlaces = std::vector<std::pair<std::string, RECT>>;
+	void openInTurn(const std::vector<std::pair<UINT, const char*>>& windows,
+	                const std::function<void(const CPlaces& places, const RECT& bars)>& check);
 };
 
 // Each shown label of a window, its text as the screen's font draws it, fits the label's place,
@@ -823,6 +830,31 @@ static bool placesOnScreen(const std::vector<HWND>& windows, std::vector<std::pa
 	return true;
 }
 
+void ViewerScreenTest::openInTurn(const std::vector<std::pair<UINT, const char*>>& windows,
+                                  const std::function<void(const CPlaces& places, const RECT& bars)>& check)
+{
+	reopenAtFirstStart();
+	CPlaces places;
+	std::vector<HWND> opened{frame().m_hWnd};
+	RECT view{};
+	const auto shownPlaces = [&]
+	{ return placesOnScreen(opened, places) && VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view); };
+	ASSERT_TRUE(waitFor(shownPlaces));
+	for (const auto& [command, name] : windows)
+	{
+		SCOPED_TRACE(name);
+		const size_t before = opened.size();
+		frame().runCommand(command);
+		for (HWND w : VXUI::windowsOfTheirOwn())
+			if (::IsWindowVisible(w) && std::find(opened.begin(), opened.end(), w) == opened.end())
+				opened.push_back(w);
+		ASSERT_EQ(opened.size(), before + 1);
+		ASSERT_TRUE(waitFor(shownPlaces));
+		const RECT& main = places.front().second;
+		check(places, RECT{main.left, main.top, main.right, view.top});
+	}
+}
+
 // The tool windows of the Window menu opened in turn at a first start: each beside the main
 // window, clear of it and of those open before it wherever the screen has room for it, and inside
 // the screen.
@@ -862,7 +894,7 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnDoNotPileUp)
 // window's bars, so that each can still be brought to the front.
 TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnOnAFullScreenLeaveTheOthersCaptionsInSight)
 {
-	const std::pair<UINT, const char*> windows[] = {
+	const std::vector<std::pair<UINT, const char*>> windows = {
 	    {32845, "animation"},    {32836, "animation set"}, {32837, "slots"},   {32873, "water pool"},
 	    {32872, "vegetable"},    {32871, "day/night"},     {32883, "wind"},    {32902, "sound"},
 	    {32912, "light groups"}, {32955, "frame delay"},   {32984, "skeleton"}};
@@ -872,25 +904,39 @@ TEST_F(ViewerScreenTest, ToolWindowsOpenedInTurnOnAFullScreenLeaveTheOthersCapti
 	{
 		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
 		CScreenSize size(area);
-		reopenAtFirstStart();
-		std::vector<std::pair<std::string, RECT>> places;
-		std::vector<HWND> opened{frame().m_hWnd};
-		RECT view{};
-		const auto shownPlaces = [&]
-		{ return placesOnScreen(opened, places) && VXUI::screenPlace(frame().GetActiveView()->m_hWnd, view); };
-		ASSERT_TRUE(waitFor(shownPlaces));
-		for (const auto& [command, name] : windows)
+		openInTurn(windows, [&](const CPlaces& places, const RECT& bars)
+		           { expectLastOpenedLeavesCaptions(places, area, bars, caption); });
+	}
+}
+
+// Tool windows opened in turn at a first start where the screen has no room clear of everything:
+// each that finds room over the main window's view, clear of the bars and of the tool windows open
+// before it, opens there rather than over another window's controls.
+TEST_F(ViewerScreenTest, ToolWindowsThatMustCoverSomethingCoverTheMainViewBeforeEachOther)
+{
+	const std::vector<std::pair<UINT, const char*>> runs[] = {
+	    {{32912, "light groups"}, {32955, "frame delay"}},
+	    {{32956, "background colour"}, {32961, "sun colour"}},
+	    {{32836, "animation set"}, {32873, "water pool"}, {32845, "animation"}, {32871, "day/night"}}};
+	for (const RECT& area : {RECT{0, 0, 1024, 768}, RECT{0, 0, 1280, 800}})
+	{
+		SCOPED_TRACE(std::to_string(area.right) + " x " + std::to_string(area.bottom));
+		CScreenSize size(area);
+		for (const auto& windows : runs)
 		{
-			SCOPED_TRACE(name);
-			const size_t before = opened.size();
-			frame().runCommand(command);
-			for (HWND w : VXUI::windowsOfTheirOwn())
-				if (::IsWindowVisible(w) && std::find(opened.begin(), opened.end(), w) == opened.end())
-					opened.push_back(w);
-			ASSERT_EQ(opened.size(), before + 1);
-			ASSERT_TRUE(waitFor(shownPlaces));
-			const RECT bars{places[0].second.left, places[0].second.top, places[0].second.right, view.top};
-			expectLastOpenedLeavesCaptions(places, area, bars, caption);
+			SCOPED_TRACE(windows.front().second);
+			openInTurn(windows,
+			           [&](const CPlaces& places, const RECT& bars)
+			           {
+				           // The bars and the tool windows open before the last one.
+				           CPlaces taken(places.begin() + 1, places.end() - 1);
+				           taken.push_back({"the main window's bars", bars});
+				           const RECT& r = places.back().second;
+				           expectInside({places.back()}, area);
+				           if (roomFor(r.right - r.left, r.bottom - r.top, area, taken))
+					           for (const auto& other : taken)
+						           expectApart({other, places.back()});
+			           });
 		}
 	}
 }
