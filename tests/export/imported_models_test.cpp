@@ -2426,11 +2426,16 @@ TEST_F(ImportedModels, OffFileOfCountsPastItsSizeIsRefusedFromItsHeader)
 	    {"COFF 3 4000000000 0\n", 100,
 	     "its header gives 3 vertices and 4000000000 faces, more than its 100 bytes hold (a damaged file)"},
 	    {"# made by hand\nNOFF\n# counts\n\t20 0 0\n", 120, ""},
+	    {"# made by hand\nNOFF\n# counts\n\t21 0 0\n", 120,
+	     "its header gives 21 vertices and 0 faces, more than its 120 bytes hold (a damaged file)"},
 	    {"nOFF\n3\n50 1 0\n", 100,
 	     "its header gives 50 vertices and 1 face, more than its 100 bytes hold (a damaged file)"},
 	    {"OFF\n99999999999999999999999 1 0\n", 100,
 	     "its header gives 99999999999999999999999 vertices and 1 face, more than its 100 bytes hold (a damaged "
 	     "file)"},
+	    // A count whose bytes overflow (2^63 times 6 vertices' bytes) is refused too.
+	    {"OFF\n9223372036854775808 1 0\n", 100,
+	     "its header gives 9223372036854775808 vertices and 1 face, more than its 100 bytes hold (a damaged file)"},
 	    {"OFFICE 9999 1\n", 100, ""},
 	    {"OFF\n", 4, ""},
 	};

@@ -319,13 +319,25 @@ TEST_F(InstanceGroupExportTest, ASkewTheGroupCannotHoldIsWarnedOf)
 	struct CCase
 	{
 		Point3 ParentScale;
-		const Matrix3& Child;
+		Matrix3 Child;
 		bool Warned;
-	} cases[] = {
+	};
+	std::vector<CCase> cases = {
 	    {Point3(2, 1, 1), turned, true},           {Point3(2, 2, 2), turned, false},
 	    {Point3(2, 1, 1), mirrored, false},        {Point3(1, 1, 1), turnedAndScaled, false},
 	    {Point3(2, 1, -1), turnedAndScaled, true},
 	};
+	// Turned about each axis under a parent scaled along each: skewed unless the two are one.
+	Matrix3 (*const turns[])(float) = {RotateXMatrix, RotateYMatrix, RotateZMatrix};
+	for (int r = 0; r < 3; ++r)
+		for (int a = 0; a < 3; ++a)
+		{
+			Point3 scale(1, 1, 1);
+			scale[a] = 2;
+			Matrix3 child = turns[r](0.7f);
+			child.SetTrans(Point3(0, 50, 10));
+			cases.push_back({scale, child, r != a});
+		}
 	for (const CCase& k : cases)
 	{
 		INode* parent = node("Crate", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(0, 0, 0));
@@ -340,7 +352,7 @@ TEST_F(InstanceGroupExportTest, ASkewTheGroupCannotHoldIsWarnedOf)
 		                                              "$'Child' otherwise than the scene shows it (scale $'Crate' "
 		                                              "evenly, or link $'Child' to the scene root)"}
 		                   : std::vector<std::string>{})
-		    << k.ParentScale.x << " " << k.ParentScale.z << " " << k.Warned;
+		    << k.ParentScale.x << " " << k.ParentScale.y << " " << k.ParentScale.z << " " << k.Warned;
 	}
 }
 
@@ -409,6 +421,9 @@ TEST_F(InstanceGroupExportTest, DifferentMeshesOfOneNameAreWarnedOf)
 	INode* large = node("Crate", box(Point3(0, 0, 0), Point3(4, 4, 4)), Point3(9, 0, 0));
 	INode* chosen = node("Barrel", box(Point3(0, 0, 0), Point3(2, 2, 2)), Point3(3, 0, 0));
 	CExportVyx::setScriptAppData(*chosen, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("Crate"));
+	// A mesh whose Instance shape names its own node's name draws the file it was given.
+	INode* given = node("Crate", box(Point3(0, 0, 0), Point3(3, 3, 3)), Point3(12, 0, 0));
+	CExportVyx::setScriptAppData(*given, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("Crate"));
 	INode* lamp = light("Lamp", OMNI_LIGHT, Point3(5, 5, 8));
 	std::vector<INode*> many = {small};
 	for (int i = 0; i < 11; ++i)
@@ -421,7 +436,7 @@ TEST_F(InstanceGroupExportTest, DifferentMeshesOfOneNameAreWarnedOf)
 		std::vector<INode*> Nodes;
 		std::vector<std::string> Warnings;
 	} cases[] = {
-	    {{small, shared, same, chosen}, {}},
+	    {{small, shared, same, chosen, given}, {}},
 	    {{lamp, small, large}, {"the instances at 2 and 3 of the array, all $'Crate'" + drawn}},
 	    {{large, shared, chosen, same}, {"the instances at 1, 2 and 4 of the array, all $'Crate'" + drawn}},
 	    {many, {"the instances at 1, 2, 3, 4, 5, 6, 7, ... and 12 (12 in all) of the array, all $'Crate'" + drawn}},

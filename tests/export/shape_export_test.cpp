@@ -1178,5 +1178,31 @@ TEST_F(ShapeExportTest, ASkewTheShapeCannotHoldIsWarnedOf)
 		}
 		EXPECT_EQ(worst > 1e-3f, k.Warned) << worst;
 	}
+	// The check is of the time exported: a node that leaves out its parent's uneven scale, unturned at
+	// 0 and turned at the time shown.
+	Ip.ResetScene();
+	INode* parent = addNode("Crate", boxObject());
+	parent->SetNodeTM(0, ScaleMatrix(Point3(2, 1, 1)));
+	INode* child = addNode("Child", boxObject(), parent);
+	auto* prs = new Control(PRS_CONTROL_CLASS_ID);
+	auto* rotation = new Control(LININTERP_ROTATION_CLASS_ID);
+	for (const auto& [t, q] : {std::pair{0, Quat()}, std::pair{4800, Quat(turned)}})
+	{
+		ILinRotKey k;
+		k.time = t;
+		k.val = q;
+		EXPECT_TRUE(rotation->SetKey(k));
+	}
+	prs->SetRotationController(rotation);
+	prs->SetInheritanceFlags(INHERIT_SCL_X);
+	child->SetTMController(prs);
+	Interface* scripts = MAXScript_interface;
+	const TimeValue shown = scripts->GetTime();
+	scripts->SetTime(4800);
+	Value* args[] = {new MAXNode(child), new String((Dir / "child.shape").string())};
+	CToldTexts told;
+	EXPECT_EQ(fn->Fn()(args, 2), true_value);
+	EXPECT_EQ(told.Warnings.size(), 1u);
+	scripts->SetTime(shown);
 	Ip.ResetScene();
 }

@@ -515,6 +515,10 @@ TEST_F(UtilityTest, MirrorPhysique)
 
 TEST_F(UtilityTest, FileDates)
 {
+	// No call leaves a file open.
+	const auto openFiles = []
+	{ return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+	const auto opened = openFiles();
 	const fs::path src = Dir / "src.max", dst = Dir / "dst.shape", missing = Dir / "missing";
 	std::ofstream(src) << "s";
 	std::ofstream(dst) << "d";
@@ -551,6 +555,11 @@ TEST_F(UtilityTest, FileDates)
 	EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
 	EXPECT_EQ(st.st_mtim.tv_nsec, 123456700);
 	EXPECT_EQ(std::string(call("VyxGetFileModificationDate", {new String(dst.string())})->to_string()), text);
+	// Upper-case digits give the same date.
+	setMtime(dst, 1000000, 0);
+	EXPECT_EQ(call("VyxSetFileModificationDate", {new String(dst.string()), new String("01DA1747C67FD687")}),
+	          true_value);
+	EXPECT_EQ(std::string(call("VyxGetFileModificationDate", {new String(dst.string())})->to_string()), text);
 	EXPECT_EQ(call("VyxGetFileModificationDate", {new String(missing.string())}), undefined);
 	EXPECT_EQ(call("VyxGetFileModificationDate", {new String(Dir.string())}), undefined);
 	// Each false names its cause on the log.
@@ -584,8 +593,9 @@ TEST_F(UtilityTest, FileDates)
 	EXPECT_EQ(std::string(call("VyxGetFileModificationDate", {new String(dst.string())})->to_string()), text);
 
 	// True only when the file holds the date asked; a date its file system cannot hold (the first
-	// and the last file time, past most file systems' range) leaves it as it was.
-	for (const char* asked : {"0000000000000000", "7fffffffffffffff", "01da1747c67fd687"})
+	// and the last file time, past most file systems' range) leaves it as it was. Half a second
+	// before 1970 is a second before it and half a second after.
+	for (const char* asked : {"0000000000000000", "7fffffffffffffff", "019db1ded4f234c0", "01da1747c67fd687"})
 	{
 		VXTEST::CTextLogCapture log;
 		const bool set =
@@ -609,6 +619,7 @@ TEST_F(UtilityTest, FileDates)
 	VXTEST::CTextLogCapture log;
 	EXPECT_EQ(call("VyxSetFileModificationDate", {new String(pipe.string()), new String(text)}), false_value);
 	EXPECT_TRUE(log.contains("cannot open '" + pipe.string() + "' for writing: No such device or address"));
+	EXPECT_EQ(openFiles(), opened);
 }
 
 TEST_F(UtilityTest, BatchModeEndsTheHost)

@@ -269,6 +269,12 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(inner, (d / "inner.kestzone").string()), false_value);
 	EXPECT_EQ(lines(), std::vector<std::string>{"patch Inner lies inside the cell (0,0)-(3,3) without filling it: its "
 	                                            "border (0,0)-(2,2) is off the grid of 3-unit cells"});
+	// One that passes its cell's top lies outside it.
+	INode* tall = addQuads("Tall", zoneOfQuads({{{{0, 0}, {2, 0}, {2, 4}, {0, 4}}}}));
+	theListener().Clear();
+	EXPECT_EQ(exportZone(tall, (d / "tall.kestzone").string()), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"patch Tall lies outside the cell (0,0)-(3,3): its border (0,0)-(2,4) "
+	                                            "is off the grid of 3-unit cells"});
 	// On the grid's cells below 0, which no element's mask holds, full rectangle or not.
 	INode* low = addZone("Low", {{0, 0}});
 	struct Below

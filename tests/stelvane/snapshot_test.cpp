@@ -154,27 +154,46 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	EXPECT_TRUE(filesIn(noPictures).empty());
 }
 
-// A zone's top view starts at the cell (0, 0): one too large for a zone far from it is left out,
-// told, and the zone and its element are still written.
+// A zone's top view starts at the cell (0, 0): one too large for a zone far from it, across or up,
+// is left out, told, and the zone and its element are still written; 8192 pixels a side is made.
 TEST_F(SnapshotTest, AZoneFarFromTheOriginIsExportedWithoutATopViewTooLarge)
 {
 	registerBank();
-	INode* far = addZone("far", {{130, 0}});
-	const fs::path out = freshDir("snapshot_far", {"zones", "zoneKests", "zoneBitmaps"});
-	EXPECT_EQ(
-	    call("VyxKestExportZone", {node(far), str((out / "far.kestzone").string()), array(), false_value, true_value}),
-	    true_value);
-	EXPECT_EQ(lines(), std::vector<std::string>{"No top view written for the cells 0 to 131 by 0 to 1: 8384 x 64 "
-	                                            "pixels, at most 8192 a side (a zone's top view starts at the cell "
-	                                            "(0,0)): the export goes on without it"});
-	EXPECT_EQ(filesIn(out), (std::set<std::string>{"zones/far.zone", "zoneKests/far.kestzone"}));
-	CKestZoneBankElement e;
-	CIFile f;
-	ASSERT_TRUE(f.open((out / "zoneKests" / "far.kestzone").string()));
-	CIXml xml;
-	xml.init(f);
-	e.serial(xml);
-	EXPECT_EQ(e.getCategory("size"), "131x1");
+	const struct
+	{
+		int X, Y;
+		std::string Told, Size;
+	} cases[] = {
+	    {130, 0, "cells 0 to 131 by 0 to 1: 8384 x 64", "131x1"},
+	    {0, 130, "cells 0 to 1 by 0 to 131: 64 x 8384", "1x131"},
+	    {0, 127, "", "1x128"},
+	};
+	for (const auto& c : cases)
+	{
+		Ip->ResetScene();
+		theListener().Clear();
+		INode* far = addZone("far", {{c.X, c.Y}});
+		const fs::path out = freshDir("snapshot_far", {"zones", "zoneKests", "zoneBitmaps"});
+		EXPECT_EQ(call("VyxKestExportZone",
+		               {node(far), str((out / "far.kestzone").string()), array(), false_value, true_value}),
+		          true_value);
+		EXPECT_EQ(lines(), c.Told.empty() ? std::vector<std::string>{}
+		                                  : std::vector<std::string>{"No top view written for the " + c.Told +
+		                                                             " pixels, at most 8192 a side (a zone's top view "
+		                                                             "starts at the cell (0,0)): the export goes on "
+		                                                             "without it"});
+		std::set<std::string> written{"zones/far.zone", "zoneKests/far.kestzone"};
+		if (c.Told.empty())
+			written.insert("zoneBitmaps/far.tga");
+		EXPECT_EQ(filesIn(out), written);
+		CKestZoneBankElement e;
+		CIFile f;
+		ASSERT_TRUE(f.open((out / "zoneKests" / "far.kestzone").string()));
+		CIXml xml;
+		xml.init(f);
+		e.serial(xml);
+		EXPECT_EQ(e.getCategory("size"), c.Size);
+	}
 }
 
 // A zone or a picture whose write fails is told as that file's write, not as the tile bank's
@@ -315,9 +334,9 @@ TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
 	SetBankPathInRegistry((dir / "far.bank").string());
 	const sint32 last = bank.getTileSet(set)->getTile128(1);
 	INode* z = addZone("z", {{0, 0}});
-	UI_PATCH& patch = static_cast<FPO*>(z->GetObjectRef())->PatchData->getUIPatch(0);
-	const auto paint = [&](sint32 tile)
+	const auto paint = [&](int p, sint32 tile)
 	{
+		UI_PATCH& patch = static_cast<FPO*>(z->GetObjectRef())->PatchData->getUIPatch(p);
 		for (int t = 0; t < patch.getTileSize(); ++t)
 		{
 			tileDesc& d = patch.getTileDesc(t);
@@ -348,8 +367,12 @@ TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
 		int Pixels;
 		std::string Told;
 		sint32 Painted;
+		sint32 SecondPainted = -1; // of the second patch, when given
 	};
 	const sint32 tiles = bank.getTileCount();
+	const std::string anotherBank =
+	    toString("The zones paint tiles past the %d of the tile bank ", tiles) + (dir / "far.bank").string() +
+	    toString(": those from tile %d on are drawn black (were they painted with another bank?)", tiles + 1);
 	// Tiles past the tile bank itself come of another bank: no far bank made anew would hold them.
 	for (const Case& k :
 	     {Case{last, 16,
@@ -359,14 +382,13 @@ TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
 	                        last, tiles, last + 1),
 	           last},
 	      Case{tiles, 64, recompute + " holds far tiles of the wrong sizes: those tiles are drawn black", last},
-	      Case{tiles, 16, "", last},
-	      Case{
-	          tiles, 16,
-	          toString("The zones paint tiles past the %d of the tile bank ", tiles) + (dir / "far.bank").string() +
-	              toString(": those from tile %d on are drawn black (were they painted with another bank?)", tiles + 1),
-	          tiles}})
+	      Case{tiles, 16, "", last}, Case{tiles, 16, anotherBank, tiles},
+	      // Told of the tiles past the tile bank in a later patch than tiles past the far bank.
+	      Case{last, 16, anotherBank, last, tiles}})
 	{
-		paint(k.Painted);
+		paint(0, k.Painted);
+		if (k.SecondPainted >= 0)
+			paint(1, k.SecondPainted);
 		writeFar(k.FarTiles, k.Pixels);
 		const std::vector<std::string> once =
 		    k.Told.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.Told};

@@ -418,6 +418,32 @@ TEST_F(RegistryTest, AFailingWriteIsToldOnceUntilOneGoesThrough)
 	std::filesystem::create_directories(File);
 	EXPECT_EQ(tellsOfChanges(10), told);
 	std::filesystem::remove(File);
+	// No write that failed leaves its temporary file beside the settings.
+	for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(File).parent_path()))
+		EXPECT_NE(e.path().filename().string().rfind("registry.dat.tmp", 0), 0u) << e.path();
+	// Nor is a folder that cannot be made told at each change.
+	const std::string blocker = File + ".file", under = blocker + "/registry.dat";
+	std::ofstream(blocker) << "x";
+	reg().setStorageFile(under);
+	EXPECT_EQ(tellsOfChanges(20), "registry: can't create the directory of '" + under + "': Not a directory\n");
+	reg().setStorageFile(File);
+	std::filesystem::remove(blocker);
+}
+
+// A device in the settings file's place (a link to one here) is passed over as no plain file: it is
+// never read, nor put aside as a damaged file.
+TEST_F(RegistryTest, ADeviceInItsPlaceIsPassedOverUnread)
+{
+	std::filesystem::create_directories(std::filesystem::path(File).parent_path());
+	std::filesystem::create_symlink("/dev/null", File);
+	testing::internal::CaptureStderr();
+	reg().setStorageFile(File);
+	EXPECT_FALSE(reg().keyExists(HKeyCurrentUser, "Software"));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "registry: settings file '" + File + "' is passed over: it is no plain file; the settings start empty\n");
+	EXPECT_TRUE(std::filesystem::is_symlink(File));
+	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(File + ".damaged")));
+	std::filesystem::remove(File);
 }
 
 // A file or a link that stands at the temporary file's old fixed name is left as it is: the new

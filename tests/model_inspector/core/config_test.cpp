@@ -6,6 +6,14 @@
 #include "shape_textures.h"
 #include "sound_system.h"
 #include "text_log_capture.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_fan_light.h"
+#include "vyx/3d/ps_located.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_grouped.h"
 #include "vyx/misc/file.h"
 #include "win/user_config.h"
 
@@ -299,4 +307,33 @@ TEST_F(CViewerTest, ShapeTexturesAreFoundBesideUnderARemappedExtension)
 	EXPECT_EQ(findShapeTexture("first.png", shape), "");
 	EXPECT_EQ(greyTextureReason("first.dds", shape, true),
 	          "cannot be read (the file is shorter than any picture's header)");
+}
+
+// A particle system's textures are those each of its renderers draws: a group's frames, a second
+// stage and its alternate, and the one texture of a kind without frames.
+TEST_F(CViewerTest, AParticleSystemNamesEveryTextureItsParticlesDraw)
+{
+	VX3D::registerSerial3d();
+	VX3D::CParticleSystem ps;
+	auto* located = new VX3D::CPSLocated;
+	ps.attach(located);
+	auto* faces = new VX3D::CPSFaceLookAt;
+	located->bind(faces);
+	std::vector<VXMISC::CSmartPtr<VX3D::ITexture>> frames = {new VX3D::CTextureFile("frame0.tga"),
+	                                                         new VX3D::CTextureFile("frame1.tga")};
+	VX3D::ITexture* framePointers[] = {frames[0], frames[1]};
+	auto* group = new VX3D::CTextureGrouped;
+	group->setTextures(framePointers, 2, false);
+	faces->setTextureGroup(group);
+	faces->enableMultiTexture();
+	faces->setTexture2(new VX3D::CTextureFile("second.tga"));
+	faces->enableAlternateTex();
+	faces->setTexture2Alternate(new VX3D::CTextureFile("alternate.tga"));
+	auto* fan = new VX3D::CPSFanLight;
+	located->bind(fan);
+	fan->setTexture(new VX3D::CTextureFile("fan.tga"));
+	VX3D::CParticleSystemShape shape;
+	shape.buildFromPS(ps);
+	EXPECT_EQ(shapeTextureFiles(shape),
+	          (std::vector<std::string>{"fan.tga", "frame0.tga", "frame1.tga", "second.tga", "alternate.tga"}));
 }

@@ -232,6 +232,17 @@ TEST_F(VegetableTest, DamagedSetLeavesTheListAndAFailedSaveKeepsTheOldFile)
 	click(1173);
 	EXPECT_EQ(Boxes.Calls.back().Text,
 	          "Failed to open file for write! Cannot write '" + nowhere + "': " + std::strerror(ENOENT));
+	// A write that fails (a link to a device that is always full) leaves the set unsaved, for the
+	// question at the close.
+	if (!VXMISC::CFile::isOpenable("/dev/full"))
+		GTEST_SKIP() << "no /dev/full";
+	const std::filesystem::path full = Dir / "full.vegetset";
+	std::filesystem::create_symlink("/dev/full", full);
+	add("b.veget", 1);
+	VXUI::scriptFileDialog(full.string());
+	click(1173);
+	EXPECT_EQ(Boxes.Calls.back().Text.rfind("Failed to save file! ", 0), 0u) << Boxes.Calls.back().Text;
+	EXPECT_TRUE(Editor->isModified());
 }
 
 TEST_F(VegetableTest, ListCommands)
