@@ -170,6 +170,22 @@ TEST(KestMaterial, RecordRoundTripsAndRefusesDamage)
 		badXml.serialBuffer(reinterpret_cast<uint8*>(xml.data()), uint32(xml.size()));
 		EXPECT_THROW(readBack(badXml, back, true), EInvalidDataStream);
 	}
+	// Each of a vertex's coordinates is checked, not its first alone.
+	const CVector& second = m.getEdge().getVertices().at(1);
+	uint8 coords[12];
+	std::memcpy(coords, &second.x, 4), std::memcpy(coords + 4, &second.y, 4), std::memcpy(coords + 8, &second.z, 4);
+	for (int c = 0; c < 3; ++c)
+	{
+		SCOPED_TRACE(c);
+		std::vector<uint8> b(bin.buffer(), bin.buffer() + bin.length());
+		const auto at = std::search(b.begin(), b.end(), coords, coords + 12);
+		ASSERT_NE(at, b.end());
+		const uint32 nan = 0x7FC00000u;
+		std::memcpy(&*at + 4 * c, &nan, 4);
+		CMemStream bad(false);
+		bad.serialBuffer(b.data(), uint32(b.size()));
+		EXPECT_THROW(readBack(bad, back, false), EInvalidDataStream);
+	}
 }
 
 TEST(KestTransition, KindsFollowTheTable)

@@ -412,7 +412,7 @@ TEST_F(SnapshotTest, AFarBankThatDoesNotFitTheZonesTilesIsTold)
 		noFar.serial(ff);
 	}
 	SetBankPathInRegistry((dir / "none.bank").string());
-	paint(0);
+	paint(0, 0);
 	warned.clear();
 	EXPECT_EQ(snapshot(z, (d / "s.tga").string(), 0, 1, 0, 1), true_value) << theListener().Text();
 	EXPECT_EQ(warned,
