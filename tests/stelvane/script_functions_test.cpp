@@ -361,6 +361,21 @@ TEST_F(StelvaneScriptTest, ZoneExportFailures)
 	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
 	EXPECT_TRUE(said("Error while loading the file bank " + farBank + " : ")) << theListener().Text();
 	EXPECT_TRUE(filesIn(d).empty());
+	// A far bank where the tile bank should be is told as what it holds.
+	const std::string tileBank = (VXTEST::workDir() / "banks" / "far.bank").string();
+	{
+		VX3D::CTileFarBank far;
+		VXMISC::COFile f(tileBank);
+		far.serial(f);
+	}
+	SetBankPathInRegistry(tileBank);
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
+	EXPECT_TRUE(said("Error while loading the file bank " + tileBank + " : " + tileBank +
+	                 " is no tile bank: it holds a far tile bank"))
+	    << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
+	registerBank(false);
 
 	// No zones directory: said, false, and no element for a zone that is not there.
 	const fs::path noZones = freshDir("export_nozones", {"zoneKests"});

@@ -13,6 +13,12 @@ namespace VX3D
 // template"; empty for a file of none of these, and for one that is no plain file (not opened).
 std::string engineFileKind(const std::string& path);
 
+// The bytes engineFileKind reads at most.
+constexpr size_t EngineFileHeadSize = 32;
+
+// The same told from a file's first bytes (up to EngineFileHeadSize of them).
+std::string engineFileKindOfHead(const std::string& head);
+
 } // namespace VX3D
 
 #endif

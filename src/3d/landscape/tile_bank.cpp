@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vyx/3d/file_kind.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
@@ -1281,9 +1282,66 @@ void CTileBank::clear()
 	_AbsPath.clear();
 }
 
+namespace
+{
+
+// A stream that starts with another engine file's tag, told by what it holds.
+struct ENotTileBank : public EStream
+{
+	ENotTileBank(const IStream& f, const std::string& kind)
+	    : EStream((f.getStreamName().empty() ? std::string("the stream") : f.getStreamName()) +
+	                  " is no tile bank: it holds " + kind,
+	              f)
+	{
+	}
+};
+
+// What the stream holds from start on, by its tag; empty when it cannot be read again from there.
+std::string heldKind(IStream& f, sint32 start)
+{
+	try
+	{
+		const uint32 total = f.getStreamSize();
+		if (start < 0 || uint32(start) >= total || !f.seek(start, IStream::begin))
+			return std::string();
+		std::string head(std::min<uint32>(uint32(EngineFileHeadSize), total - uint32(start)), '\0');
+		f.serialBuffer(reinterpret_cast<uint8*>(head.data()), uint32(head.size()));
+		return engineFileKindOfHead(head);
+	}
+	catch (const EStream&)
+	{
+		return std::string();
+	}
+}
+
+} // namespace
+
 void CTileBank::serial(IStream& f)
 {
-	f.serialCheckValue(std::string("BANK"));
+	if (!f.isReading())
+		f.serialCheckValue(std::string("BANK"));
+	else
+	{
+		sint32 start = -1;
+		try
+		{
+			start = f.getPos();
+		}
+		catch (const EStream&)
+		{
+		}
+		try
+		{
+			f.serialCheckValue(std::string("BANK"));
+		}
+		catch (const EStream&)
+		{
+			const std::string kind = heldKind(f, start);
+			if (!kind.empty() && kind != "a tile bank")
+				throw ENotTileBank(f, kind);
+			throw;
+		}
+	}
 	const uint ver = f.serialVersion(CurrentVersion);
 	if (ver < 2)
 		throw EOlderStream(f, ver, 2);

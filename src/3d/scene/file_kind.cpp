@@ -14,10 +14,14 @@ std::string engineFileKind(const std::string& path)
 	std::error_code ec;
 	if (!std::filesystem::is_regular_file(path, ec))
 		return std::string();
-	char head[32] = {};
+	char head[EngineFileHeadSize] = {};
 	std::ifstream in(path, std::ios::binary);
 	in.read(head, sizeof head);
-	const std::string tag(head, size_t(in.gcount()));
+	return engineFileKindOfHead(std::string(head, size_t(in.gcount())));
+}
+
+std::string engineFileKindOfHead(const std::string& tag)
+{
 	// A shape stream names its class after its version and the name's length.
 	static const std::string SkeletonClass = "CSkeletonShape";
 	if (tag.rfind("SHAP", 0) == 0)

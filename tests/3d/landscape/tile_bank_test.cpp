@@ -8,7 +8,9 @@
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/stream.h"
 
@@ -190,6 +192,56 @@ TEST(TileBank, RefusesDamagedFiles)
 	border[13] = 0x7f;
 	CTileBorder b;
 	EXPECT_THROW(readBytes(b, border), EStream);
+}
+
+// Another engine file given as a tile bank is told by what it holds, from a file or a memory
+// stream; a file of no known kind keeps the reader's own cause.
+TEST(TileBank, AnotherEngineFileIsToldByWhatItHolds)
+{
+	CTileFarBank far;
+	far.setTileCount(2);
+	const std::vector<uint8> farBytes = writeBytes(far);
+	const std::string shape = "SHAP\x01\0\0\0junk";
+	const struct
+	{
+		std::vector<uint8> Bytes;
+		const char* Said;
+	} cases[] = {
+	    {farBytes, " is no tile bank: it holds a far tile bank"},
+	    {std::vector<uint8>(shape.begin(), shape.end()), " is no tile bank: it holds a shape"},
+	    {{0xff, 0xff, 0xff, 0x7f, 'x'}, ": truncated or damaged"},
+	};
+	const std::string path = (VXTEST::workDir() / "other.bank").string();
+	for (const auto& c : cases)
+	{
+		CTileBank read;
+		try
+		{
+			readBytes(read, c.Bytes);
+			ADD_FAILURE() << c.Said;
+		}
+		catch (const EStream& e)
+		{
+			if (c.Said[0] == ' ')
+			{
+				EXPECT_EQ(std::string(e.what()), std::string("the stream") + c.Said);
+			}
+		}
+		{
+			COFile out(path);
+			out.serialBuffer(const_cast<uint8*>(c.Bytes.data()), uint32(c.Bytes.size()));
+		}
+		CIFile in(path);
+		try
+		{
+			read.serial(in);
+			ADD_FAILURE() << c.Said;
+		}
+		catch (const EStream& e)
+		{
+			EXPECT_EQ(std::string(e.what()).find(path + c.Said), 0u) << e.what();
+		}
+	}
 }
 
 TEST(TileBank, VersionTwoDropsTransitionArtworkAndVersionThreeKeepsNoMap)

@@ -615,7 +615,7 @@ CDialogTemplate colourPage()
 // 92 x 172 units).
 CDialogTemplate gradientWindow()
 {
-	return dialog(1034, "Dialog", Tool, 256, 230,
+	return dialog(1034, "Values gradient", Tool, 256, 230,
 	              {at(list(1098, LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 4, 58, 222),
 	               at(push(1093, "Insert"), 66, 4, 36, 14), at(push(1094, "Add"), 104, 4, 34, 14),
 	               at(push(1097, "Remove"), 140, 4, 40, 14), at(push(1095, "Up"), 182, 4, 32, 14),
@@ -830,7 +830,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	         }),
 	    colourPage(),
 	    // The editors go at 1090 and 1091: a colour's page (92 x 172) or a range (120 x 20) each.
-	    dialog(1033, "Dialog", Tool, 254, 190,
+	    dialog(1033, "Value blender", Tool, 254, 190,
 	           {text("StartValue:", 4, 4, 60), at(label(1090), 4, 14, 8), text("EndValue:", 130, 4, 60),
 	            at(label(1091), 130, 14, 8)}),
 	    gradientWindow(),
@@ -971,7 +971,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {1305, KindButton, "", BS_GROUPBOX, 0, 50, 148, 120, true},
 	         }),
 	    page(1109, 148, 118, textureMatrixControls()),
-	    dialog(1110, "Dialog", Modal, 250, 200,
+	    dialog(1110, "Edit morph", Modal, 250, 200,
 	           {
 	               {1312, KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 4, 180, 80},
 	               {1313, KindButton, "Add", PushStyle, 190, 4, 50, 14},
@@ -1051,7 +1051,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {1332, KindButton, "", BS_GROUPBOX, 4, 4, 308, 60, true},
 	           }),
 	    dialog(1060, "Value from emitter", Tool, 210, 60, {}),
-	    dialog(1068, "Dialog", Tool, 210, 220,
+	    dialog(1068, "Binary operator", Tool, 210, 220,
 	           {
 	               {-1, KindStatic, "Operator :", SS_LEFT, 4, 96, 40, 8},
 	               {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 46, 94, 70, 60},
@@ -1067,7 +1067,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {2, KindButton, "Cancel", PushStyle, 132, 40, 60, 14},
 	           }),
 	    // Cancel, shown where the question may be cancelled, widens it by its place.
-	    dialog(1138, "Dialog", Modal, 310, 52,
+	    dialog(1138, "Save file", Modal, 310, 52,
 	           {
 	               {3399, KindStatic, "", SS_LEFT, 4, 4, 240, 24},
 	               {1, KindButton, "Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 34, 56, 14},
@@ -1076,7 +1076,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {2, KindButton, "Save none", PushStyle, 184, 34, 56, 14},
 	               {5, KindButton, "Cancel", PushStyle, 244, 34, 56, 14},
 	           }),
-	    dialog(1143, "Dialog", Modal, 250, 80,
+	    dialog(1143, "Error", Modal, 250, 80,
 	           {
 	               {3401, KindStatic, "", SS_LEFT, 4, 4, 240, 32},
 	               {3400, KindButton, "Don't show again for current operation", CheckStyle, 4, 40, 180, 12},
