@@ -806,7 +806,7 @@ static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 	{
 		const CFileDialogCall call = fileDialogCalls().back();
 		scripted = screenHooks().ChooseFile(call, answer);
-		if (answer)
+		if (answer && answer->find('\0') == std::string::npos)
 			answer = withDefaultExtension(*answer, call.DefaultExt, save);
 	}
 	if (!scripted)

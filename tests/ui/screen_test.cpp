@@ -1349,6 +1349,94 @@ TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 	EXPECT_STREQ(buffer, "kept");
 }
 
+// A caller that takes several files gets a chooser of several, and them as the system's dialog
+// gives them: the folder, then each name; one that takes one file gets a chooser of one.
+TEST_F(ScreenTest, AFileDialogOfSeveralFilesGivesThemAll)
+{
+	const std::filesystem::path here = std::filesystem::current_path() / "several";
+	std::filesystem::create_directory(here);
+	for (const char* name : {"a.anim", "b.anim"})
+		std::ofstream(here / name) << "x";
+	const auto choose = [&](DWORD flags, std::vector<std::string>& given, bool& several)
+	{
+		CAnswer answer{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w)
+		               {
+			               several = gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(w));
+			               gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), here.c_str());
+			               // Every file of the folder picked in its list once listed, as ctrl+A picks them.
+			               g_timeout_add(
+			                   20,
+			                   [](gpointer p) -> gboolean
+			                   {
+				                   std::vector<GtkWidget*> open{GTK_WIDGET(p)};
+				                   GtkTreeView* list = nullptr;
+				                   while (!open.empty() && !list)
+				                   {
+					                   GtkWidget* at = open.back();
+					                   open.pop_back();
+					                   if (GTK_IS_TREE_VIEW(at) && gtk_widget_get_mapped(at))
+						                   list = GTK_TREE_VIEW(at);
+					                   else if (GTK_IS_CONTAINER(at))
+					                   {
+						                   GList* children = gtk_container_get_children(GTK_CONTAINER(at));
+						                   for (GList* c = children; c; c = c->next)
+							                   open.push_back(GTK_WIDGET(c->data));
+						                   g_list_free(children);
+					                   }
+				                   }
+				                   GtkFileChooser* c = GTK_FILE_CHOOSER(p);
+				                   if (list)
+				                   {
+					                   if (gtk_file_chooser_get_select_multiple(c))
+						                   gtk_tree_selection_select_all(gtk_tree_view_get_selection(list));
+					                   else
+					                   {
+						                   GtkTreePath* first = gtk_tree_path_new_first();
+						                   gtk_tree_selection_select_path(gtk_tree_view_get_selection(list), first);
+						                   gtk_tree_path_free(first);
+					                   }
+				                   }
+				                   GSList* picked = gtk_file_chooser_get_filenames(c);
+				                   const guint count = g_slist_length(picked);
+				                   g_slist_free_full(picked, g_free);
+				                   if (count < (gtk_file_chooser_get_select_multiple(c) ? 2u : 1u))
+					                   return G_SOURCE_CONTINUE;
+				                   gtk_dialog_response(GTK_DIALOG(p), GTK_RESPONSE_ACCEPT);
+				                   return G_SOURCE_REMOVE;
+			                   },
+			                   w);
+		               }};
+		g_timeout_add(10, &answerWhenShown, &answer);
+		char buffer[4096] = "";
+		OPENFILENAMEA ofn{};
+		ofn.lStructSize = sizeof(ofn);
+		ofn.lpstrFilter = "Animations\0*.anim\0";
+		ofn.lpstrFile = buffer;
+		ofn.nMaxFile = sizeof(buffer);
+		ofn.Flags = flags;
+		ofn.lpstrDefExt = "anim";
+		const BOOL chosen = GetOpenFileNameA(&ofn);
+		EXPECT_TRUE(answer.Done);
+		given.clear();
+		if (!chosen)
+			return;
+		for (const char* at = buffer; *at; at += std::strlen(at) + 1)
+			given.emplace_back(at);
+		if (given.size() > 1)
+			EXPECT_EQ(ofn.nFileOffset, given.front().size() + 1);
+	};
+	std::vector<std::string> given;
+	bool several = false;
+	choose(OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST, given, several);
+	EXPECT_TRUE(several);
+	EXPECT_EQ(given, (std::vector<std::string>{here.string(), "a.anim", "b.anim"}));
+	choose(OFN_FILEMUSTEXIST, given, several);
+	EXPECT_FALSE(several);
+	ASSERT_EQ(given.size(), 1u);
+	EXPECT_EQ(std::filesystem::path(given.front()).parent_path(), here);
+	std::filesystem::remove_all(here);
+}
+
 // On a screen smaller than the toolkit's choosers, a file or folder chooser opens inside it,
 // at most its size, so that its buttons can be reached.
 TEST_F(ScreenTest, ChoosersOpenInsideASmallScreen)

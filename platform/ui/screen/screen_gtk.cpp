@@ -4016,11 +4016,41 @@ bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
 	g_signal_connect(chooser, "map-event", G_CALLBACK(onChooserShown), nullptr);
 	g_signal_connect(chooser, "configure-event", G_CALLBACK(onChooserShown), nullptr);
 	if (runModal(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
-		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
+	{
+		GSList* names = gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(chooser))
+		                    ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser))
+		                    : nullptr;
+		if (names && names->next)
+		{
+			// Several files: their folder, then each name, as the system's dialog gives them. The
+			// files of another folder than the first's (a search's) cannot be given with them.
+			gchar* folder = g_path_get_dirname(static_cast<const char*>(names->data));
+			std::string block = folder;
+			std::vector<std::string> others;
+			for (GSList* n = names; n; n = n->next)
+			{
+				const char* path = static_cast<const char*>(n->data);
+				gchar* in = g_path_get_dirname(path);
+				gchar* base = g_path_get_basename(path);
+				if (std::strcmp(in, folder) == 0)
+					block += std::string(1, '\0') + base;
+				else
+					others.push_back(path);
+				g_free(base);
+				g_free(in);
+			}
+			for (const std::string& o : others)
+				writeStderr("open dialog: " + o + " is left out: the files chosen together are those of " + folder);
+			g_free(folder);
+			answer = block;
+		}
+		else if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
 		{
 			answer = std::string(name);
 			g_free(name);
 		}
+		g_slist_free_full(names, g_free);
+	}
 	gtk_widget_destroy(chooser);
 	return true;
 }
@@ -4152,6 +4182,9 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 		g_free(path);
 		g_free(here);
 	}
+	// Several files where the caller takes them.
+	if (!call.Save && (call.Flags & OFN_ALLOWMULTISELECT))
+		gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), TRUE);
 	captionDialog(chooser, title);
 	gpointer data = const_cast<CFileDialogCall*>(&call);
 	if (!call.Save && (call.Flags & OFN_FILEMUSTEXIST))
