@@ -73,6 +73,15 @@ protected:
 	void TearDown() override
 	{
 		VXUI::clearDialogScripts();
+		// A test stopped part way can leave files modified: closing then asks nobody (on screen
+		// its prompt would wait for a user).
+		if (HasFailure() && Viewer && Viewer->_ParticleDlg)
+			if (VXMI::CParticleWorkspace* ws = editor().getWorkspace())
+			{
+				for (VXMISC::uint32 k = 0; k < ws->getNumNode(); ++k)
+					ws->getNode(k)->setModified(false);
+				ws->setModified(false);
+			}
 		CViewerTest::TearDown();
 		AfxSetModuleState(_PreviousState);
 	}

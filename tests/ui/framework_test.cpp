@@ -8,6 +8,7 @@
 #if VYX_UI_XTEST
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <unistd.h>
 #endif
 
 using namespace FWTEST;
@@ -305,11 +306,14 @@ void pumpFor(int times)
 }
 
 // A view's native window shown in its frame once the face's sync has run, which a loaded server
-// may hold back.
+// may hold back some seconds.
 void waitInFrame(const CNativeView& native)
 {
-	for (int i = 0; i < 200 && (!native.viewable() || native.onRoot()); ++i)
+	for (int i = 0; i < 1500 && (!native.viewable() || native.onRoot()); ++i)
+	{
 		pumpFor(1);
+		usleep(10000);
+	}
 }
 
 // A frame's view whose native window is made before the view is the frame's active one, while the
@@ -363,6 +367,39 @@ TEST_F(FrameworkTest, AFramesViewsNativeWindowNeverShowsOnTheRoot)
 		frame->DestroyWindow();
 		pumpFor(5);
 	}
+}
+
+// The server reads each connection's requests in an order of its own: a native window handed to
+// the view before its maker's connection made it on the server is taken into the frame once the
+// server has it, not left out of sight on the root.
+TEST_F(FrameworkTest, AViewsNativeWindowHandedBeforeTheServerHasItIsTakenOnceItHas)
+{
+	const CFace face;
+	if (!face.Why.empty())
+		GTEST_SKIP() << face.Why;
+	CNativeView native;
+	ASSERT_TRUE(native.X && native.Watch);
+	CTestView* view = nullptr;
+	CTestFrame* frame = makeFrame(&view);
+	ASSERT_TRUE(frame && view);
+	view->ShowWindow(SW_SHOW);
+	RECT place{};
+	for (int i = 0; i < 1500 && !VXUI::screenPlace(frame->m_hWnd, place); ++i)
+	{
+		pumpFor(1);
+		usleep(10000);
+	}
+	// Made, but the request still in the maker's buffer while the face takes the window.
+	native.View = view->m_hWnd;
+	native.Window = XCreateSimpleWindow(native.X, DefaultRootWindow(native.X), 0, 0, 64, 48, 0, 0, 0);
+	VXUI::setNativeHandle(view->m_hWnd, reinterpret_cast<void*>(uintptr_t(native.Window)));
+	pumpFor(20);
+	XSync(native.X, False);
+	waitInFrame(native);
+	EXPECT_FALSE(native.onRoot());
+	EXPECT_TRUE(native.viewable());
+	frame->DestroyWindow();
+	pumpFor(5);
 }
 
 // A frame that makes a second view and switches its active view to it and back, as an application

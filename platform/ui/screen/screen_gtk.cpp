@@ -2333,12 +2333,13 @@ void embedView(CTopView& top)
 	if (!area || !gdk_window_ensure_native(area) || !GDK_IS_X11_WINDOW(area))
 		return;
 	::Display* x = GDK_WINDOW_XDISPLAY(area);
-	// The driver's window may be gone by the time the server reads these: its error is ignored.
+	// The server reads the driver's connection in an order of its own: the window may not be made
+	// there yet (taken at a later sync), or already gone (until the driver says so).
 	gdk_x11_display_error_trap_push(gdk_window_get_display(area));
 	XReparentWindow(x, ::Window(native), GDK_WINDOW_XID(area), 0, 0);
 	XMapWindow(x, ::Window(native));
-	XFlush(x);
-	gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(area));
+	if (gdk_x11_display_error_trap_pop(gdk_window_get_display(area)) != 0)
+		return;
 	// Those of its keys its frame's menu bar takes.
 	hearViewKeys(area, native, !grabbedAway(top.View));
 	top.EmbeddedX = native;

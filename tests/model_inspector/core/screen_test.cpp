@@ -1451,9 +1451,11 @@ struct CDriverView
 		XSetInputFocus(face, PointerRoot, RevertToPointerRoot, CurrentTime);
 		XFlush(face);
 	}
-	// Whether the view's window heard a press of that key since last asked.
+	// Whether the view's window heard a press of that key since last asked: a round trip first, as
+	// the server sends this connection its events at a time of its own.
 	bool heard(KeySym symbol)
 	{
+		XSync(X, False);
 		bool heard = false;
 		XEvent e;
 		while (XCheckWindowEvent(X, Native, KeyPressMask, &e))
