@@ -837,7 +837,12 @@ static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 				block += n + '\0';
 			block += '\0';
 			if (!ofn->lpstrFile || block.size() > ofn->nMaxFile)
+			{
+				writeStderr("open dialog: the " + std::to_string(names.size()) + " files chosen need " +
+				            std::to_string(block.size()) + " bytes, past the " + std::to_string(ofn->nMaxFile) +
+				            " the caller holds: none is given");
 				return FALSE;
+			}
 			std::memcpy(ofn->lpstrFile, block.data(), block.size());
 			ofn->nFileOffset = WORD(folder.size() + 1);
 			ofn->nFileExtension = 0;

@@ -268,6 +268,17 @@ TEST_F(UiTest, ANameWithoutExtensionGetsTheDefaultOne)
 	scriptFileDialogFiles(here, {"bare", "found.wpf"});
 	ASSERT_TRUE(GetOpenFileNameA(&ofn));
 	EXPECT_EQ(std::string(file + ofn.nFileOffset), "bare");
+	// More than the buffer holds: none given, and said.
+	const std::vector<std::string> many(40, "a_long_name_of_a_file.wpf");
+	scriptFileDialogFiles(here, many);
+	std::strcpy(file, "kept");
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(GetOpenFileNameA(&ofn));
+	const size_t needed = here.size() + 1 + 40 * 26 + 1;
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "open dialog: the 40 files chosen need " +
+	                                                      std::to_string(needed) +
+	                                                      " bytes, past the 260 the caller holds: none is given\n");
+	EXPECT_STREQ(file, "kept");
 }
 
 TEST_F(UiTest, FolderColourAndDisplay)

@@ -196,6 +196,23 @@ TEST_F(CViewerTest, OpenLoadsTheGroupFirstThenAsksOnceForTheShapesSkeleton)
 	EXPECT_EQ(Boxes.Calls[2].Text.rfind("Can't open the file ", 0), 0u);
 }
 
+// Many files chosen together, more than a path's length of names, are all opened.
+TEST_F(CViewerTest, OpenTakesManyFilesChosenTogether)
+{
+	open();
+	std::vector<std::string> names;
+	for (int i = 0; i < 24; ++i)
+	{
+		names.push_back("a_strip_of_the_scene_numbered_" + std::to_string(i) + ".shape");
+		writeStrip(Dir, names.back().c_str());
+	}
+	VXUI::scriptFileDialogFiles(Dir.string(), names);
+	VXUI::scriptFileDialog(std::nullopt);
+	frame().runCommand(57601);
+	EXPECT_TRUE(Boxes.Calls.empty()) << Boxes.Calls.front().Text;
+	EXPECT_EQ(Viewer->getNumInstance(), names.size());
+}
+
 // Files that File > Open cannot read are named with why, and leave the scene as it was.
 TEST_F(CViewerTest, OpenTellsWhyAFileCannotBeReadAndKeepsTheScene)
 {

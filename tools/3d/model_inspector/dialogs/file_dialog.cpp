@@ -41,6 +41,9 @@ std::optional<std::string> askFileToSave(CWnd* parent, const CFileAsk& ask)
 std::vector<std::string> askFilesToOpen(CWnd* parent, const CFileAsk& a, DWORD bufferSize)
 {
 	CFileDialog dialog(TRUE, a.Extension, a.Initial, a.Flags, a.Filter, parent);
+	// Several files take room for their names: the dialog's own buffer holds one path.
+	if (!bufferSize && (a.Flags & OFN_ALLOWMULTISELECT))
+		bufferSize = 65535;
 	std::vector<char> names;
 	if (bufferSize)
 	{
