@@ -515,10 +515,17 @@ TEST_F(UtilityTest, MirrorPhysique)
 
 TEST_F(UtilityTest, FileDates)
 {
-	// No call leaves a file open.
-	const auto openFiles = []
-	{ return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
-	const auto opened = openFiles();
+	// No call leaves one of its files open (the engine's log may open its own on the first warning).
+	const auto openFiles = [&]
+	{
+		int count = 0;
+		std::error_code ec;
+		for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd"))
+			if (fs::read_symlink(fd.path(), ec).string().rfind(Dir.string(), 0) == 0)
+				++count;
+		return count;
+	};
+	const int opened = openFiles();
 	const fs::path src = Dir / "src.max", dst = Dir / "dst.shape", missing = Dir / "missing";
 	std::ofstream(src) << "s";
 	std::ofstream(dst) << "d";
