@@ -166,13 +166,30 @@ TEST_F(ClickFocusScreenTest, AValueTypedForOneRowStaysWithItWhenAnotherRowIsClic
 		HWND tree = editor().getTree()->m_hWnd;
 		ASSERT_TRUE(waitFor([&] { return mapped(tree); }));
 		GtkTreeView* view = treeView(tree);
-		gtk_tree_view_expand_all(view);
-		settle();
+		// The tree expanded until both rows stay in sight (a refresh of the tree may fold it again).
+		const auto shown = [&](const char* name)
+		{
+			GtkTreePath* path = rowNamed(view, name);
+			GdkRectangle cell{};
+			if (path)
+				gtk_tree_view_get_cell_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+			gtk_tree_path_free(path);
+			return cell.height > 0;
+		};
+		int shownFor = 0;
+		ASSERT_TRUE(waitFor(
+		    [&]
+		    {
+			    if (shown("dot1") && shown("dot2"))
+				    return ++shownFor > 10;
+			    shownFor = 0;
+			    gtk_tree_view_expand_all(view);
+			    return false;
+		    }));
 		GtkTreePath* first = rowNamed(view, "dot1");
 		GtkTreePath* second = rowNamed(view, "dot2");
 		ASSERT_TRUE(first && second);
 		clickRow(view, first);
-		settle();
 		VX3D::CParticleSystem* loaded = editor().getWorkspace()->getNode(0)->getPSPointer();
 		auto* loadedLocated = static_cast<VX3D::CPSLocated*>(loaded->getProcess(0));
 		VX3D::CPSDot *dot1 = nullptr, *dot2 = nullptr;
@@ -185,13 +202,13 @@ TEST_F(ClickFocusScreenTest, AValueTypedForOneRowStaysWithItWhenAnotherRowIsClic
 				dot2 = dot;
 		}
 		ASSERT_TRUE(dot1 && dot2);
-		ASSERT_TRUE(editor().getRightPane());
+		// The click reaches the tree when the server sends it: its page is waited for.
+		ASSERT_TRUE(waitFor([&] { return editor().getRightPane() != nullptr; }));
 		HWND zbias = ::GetDlgItem(editor().getRightPane()->m_hWnd, 1395);
 		ASSERT_TRUE(zbias && waitFor([&] { return mapped(zbias); }));
 		type(zbias, "2");
 		clickRow(view, second);
-		settle();
-		EXPECT_FLOAT_EQ(dot1->getZBias(), -2.f);
+		EXPECT_TRUE(waitFor([&] { return dot1->getZBias() == -2.f; })) << dot1->getZBias();
 		EXPECT_FLOAT_EQ(dot2->getZBias(), 0.f);
 		gtk_tree_path_free(first);
 		gtk_tree_path_free(second);
