@@ -1283,6 +1283,15 @@ public:
 		settle();
 	}
 
+	// The pointer put in the screen's far corner, off the windows the next test opens.
+	void away()
+	{
+		XTestFakeMotionEvent(_Display, -1, DisplayWidth(_Display, DefaultScreen(_Display)) - 1,
+		                     DisplayHeight(_Display, DefaultScreen(_Display)) - 1, 0);
+		XSync(_Display, False);
+		settle();
+	}
+
 	// A press and release of a button at (x, y) of a GDK window (a tree view's rows: its bin window).
 	void clickAt(GdkWindow* window, int x, int y, unsigned button)
 	{
@@ -2315,6 +2324,7 @@ TEST_F(ParticleEditorScreenTest, AClickedWindowComesAboveTheWindowsOverIt)
 	const auto [shownEditor, shownPlayback] = order(editor().m_hWnd, playback);
 	EXPECT_LT(shownEditor, shownPlayback) << "the playback window went under the editor";
 	animation.ShowWindow(SW_HIDE);
+	input.away();
 }
 #endif
 
